@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages lumivex needs to build and test, but only those
+# that are missing. Run as root to install; otherwise it lists what is missing.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  liblog4cpp5-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenblas-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "lumivex: missing Debian packages: ${missing[*]}" >&2
+  echo "Run as root, or install them with: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "lumivex: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

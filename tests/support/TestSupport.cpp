@@ -1,0 +1,169 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace LumivexTest {
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumivex-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data()))
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    mPath = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(mPath, ignored);
+}
+
+ScopedWorkingDir::ScopedWorkingDir(const std::string& path)
+{
+    mPrevious = std::filesystem::current_path().string();
+    std::filesystem::current_path(path);
+}
+
+ScopedWorkingDir::~ScopedWorkingDir()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(mPrevious, ignored);
+}
+
+std::string DataFile(const std::string& name)
+{
+    return std::string(LUMIVEX_TEST_DATA) + "/" + name;
+}
+
+std::string SharedDataFile(const std::string& name)
+{
+    const std::string path = std::string(LUMIVEX_SHARED_TEST_DATA) + "/" + name;
+    return PathExists(path) ? path : std::string();
+}
+
+std::string ProgramPath()
+{
+    return LUMIVEX_BINARY;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+std::string ReadAllFromFd(int fd)
+{
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0)
+            text.append(chunk, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::vector<std::string>& extraEnv)
+{
+    // Output goes to temporary files rather than pipes, so a chatty child can
+    // never block on a full pipe while we wait for it.
+    TempDir capture;
+    const std::string outPath = capture.File("stdout");
+    const std::string errPath = capture.File("stderr");
+
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const std::string& extra : extraEnv)
+        envStrings.push_back(extra);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int nullFd = ::open("/dev/null", O_RDONLY);
+        if (outFd < 0 || errFd < 0 || nullFd < 0 || ::chdir(workingDir.c_str()) != 0)
+            ::_exit(127);
+        ::dup2(nullFd, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ProcessResult result;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int outFd = ::open(outPath.c_str(), O_RDONLY);
+    int errFd = ::open(errPath.c_str(), O_RDONLY);
+    if (outFd >= 0) {
+        result.out = ReadAllFromFd(outFd);
+        ::close(outFd);
+    }
+    if (errFd >= 0) {
+        result.err = ReadAllFromFd(errFd);
+        ::close(errFd);
+    }
+    return result;
+}
+
+ProcessResult RunLumivex(const std::vector<std::string>& args, const std::string& workingDir,
+                         const std::vector<std::string>& extraEnv)
+{
+    return RunProcess(ProgramPath(), args, workingDir, extraEnv);
+}
+
+} // namespace LumivexTest
