@@ -1,0 +1,40 @@
+#pragma once
+
+// Small text helpers used throughout the system: prefix and suffix tests,
+// replacement, tails, and lenient number parsing and printing.
+
+#include <cstddef>
+#include <string>
+
+namespace Oskavi {
+
+// True when the text begins with the prefix (always for an empty prefix).
+bool StringStartsWith(const std::string& text, const std::string& prefix);
+
+// True when the text ends with the suffix; false when the suffix is longer.
+bool StringEndsWith(const std::string& text, const std::string& suffix);
+
+// Replaces occurrences of `searched` by `replacement`, searching from `start`.
+// With `repeat` every search starts again at `start`, so a replacement that
+// forms a new occurrence is replaced as well; without it the search goes on
+// just after the inserted replacement. An empty searched text, or repeat with
+// a replacement that contains the searched text, could never finish: the text
+// is then returned unchanged.
+std::string StringReplaceAll(std::string text, const std::string& searched,
+                             const std::string& replacement, bool repeat, size_t start);
+
+// The text from the first `c` on, with `c` itself when `withChar`, else from
+// just after it; empty when `c` does not occur.
+std::string StringTail(const std::string& text, char c, bool withChar);
+
+// Decimal text of an int.
+std::string MakeString(int value);
+
+// Numbers read from the start of the text as an input string stream reads
+// them: leading white space skipped, reading stops at the first character that
+// does not belong to the number, 0 when no number can be read.
+int atoi(const std::string& text);
+long long atol(const std::string& text);
+double atof(const std::string& text);
+
+} // namespace Oskavi

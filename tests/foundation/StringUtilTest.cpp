@@ -1,0 +1,112 @@
+#include "foundation/StringUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+TEST(StringUtil, PrefixAndSuffixTests)
+{
+    struct Case
+    {
+        const char* text;
+        const char* affix;
+        bool startsWith;
+        bool endsWith;
+    };
+    const Case cases[] = {
+        {"lumivex.ini", "lumivex", true, false},
+        {"lumivex.ini", ".ini", false, true},
+        {"abc", "", true, true},
+        {"", "", true, true},
+        {"ab", "abc", false, false},
+        {"abc", "abc", true, true},
+        {"", "a", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Oskavi::StringStartsWith(c.text, c.affix), c.startsWith) << c.text << " / " << c.affix;
+        EXPECT_EQ(Oskavi::StringEndsWith(c.text, c.affix), c.endsWith) << c.text << " / " << c.affix;
+    }
+}
+
+TEST(StringUtil, ReplaceAll)
+{
+    struct Case
+    {
+        const char* text;
+        const char* searched;
+        const char* replacement;
+        bool repeat;
+        size_t start;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The system's own use: a category or search path list with ":" as separator.
+        {"a:b::c", ":", ";", false, 0, "a;b;;c"},
+        {"a:b:c", ":", ";", false, 2, "a:b;c"},
+        {"a:b", ":", ";", false, 10, "a:b"},
+        {"", ":", ";", false, 0, ""},
+        // Without repeat the search resumes after the inserted text...
+        {"aaa", "a", "aa", false, 0, "aaaaaa"},
+        {"xaab", "ab", "b", false, 0, "xab"},
+        // ...with repeat an occurrence formed by a replacement is replaced too.
+        {"xaab", "ab", "b", true, 0, "xb"},
+        {"aaaab", "ab", "b", true, 2, "aab"},
+        {"abcabc", "abc", "", true, 0, ""},
+        // Requests that could never finish return the text unchanged.
+        {"abc", "", "x", false, 0, "abc"},
+        {"abc", "", "x", true, 0, "abc"},
+        {"abc", "b", "bb", true, 0, "abc"},
+        {"abc", "b", "b", true, 0, "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Oskavi::StringReplaceAll(c.text, c.searched, c.replacement, c.repeat, c.start),
+                  c.expected)
+            << c.text << " / " << c.searched << " -> " << c.replacement;
+}
+
+TEST(StringUtil, Tail)
+{
+    EXPECT_EQ(Oskavi::StringTail("key=value", '=', false), "value");
+    EXPECT_EQ(Oskavi::StringTail("key=value", '=', true), "=value");
+    EXPECT_EQ(Oskavi::StringTail("a=b=c", '=', false), "b=c");
+    EXPECT_EQ(Oskavi::StringTail("key", '=', true), "");
+    EXPECT_EQ(Oskavi::StringTail("key=", '=', false), "");
+}
+
+TEST(StringUtil, MakeString)
+{
+    EXPECT_EQ(Oskavi::MakeString(0), "0");
+    EXPECT_EQ(Oskavi::MakeString(-42), "-42");
+    EXPECT_EQ(Oskavi::MakeString(INT_MIN), "-2147483648");
+}
+
+TEST(StringUtil, NumberParsing)
+{
+    struct Case
+    {
+        const char* text;
+        int asInt;
+        long long asLong;
+        double asDouble;
+    };
+    const Case cases[] = {
+        {"12abc", 12, 12, 12.0},
+        {"abc", 0, 0, 0.0},
+        {" 7", 7, 7, 7.0},
+        {"\t-3x", -3, -3, -3.0},
+        {"+5", 5, 5, 5.0},
+        {"1e3", 1, 1, 1000.0},
+        {"2.75", 2, 2, 2.75},
+        {"", 0, 0, 0.0},
+        {"8589934592", INT_MAX, 8589934592LL, 8589934592.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Oskavi::atoi(c.text), c.asInt) << '"' << c.text << '"';
+        EXPECT_EQ(Oskavi::atol(c.text), c.asLong) << '"' << c.text << '"';
+        EXPECT_EQ(Oskavi::atof(c.text), c.asDouble) << '"' << c.text << '"';
+    }
+}
+
+} // namespace
