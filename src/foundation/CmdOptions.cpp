@@ -1,0 +1,371 @@
+#include "foundation/CmdOptions.h"
+
+#include "foundation/ConfigFile.h"
+#include "foundation/File.h"
+#include "foundation/FileName.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtil.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+namespace Oskavi {
+
+log4cpp::Category& CmdOptions::sLog = GetLogCategory("Oskavi.CmdOptions");
+
+const char* const CmdOptions::sVersionLine = "Oskavi framework version 4.0";
+
+namespace {
+
+struct OptionSpec
+{
+    char letter;
+    const char* name;
+    const char* argDesc;
+    const char* defaultValue;
+    const char* help;
+    bool fromEnv;
+};
+
+const OptionSpec sFrameworkOptions[] = {
+    {'v', "verb", "level", "0", nullptr, false},
+    {0, "debug", "", "0", nullptr, false},
+    {0, "debugCat", "categories separated with ';' or ':'", "", nullptr, false},
+    {0, "logPriority", "DEBUG|INFO|WARN|ERROR", "", nullptr, false},
+    {0, "logProperties", "fileName", "./log4cpp.properties", nullptr, false},
+    {0, "logFile", "fileName", "", nullptr, false},
+    {0, "logLayout", "layoutPattern", "%d{%a%d %H:%M:%S,%l} %-5p [%c %x] %m%n", nullptr, false},
+    {0, "noErrorLog", "", "0", nullptr, false},
+    {0, "jobErrorLog", "fileName", "", nullptr, false},
+    {0, "exitOnErrorLogged", "", "0", nullptr, false},
+    {0, "logFlushOutput", "flag", "0", nullptr, false},
+    {0, "showProgress", "flag", "1", nullptr, false},
+    {0, "ini", "filename", "", nullptr, false},
+};
+
+const OptionSpec sVideoOptions[] = {
+    {0, "wndWidth", "size", "-1", nullptr, false},
+    {0, "wndHeight", "size", "-1", nullptr, false},
+    {0, "viewScale", "scale", "1.0", nullptr, false},
+    {'s', "src", "type", "", "dx|avi|lavc|lavcnoidx|lavcwithidx|lavcwriteidx", false},
+    {0, "srcWindow", "type", "", "size;3;copyreal|size;5;rgb2ooo|size;5;gauss;0.75;0;0;3.0", false},
+    {0, "step", "", "0", nullptr, false},
+    {0, "loop", "", "0", nullptr, false},
+    {0, "startFrame", "nr", "0", nullptr, false},
+    {0, "stepSize", "nr", "1", nullptr, false},
+    {0, "numberFrames", "nr", "-1", nullptr, false},
+    {0, "delay", "nrFrames", "0", nullptr, false},
+    {0, "jmp", "type", "pos", "pos|pts", false},
+    {0, "fixIdx", "Fix Broken indexes for LAVC", "1", nullptr, false},
+    {0, "writeInfo", "", "0", nullptr, false},
+};
+
+const OptionSpec sFilterOptions[] = {
+    {0, "sigma", "val", "1.0", nullptr, false},
+    {0, "precision", "val", "3.0", nullptr, false},
+    {0, "recGauss", "", "0", nullptr, false},
+    {0, "disp", "mode", "LogMagnitude", nullptr, false},
+    {0, "logScale", "val", "32.0", nullptr, false},
+};
+
+const OptionSpec sDataOptions[] = {
+    {0, "data", "path", ".", nullptr, true},
+    {0, "dataServer", "machine:port", "", nullptr, true},
+    {0, "mapi", "machine:port[:db]", "", nullptr, true},
+    {0, "config", "directory", "${OSKAVIROOT}/src", nullptr, true},
+    {0, "passwordFile", "filename", ".passwords", nullptr, true},
+    {0, "videoSet", "filename", "", nullptr, true},
+    {0, "videoSetsRepository", "filename", "videosets.txt", nullptr, true},
+    {0, "imageSet", "filename", "", nullptr, true},
+    {0, "imageSetsRepository", "filename", "imagesets.txt", nullptr, true},
+    {0, "override", "", "0", nullptr, false},
+    {0, "vectorWriteMode", "mode", "-1", nullptr, false},
+    {0, "daKeepPartsOnDisk", "", "0", nullptr, false},
+    {0, "fromStore", "", "0", nullptr, false},
+    {0, "toStore", "", "0", nullptr, false},
+    {0, "registerQuids", "quids", "", nullptr, false},
+    {0, "storeType", "nr", "1", nullptr, false},
+    {0, "featureStorePartSize", "nr", "1024", nullptr, false},
+    {0, "similarityStorePartSize", "nr", "102400", nullptr, false},
+    {0, "ignoreMissing", "", "0", nullptr, false},
+    {0, "noReadLock", "", "0", nullptr, false},
+};
+
+const OptionSpec sCommonOptions[] = {
+    {0, "tmpPath", "folder", "", nullptr, false},
+    {0, "cudaDevice", "index", "0", nullptr, false},
+    {0, "cudaOff", "", "0", nullptr, false},
+    {0, "noFeatureCache", "", "0", nullptr, false},
+};
+
+// Marks options that exist only because the ini file named them; the usage
+// text leaves them out.
+const char* const sIniOptionDesc = "read from ini file";
+
+template <size_t N>
+void AddOptions(CmdOptions& options, const OptionSpec (&specs)[N])
+{
+    for (const OptionSpec& s : specs)
+        options.AddOption(s.letter, s.name, s.argDesc, s.defaultValue, s.help, s.fromEnv);
+}
+
+std::string TextOrEmpty(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+std::string ToUpper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// A text in double quotes loses its first and last characters.
+std::string StripQuotes(const std::string& text)
+{
+    return text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
+}
+
+} // namespace
+
+CmdOptions* CmdOptions::GetInstance()
+{
+    static CmdOptions sInstance;
+    return &sInstance;
+}
+
+CmdOptions::CmdOptions()
+{
+    AddOptions(*this, sFrameworkOptions);
+}
+
+CmdOptions::~CmdOptions() = default;
+
+void CmdOptions::Initialise(bool video, bool filter, bool data)
+{
+    if (video)
+        AddOptions(*this, sVideoOptions);
+    if (filter)
+        AddOptions(*this, sFilterOptions);
+    if (data)
+        AddOptions(*this, sDataOptions);
+    AddOptions(*this, sCommonOptions);
+}
+
+void CmdOptions::AddOption(char letter, const char* name, const char* argDesc,
+                           const char* defaultValue, const char* help, bool fromEnv)
+{
+    const std::string optionName = TextOrEmpty(name);
+    std::string value = TextOrEmpty(defaultValue);
+    if (fromEnv) {
+        const char* env = std::getenv(optionName.c_str());
+        if (!env)
+            env = std::getenv(ToUpper(optionName).c_str());
+        if (env)
+            value = env;
+    }
+    mLetters.push_back(letter);
+    mNames.push_back(optionName);
+    mDefaults.push_back(value);
+    mValues.push_back(value);
+    mArgDescs.push_back(TextOrEmpty(argDesc));
+    mHelps.push_back(TextOrEmpty(help));
+    mHidden.push_back(false);
+}
+
+int CmdOptions::Find(const std::string& name) const
+{
+    const bool byLetter = name.size() == 1 && name[0] != 0;
+    for (size_t i = 0; i < mNames.size(); ++i)
+        if (mNames[i] == name || (byLetter && mLetters[i] == name[0]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool CmdOptions::ParseArgs(int argc, char** argv, const std::string& usage, int nrRequired)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+        args.emplace_back(argv[i] ? argv[i] : "");
+
+    if (args.size() > 1 && args[1] == "--version") {
+        std::cout << sVersionLine << std::endl;
+        return false;
+    }
+
+    const std::string error = DoParseArgs(args, nrRequired);
+    if (error.empty())
+        return true;
+    LOG_ERROR(sLog, error);
+    ShowUsage(args.empty() ? std::string() : args[0], usage);
+    return false;
+}
+
+void CmdOptions::MergeIniFile(const std::string& fileName)
+{
+    const std::map<std::string, std::string> entries = ReadConfigFile(fileName);
+    for (const auto& [key, value] : entries) {
+        const int index = Find(key);
+        if (index >= 0)
+            mValues[index] = value;
+        else
+            AddOption(0, key.c_str(), sIniOptionDesc, value.c_str(), nullptr, false);
+    }
+}
+
+bool CmdOptions::CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
+                                    std::string& value)
+{
+    while (!StringEndsWith(value, "\"")) {
+        if (index + 1 >= args.size())
+            return false;
+        ++index;
+        value += " " + args[index];
+    }
+    return true;
+}
+
+std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nrRequired)
+{
+    const int nrEntries = static_cast<int>(args.size());
+    if (nrEntries == 0 || nrEntries <= nrRequired) {
+        for (const std::string& arg : args)
+            std::cout << arg << std::endl;
+        return "Need more arguments: " + MakeString(nrEntries - 1) + " found, " +
+               MakeString(nrRequired) + " expected";
+    }
+
+    // The program's own ini file, in the working folder, may be absent; one
+    // named with --ini must exist.
+    std::string iniName = FileNameBase(args[0]) + ".ini";
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != "--ini")
+            continue;
+        if (i + 1 >= args.size() || StringStartsWith(args[i + 1], "-"))
+            return "Missing value for --ini";
+        iniName = args[i + 1];
+        if (!FileExists(iniName))
+            return "Couldn't open ini file " + iniName;
+        break;
+    }
+    MergeIniFile(iniName);
+
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        mAllArguments.push_back(arg);
+        if (arg == "-h" || arg == "--help")
+            return "help";
+        if (!StringStartsWith(arg, "-")) {
+            mArguments.push_back(StringStartsWith(arg, "\"") ? StripQuotes(arg) : arg);
+            continue;
+        }
+
+        // One, two or three leading dashes all introduce an option name.
+        const size_t lastDash = arg.substr(0, 3).rfind('-');
+        const std::string name = arg.substr(lastDash + 1);
+        if (StringStartsWith(name, "data::"))
+            AddOption(0, name.c_str(), "prefixPath", "", nullptr, false);
+        else if (StringStartsWith(name, "dataServer::"))
+            AddOption(0, name.c_str(), "otherServer", "", nullptr, false);
+
+        const int index = Find(name);
+        if (index < 0) {
+            if (name == "ini")
+                continue;
+            return "Unknown option --" + name;
+        }
+        if (mArgDescs[index].empty()) {
+            mValues[index] = "1";
+            continue;
+        }
+
+        if (i + 1 >= args.size() || StringStartsWith(args[i + 1], "-"))
+            return "Missing value for --" + name;
+        ++i;
+        mAllArguments.push_back(args[i]);
+        std::string value = args[i];
+        if (StringStartsWith(value, "\"")) {
+            if (!CollectQuotedValue(args, i, value))
+                return "Quoted string not terminated";
+            value = StripQuotes(value);
+            if (StringStartsWith(value, "\""))
+                value = StripQuotes(value);
+        }
+        mValues[index] = value;
+    }
+
+    if (static_cast<int>(mArguments.size()) < nrRequired)
+        return "Need more arguments";
+    return std::string();
+}
+
+void CmdOptions::ShowUsage(const std::string& progName, const std::string& usage) const
+{
+    std::cout << "\n"
+              << "Usage : " << progName << " " << usage << "\n"
+              << "\n"
+              << "  Options:\n"
+              << "    -h  --help\n"
+              << "        --version\n";
+    for (size_t i = 0; i < mNames.size(); ++i) {
+        if (mHidden[i] || mArgDescs[i] == sIniOptionDesc)
+            continue;
+        if (mLetters[i])
+            std::cout << "    -" << mLetters[i];
+        else
+            std::cout << "      ";
+        std::cout << "  --" << mNames[i] << " " << mArgDescs[i];
+        if (!mDefaults[i].empty())
+            std::cout << " [default: " << mDefaults[i] << "]";
+        if (!mHelps[i].empty())
+            std::cout << " [" << mArgDescs[i] << " in " << mHelps[i] << "]";
+        std::cout << "\n";
+    }
+    std::cout.flush();
+}
+
+std::string CmdOptions::GetString(std::string name, std::string defaultValue) const
+{
+    const int index = Find(name);
+    return index < 0 ? defaultValue : mValues[index];
+}
+
+bool CmdOptions::GetBool(const std::string& name) const
+{
+    const int index = Find(name);
+    if (index < 0)
+        return false;
+    const std::string& value = mValues[index];
+    return atoi(value) != 0 || value == "yes" || value == "true";
+}
+
+void CmdOptions::HideOption(const std::string& name)
+{
+    const int index = Find(name);
+    if (index >= 0)
+        mHidden[index] = true;
+}
+
+std::string CmdOptions::GetValue(int index) const
+{
+    if (index < 0 || index >= GetNrOptions())
+        return std::string();
+    return mValues[index];
+}
+
+std::string CmdOptions::GetArgument(int index) const
+{
+    if (index < 0 || index >= GetNrArguments()) {
+        std::cout << "CmdOptions: no argument " << index << std::endl;
+        return std::string();
+    }
+    const std::string& arg = mArguments[index];
+    if (arg == "nil" || arg == "empty")
+        return std::string();
+    return arg;
+}
+
+} // namespace Oskavi

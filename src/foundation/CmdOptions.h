@@ -1,0 +1,90 @@
+#pragma once
+
+// The process-wide option table: every setting of a run is registered here,
+// takes the values of the ini file and the command line, and is read back by
+// name by whoever needs it.
+
+#include <log4cpp/Category.hh>
+
+#include <string>
+#include <vector>
+
+namespace Oskavi {
+
+class CmdOptions
+{
+public:
+    // The table of the process, built on first use and destroyed at exit.
+    static CmdOptions* GetInstance();
+
+    // Registers the logging options, verb, showProgress and ini. The program
+    // uses GetInstance; a table of its own serves tests and tools.
+    CmdOptions();
+    virtual ~CmdOptions();
+    CmdOptions(const CmdOptions&) = delete;
+    CmdOptions& operator=(const CmdOptions&) = delete;
+
+    // Registers the video, filter and data groups when asked, then always
+    // tmpPath, cudaDevice, cudaOff and noFeatureCache.
+    void Initialise(bool video, bool filter, bool data);
+
+    // Appends one option; an empty argument description makes it a switch.
+    // With `fromEnv` the default comes from the environment variable named like
+    // the option, else from its upper-case name, else from `defaultValue`.
+    // A null text counts as empty.
+    void AddOption(char letter, const char* name, const char* argDesc, const char* defaultValue,
+                   const char* help, bool fromEnv);
+
+    // Parses a run's command line (after merging the ini file); false when the
+    // run must stop: "--version" as first argument, a help request or a parse
+    // error (logged, followed by the usage text).
+    bool ParseArgs(int argc, char** argv, const std::string& usage, int nrRequired);
+    // Parses an argument list (program name first); "" on success, else the
+    // error text.
+    std::string DoParseArgs(const std::vector<std::string>& args, int nrRequired);
+    // Prints the usage text to standard output.
+    void ShowUsage(const std::string& progName, const std::string& usage) const;
+
+    // The current value of the option `name` (by short letter for a
+    // one-character name), else `defaultValue`.
+    std::string GetString(std::string name, std::string defaultValue) const;
+    // On when the value reads as a non-zero integer or is "yes" or "true"; off
+    // otherwise and when there is no such option.
+    bool GetBool(const std::string& name) const;
+    // Keeps an option out of the usage text; an unknown name changes nothing.
+    void HideOption(const std::string& name);
+
+    // Read access in registration order.
+    int GetNrOptions() const { return static_cast<int>(mNames.size()); }
+    const std::vector<std::string>& GetOptionNames() const { return mNames; }
+    std::string GetValue(int index) const;
+    // Positional argument `index`: "nil" and "empty" read as ""; a missing one
+    // is reported on standard output and reads as "".
+    std::string GetArgument(int index) const;
+    int GetNrArguments() const { return static_cast<int>(mArguments.size()); }
+
+    static const char* const sVersionLine;
+
+private:
+    // Index of the option found by the lookup rule, or -1.
+    int Find(const std::string& name) const;
+    // The value of an option that starts with a double quote, continued over
+    // the following entries until it ends with one; false when it never does.
+    static bool CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
+                                   std::string& value);
+    void MergeIniFile(const std::string& fileName);
+
+    static log4cpp::Category& sLog;
+
+    std::vector<char> mLetters;
+    std::vector<std::string> mNames;
+    std::vector<std::string> mDefaults;
+    std::vector<std::string> mValues;
+    std::vector<std::string> mArgDescs;
+    std::vector<std::string> mHelps;
+    std::vector<bool> mHidden;
+    std::vector<std::string> mArguments;
+    std::vector<std::string> mAllArguments;
+};
+
+} // namespace Oskavi
