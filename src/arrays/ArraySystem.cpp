@@ -1,0 +1,118 @@
+#include "arrays/ArraySystem.h"
+
+#include "foundation/Log.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ios>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+log4cpp::Category& ArraySystem::sLog = Oskavi::GetLogCategory("Oskavi.Core.Array.ArraySystem");
+
+namespace {
+
+std::uint64_t PhysicalMemoryBytes()
+{
+    static const std::uint64_t sBytes = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        std::uint64_t bytes = 0;
+        if (pages <= 0 || pageSize <= 0 ||
+            __builtin_mul_overflow(static_cast<std::uint64_t>(pages),
+                                   static_cast<std::uint64_t>(pageSize), &bytes))
+            return static_cast<std::uint64_t>(PTRDIFF_MAX);
+        return bytes;
+    }();
+    return sBytes;
+}
+
+// The address as the messages print it: hexadecimal digits after "0x".
+std::uintptr_t AddressOf(const void* block)
+{
+    return reinterpret_cast<std::uintptr_t>(block);
+}
+
+} // namespace
+
+ArraySystem& ArraySystem::Instance()
+{
+    static ArraySystem sInstance;
+    return sInstance;
+}
+
+bool ArraySystem::FitsInMemory(std::uint64_t count, std::uint64_t elementSize)
+{
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(count, elementSize, &bytes))
+        return false;
+    return bytes <= static_cast<std::uint64_t>(PTRDIFF_MAX) && bytes <= PhysicalMemoryBytes();
+}
+
+const ArraySystem::SysInf* ArraySystem::FindBlock(const void* block) const
+{
+    auto it = mRegistry.find(const_cast<void*>(block));
+    return it == mRegistry.end() ? nullptr : &it->second;
+}
+
+void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
+{
+    const std::uint64_t oldBytes = mBytesInUse;
+    ++mAllocationCount;
+    std::uint64_t bytes = 0;
+    const bool fits = FitsInMemory(count, elementSize);
+    if (fits)
+        bytes = count * elementSize;
+    mBytesInUse += bytes;
+
+    // A request larger than the machine counts as exhausted memory without
+    // being tried. An empty block still gets an address of its own.
+    void* block = fits ? std::calloc(count == 0 ? 1 : count, elementSize) : nullptr;
+    if (!block) {
+        LOG_ERROR(sLog, "Couldn't allocate " << count << " x " << elementSize << " ("
+                                             << bytes << ")");
+    }
+
+    LOG_DEBUG(sLog, "Alloc (0x" << std::hex << AddressOf(block) << std::dec << ") " << count
+                                << " times " << elementSize << ", usage from " << oldBytes
+                                << " to " << mBytesInUse);
+    if (block)
+        Register(block, count, elementSize);
+    return block;
+}
+
+void ArraySystem::DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize)
+{
+    ++mReleaseCount;
+    const std::uint64_t oldBytes = mBytesInUse;
+    mBytesInUse -= count * elementSize;
+    mRegistry.erase(block);
+    LOG_DEBUG(sLog, "Dealloc (0x" << std::hex << AddressOf(block) << std::dec << ") " << count
+                                  << " times " << elementSize << ", usage from " << oldBytes
+                                  << " to " << mBytesInUse);
+    std::free(block);
+}
+
+void ArraySystem::DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize)
+{
+    const std::uint64_t oldBytes = mBytesInUse;
+    ++mAllocationCount;
+    mBytesInUse += count * elementSize;
+    LOG_DEBUG(sLog, "External (0x" << std::hex << AddressOf(block) << std::dec << ") " << count
+                                   << " times " << elementSize << ", usage from " << oldBytes
+                                   << " to " << mBytesInUse);
+    Register(block, count, elementSize);
+}
+
+void ArraySystem::Register(void* block, std::uint64_t count, std::uint64_t elementSize)
+{
+    mRegistry[block] = SysInf{count, elementSize, mAllocationCount - 1};
+}
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,93 @@
+#pragma once
+
+// The process-wide allocator of array blocks. Every block an array owns is
+// obtained and released here, so the bytes in use and the live blocks are known
+// at any moment; each allocation and release is logged at DEBUG.
+//
+// Blocks are zero-filled (calloc-style: fresh pages come zeroed at no cost), so
+// no uninitialised value can reach an output file and runs are reproducible.
+// A block handed to an owning array through External must come from
+// std::malloc or std::calloc, since Deallocate releases it with std::free.
+//
+// The registry takes no lock: arrays are created and destroyed on one thread.
+
+#include <log4cpp/Category.hh>
+
+#include <cstdint>
+#include <map>
+#include <type_traits>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+class ArraySystem
+{
+public:
+    struct SysInf
+    {
+        std::uint64_t mCount;
+        std::uint64_t mElementSize;
+        std::int32_t mAllocationIndex;
+    };
+
+    static ArraySystem& Instance();
+
+    // A new zero-filled block of count elements, or null when memory is
+    // exhausted (after the ERROR message and the memory report).
+    template <class T>
+    T* Allocate(std::uint64_t count)
+    {
+        static_assert(std::is_trivial<T>::value, "array elements are plain values");
+        return static_cast<T*>(DoAllocate(count, sizeof(T)));
+    }
+
+    // Releases a block obtained from Allocate or announced with External;
+    // count is the one it was obtained under.
+    template <class T>
+    void Deallocate(T* block, std::uint64_t count)
+    {
+        DoDeallocate(block, count, sizeof(T));
+    }
+
+    // Counts and registers a block obtained elsewhere that an array now owns.
+    template <class T>
+    void External(std::uint64_t count, T* block)
+    {
+        DoExternal(count, block, sizeof(T));
+    }
+
+    // Readings for tests and memory reports; the system itself only logs.
+    std::uint64_t BytesInUse() const { return mBytesInUse; }
+    std::int32_t AllocationCount() const { return mAllocationCount; }
+    std::int32_t ReleaseCount() const { return mReleaseCount; }
+    // The registry entry of a block, or null when it has none.
+    const SysInf* FindBlock(const void* block) const;
+
+    // Whether an array of count elements of elementSize bytes can be held by
+    // this machine at all (the product fits in memory addresses and does not
+    // exceed the physical memory). Readers test sizes that come from files
+    // with it before they create an array.
+    static bool FitsInMemory(std::uint64_t count, std::uint64_t elementSize);
+
+private:
+    ArraySystem() = default;
+    ArraySystem(const ArraySystem&) = delete;
+    ArraySystem& operator=(const ArraySystem&) = delete;
+
+    void* DoAllocate(std::uint64_t count, std::uint64_t elementSize);
+    void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
+    void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
+    void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
+
+    static log4cpp::Category& sLog;
+
+    std::uint64_t mBytesInUse = 0;
+    std::int32_t mAllocationCount = 0;
+    std::int32_t mReleaseCount = 0;
+    std::map<void*, SysInf> mRegistry;
+};
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi
