@@ -4,6 +4,7 @@
 #include "foundation/File.h"
 #include "foundation/FileName.h"
 #include "foundation/Log.h"
+#include "foundation/LogSystem.h"
 #include "foundation/StringUtil.h"
 
 #include <cstdlib>
@@ -197,11 +198,32 @@ bool CmdOptions::ParseArgs(int argc, char** argv, const std::string& usage, int 
     }
 
     const std::string error = DoParseArgs(args, nrRequired);
+    // Also after a failed parse, so that the error below is logged with the
+    // run's own logging settings.
+    ConfigureLogSystem();
     if (error.empty())
         return true;
     LOG_ERROR(sLog, error);
     ShowUsage(args.empty() ? std::string() : args[0], usage);
     return false;
+}
+
+void CmdOptions::ConfigureLogSystem() const
+{
+    LogSystem::LogSystemConfig config;
+    config.priority = GetString("logPriority", "");
+    config.propertiesFile = GetString("logProperties", "");
+    config.layout = GetString("logLayout", "");
+    config.logFile = GetString("logFile", "");
+    config.flushOutput = GetBool("logFlushOutput");
+    const int logLevel = Find("logLevel");
+    config.logLevel = logLevel < 0 ? -1 : atoi(mValues[logLevel]);
+    config.debug = GetBool("debug");
+    config.debugCat = StringReplaceAll(GetString("debugCat", ""), ":", ";", false, 0);
+    config.noErrorLog = GetBool("noErrorLog");
+    config.jobErrorLog = GetString("jobErrorLog", "");
+    config.exitOnErrorLogged = GetBool("exitOnErrorLogged");
+    LogSystem::GetInstance()->Configure(config);
 }
 
 void CmdOptions::MergeIniFile(const std::string& fileName)

@@ -35,13 +35,16 @@ public:
     void AddOption(char letter, const char* name, const char* argDesc, const char* defaultValue,
                    const char* help, bool fromEnv);
 
-    // Parses a run's command line (after merging the ini file); false when the
-    // run must stop: "--version" as first argument, a help request or a parse
-    // error (logged, followed by the usage text).
+    // Parses a run's command line (after merging the ini file) and configures
+    // logging from it; false when the run must stop: "--version" as first
+    // argument (logging stays unconfigured), a help request or a parse error
+    // (logged, followed by the usage text).
     bool ParseArgs(int argc, char** argv, const std::string& usage, int nrRequired);
     // Parses an argument list (program name first); "" on success, else the
     // error text.
     std::string DoParseArgs(const std::vector<std::string>& args, int nrRequired);
+    // Hands the logging options to the logging service.
+    void ConfigureLogSystem() const;
     // Prints the usage text to standard output.
     void ShowUsage(const std::string& progName, const std::string& usage) const;
 

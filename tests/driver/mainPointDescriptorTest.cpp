@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using LumivexTest::RunLumivex;
@@ -66,6 +68,116 @@ TEST(Driver, UsageListsTheVisibleOptions)
         << result.out;
     for (const char* hidden : {"--verb", "--debugCat", "--tmpPath", "--data ", "--noFeatureCache"})
         EXPECT_FALSE(Contains(result.out, hidden)) << hidden;
+}
+
+// What a run leaves in errors.log, without the time stamps of its lines.
+std::string ErrorLogMessages(const TempDir& dir)
+{
+    const std::string path = dir.File("errors.log");
+    if (!LumivexTest::PathExists(path))
+        return "<absent>";
+    return LumivexTest::StripLogTimeStamps(LumivexTest::ReadWholeFile(path));
+}
+
+TEST(Driver, ErrorLogAndExitStatus)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* iniFile; // lumivex.ini in the working folder, when not null
+        int exitStatus;
+        const char* errorLog;
+        bool usagePrinted;
+    };
+    const Case cases[] = {
+        {{"a.jpg"}, nullptr, 0, "", false},
+        {{"a.jpg", "--bad"}, nullptr, 1, "- [Oskavi.CmdOptions ] Unknown option --bad\n", true},
+        {{"-h"}, nullptr, 1, "- [Oskavi.CmdOptions ] help\n", true},
+        {{}, nullptr, 1, "- [Oskavi.CmdOptions ] Need more arguments: 0 found, 1 expected\n", true},
+        {{"--version"}, nullptr, 1, "<absent>", false},
+        {{"--noErrorLog", "a.jpg", "--bad"}, nullptr, 1, "<absent>", true},
+        // With exitOnErrorLogged the logged error ends the run before the usage text.
+        {{"--exitOnErrorLogged", "a.jpg", "--bad"}, nullptr, 42,
+         "- [Oskavi.CmdOptions ] Unknown option --bad\n", false},
+        {{"--exitOnErrorLogged", "--help"}, nullptr, 42, "- [Oskavi.CmdOptions ] help\n", false},
+        {{"--exitOnErrorLogged", "a.jpg"}, nullptr, 0, "", false},
+        {{"a.jpg", "--bad"}, "exitOnErrorLogged yes\n", 42, "- [Oskavi.CmdOptions ] Unknown option --bad\n", false},
+        {{"a.jpg", "--bad"}, "exitOnErrorLogged true\nlogPriority ERROR\n", 42,
+         "- [Oskavi.CmdOptions ] Unknown option --bad\n", false},
+        {{"a.jpg", "--bad"}, "exitOnErrorLogged on\n", 1, "- [Oskavi.CmdOptions ] Unknown option --bad\n", true},
+        {{"--jobErrorLog", "job.log", "a.jpg", "--bad"}, nullptr, 1,
+         "- [Oskavi.CmdOptions ] Unknown option --bad\n", true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.iniFile)
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniFile);
+        const LumivexTest::ProcessResult result = RunLumivex(c.args, dir.Path());
+        const std::string label = c.args.empty() ? std::string("(none)") : c.args[0];
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << label;
+        EXPECT_EQ(Contains(result.out, "\nUsage : "), c.usagePrinted) << label << "\n" << result.out;
+    }
+}
+
+TEST(Driver, ErrorsAlsoReachTheConsoleAndTheJobErrorLog)
+{
+    TempDir dir;
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--jobErrorLog", "job.log", "a.jpg", "--bad"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(Contains(LumivexTest::StripLogTimeStamps(result.out),
+                         "\nERROR [Oskavi.CmdOptions ] Unknown option --bad\n\nUsage : "))
+        << result.out;
+    EXPECT_EQ(LumivexTest::StripLogTimeStamps(LumivexTest::ReadWholeFile(dir.File("job.log"))),
+              "- [Oskavi.CmdOptions ] Unknown option --bad\n");
+}
+
+TEST(Driver, UnwritableErrorLogEndsTheRun)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("errors.log").c_str(), 0755), 0);
+    LumivexTest::ProcessResult result = RunLumivex({"a.jpg"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err,
+              "WARNING [LogSystem] failed to open errors.log for writing. You can 1) use log properties to "
+              "write to another file; 2) run in another folder; 3) use option noErrorLog to not log to "
+              "errors.log.\nShutting down for now...\n");
+    result = RunLumivex({"a.jpg", "--noErrorLog"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Driver, LoggingSetUpFromFiles)
+{
+    // A properties file replaces the console set-up; the error log stays.
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("log4cpp.properties"),
+                                "log4cpp.rootCategory=INFO, F\n"
+                                "log4cpp.appender.F=org.apache.log4j.FileAppender\n"
+                                "log4cpp.appender.F.fileName=run.log\n"
+                                "log4cpp.appender.F.layout=org.apache.log4j.PatternLayout\n"
+                                "log4cpp.appender.F.layout.ConversionPattern=%p %c: %m%n\n");
+    LumivexTest::ProcessResult result = RunLumivex({"a.jpg", "--bad"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(Contains(result.out, "Unknown option")) << result.out;
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("run.log")), "ERROR Oskavi.CmdOptions: Unknown option --bad\n");
+    EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] Unknown option --bad\n");
+
+    // One that log4cpp rejects is reported and the console is used instead.
+    LumivexTest::WriteWholeFile(dir.File("bad.properties"), "log4cpp.rootCategory=INFO, X\nlog4cpp.appender.X=Nothing\n");
+    result = RunLumivex({"--logProperties", "bad.properties", "a.jpg", "--bad"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(Contains(result.err, "WARNING [LogSystem] log4cpp rejected the properties file bad.properties"))
+        << result.err;
+    EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] Unknown option --bad\n")) << result.out;
+
+    // So is a layout it rejects.
+    TempDir other;
+    result = RunLumivex({"--logLayout", "%Q", "a.jpg", "--bad"}, other.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(Contains(result.err, "WARNING [LogSystem] invalid log layout \"%Q\"")) << result.err;
+    EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] Unknown option --bad\n")) << result.out;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,43 @@ bool PathExists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+// "%d{%a%d %H:%M:%S,%l} " in the C locale: A upper-case letter, a lower-case
+// letter, 9 digit, anything else itself.
+bool StartsWithLogTimeStamp(const std::string& line)
+{
+    static const std::string sMask = "Aaa99 99:99:99,999 ";
+    if (line.size() < sMask.size())
+        return false;
+    for (size_t i = 0; i < sMask.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool ok = sMask[i] == 'A'   ? std::isupper(c) != 0
+                        : sMask[i] == 'a' ? std::islower(c) != 0
+                        : sMask[i] == '9' ? std::isdigit(c) != 0
+                                          : line[i] == sMask[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string StripLogTimeStamps(const std::string& text)
+{
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        result += StartsWithLogTimeStamp(line) ? line.substr(19) : line;
+        start = end;
+    }
+    return result;
 }
 
 namespace {

@@ -49,6 +49,10 @@ std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& contents);
 bool PathExists(const std::string& path);
 
+// Removes the time stamp that the system's log layouts put at the start of a
+// line ("Sun13 14:32:40,103 ") from every line that begins with one.
+std::string StripLogTimeStamps(const std::string& text);
+
 struct ProcessResult
 {
     int exitStatus = -1; // exit status, or -1 when the process did not exit normally

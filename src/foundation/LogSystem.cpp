@@ -1,0 +1,200 @@
+#include "foundation/LogSystem.h"
+
+#include "foundation/File.h"
+#include "foundation/ILogErrors.h"
+#include "foundation/Log.h"
+#include "foundation/Mpi.h"
+#include "foundation/StringList.h"
+
+#include <log4cpp/Category.hh>
+#include <log4cpp/Configurator.hh>
+#include <log4cpp/FileAppender.hh>
+#include <log4cpp/OstreamAppender.hh>
+#include <log4cpp/PatternLayout.hh>
+#include <log4cpp/PropertyConfigurator.hh>
+#include <log4cpp/StringQueueAppender.hh>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace Oskavi {
+
+const char* const LogSystem::sDefaultLayout = "%d{%a%d %H:%M:%S,%l} %-5p [%c %x] %m%n";
+const char* const LogSystem::sErrorLayout = "%d{%a%d %H:%M:%S,%l} - [%c %x] %m%n";
+
+namespace {
+
+// Log files of one process in a group carry the process number.
+std::string ProcessFileName(const std::string& name)
+{
+    if (Link::Mpi::gNrProcs > 1)
+        return "p" + std::to_string(Link::Mpi::gMyId) + "_" + name;
+    return name;
+}
+
+bool IsValidPattern(const std::string& pattern)
+{
+    log4cpp::PatternLayout probe;
+    try {
+        probe.setConversionPattern(pattern);
+    } catch (const log4cpp::ConfigureFailure&) {
+        return false;
+    }
+    return true;
+}
+
+// A pattern the logging library rejects falls back to the default layout, so
+// that a mistyped option never ends the run.
+log4cpp::PatternLayout* MakePatternLayout(const std::string& pattern)
+{
+    auto layout = std::make_unique<log4cpp::PatternLayout>();
+    try {
+        layout->setConversionPattern(pattern);
+    } catch (const log4cpp::ConfigureFailure& failure) {
+        std::cerr << "WARNING [LogSystem] invalid log layout \"" << pattern << "\" (" << failure.what()
+                  << "), using \"" << LogSystem::sDefaultLayout << "\"" << std::endl;
+        layout->setConversionPattern(LogSystem::sDefaultLayout);
+    }
+    return layout.release();
+}
+
+// Undoes whatever a properties file that failed half-way may have installed.
+void ResetCategories()
+{
+    std::unique_ptr<std::vector<log4cpp::Category*>> categories(
+        log4cpp::Category::getCurrentCategories());
+    log4cpp::Category& root = log4cpp::Category::getRoot();
+    for (log4cpp::Category* category : *categories) {
+        category->removeAllAppenders();
+        category->setAdditivity(true);
+        category->setPriority(category == &root ? log4cpp::Priority::INFO
+                                                : log4cpp::Priority::NOTSET);
+    }
+}
+
+bool CanAppendTo(const std::string& fileName)
+{
+    FILE* stream = std::fopen(fileName.c_str(), "a");
+    if (!stream)
+        return false;
+    std::fclose(stream);
+    return true;
+}
+
+} // namespace
+
+LogSystem* LogSystem::GetInstance()
+{
+    static LogSystem sInstance;
+    return &sInstance;
+}
+
+LogSystem::LogSystem()
+{
+    mConfig.layout = sDefaultLayout;
+}
+
+LogSystem::~LogSystem()
+{
+    log4cpp::Category::shutdown();
+}
+
+void LogSystem::AddAppender(log4cpp::Appender* appender, std::string pattern)
+{
+    appender->setLayout(MakePatternLayout(pattern.empty() ? mConfig.layout : pattern));
+    log4cpp::Category::getRoot().addAppender(appender);
+}
+
+void LogSystem::SetUpConsoleOrProperties()
+{
+    if (FileExists(mConfig.propertiesFile)) {
+        try {
+            log4cpp::PropertyConfigurator::configure(mConfig.propertiesFile);
+            return;
+        } catch (const std::exception& failure) {
+            std::cerr << "WARNING [LogSystem] log4cpp rejected the properties file "
+                      << mConfig.propertiesFile << " (" << failure.what()
+                      << "), using the console instead" << std::endl;
+            ResetCategories();
+        }
+    }
+    auto* console = new log4cpp::OstreamAppender("stdout", &std::cout);
+    console->setLayout(MakePatternLayout(mConfig.layout));
+    log4cpp::Category::getRoot().addAppender(console);
+}
+
+void LogSystem::Configure(const LogSystemConfig& config)
+{
+    mConfig = config;
+    if (!IsValidPattern(mConfig.layout)) {
+        std::cerr << "WARNING [LogSystem] invalid log layout \"" << mConfig.layout << "\", using \""
+                  << sDefaultLayout << "\"" << std::endl;
+        mConfig.layout = sDefaultLayout;
+    }
+    log4cpp::Category& root = log4cpp::Category::getRoot();
+
+    SetUpConsoleOrProperties();
+
+    if (mConfig.debug)
+        root.setPriority(log4cpp::Priority::DEBUG);
+
+    if (!mConfig.debugCat.empty()) {
+        for (const std::string& name : StringList(mConfig.debugCat, ';')) {
+            std::cout << "debug cat " << name << std::endl;
+            log4cpp::Category::getInstance(name).setPriority(log4cpp::Priority::DEBUG);
+        }
+    }
+
+    // Applied after `debug`, so an explicit priority wins.
+    if (mConfig.priority == "DEBUG")
+        root.setPriority(log4cpp::Priority::DEBUG);
+    else if (mConfig.priority == "INFO")
+        root.setPriority(log4cpp::Priority::INFO);
+    else if (mConfig.priority == "WARN")
+        root.setPriority(log4cpp::Priority::WARN);
+    else if (mConfig.priority == "ERROR")
+        root.setPriority(log4cpp::Priority::ERROR);
+
+    if (!mConfig.logFile.empty()) {
+        auto* file = new log4cpp::FileAppender("proc_file", ProcessFileName(mConfig.logFile), true, 0644);
+        file->setLayout(MakePatternLayout(mConfig.layout));
+        root.addAppender(file);
+    }
+
+    if (!mConfig.noErrorLog) {
+        const std::string errorLog = ProcessFileName("errors.log");
+        if (!CanAppendTo(errorLog)) {
+            std::cerr << "WARNING [LogSystem] failed to open errors.log for writing. You can 1) use "
+                         "log properties to write to another file; 2) run in another folder; 3) use "
+                         "option noErrorLog to not log to errors.log."
+                      << std::endl
+                      << "Shutting down for now..." << std::endl;
+            std::exit(1);
+        }
+        auto* errors = new log4cpp::FileAppender("err_file", errorLog, true, 0644);
+        errors->setThreshold(log4cpp::Priority::ERROR);
+        errors->setLayout(MakePatternLayout(sErrorLayout));
+        root.addAppender(errors);
+
+        if (!mConfig.jobErrorLog.empty()) {
+            auto* jobErrors = new log4cpp::FileAppender("err_file", mConfig.jobErrorLog, true, 0644);
+            jobErrors->setThreshold(log4cpp::Priority::ERROR);
+            AddAppender(jobErrors, sErrorLayout);
+        }
+    }
+
+    auto* queue = new log4cpp::StringQueueAppender("err_queue");
+    queue->setThreshold(log4cpp::Priority::ERROR);
+    queue->setLayout(MakePatternLayout(sErrorLayout));
+    root.addAppender(queue);
+    ILogErrors::GetInstance()->SetQueueAppender(queue);
+
+    gExitOnErrorLogged = mConfig.exitOnErrorLogged;
+    gLog4CppFlushOutput = mConfig.flushOutput;
+}
+
+} // namespace Oskavi
