@@ -1,0 +1,313 @@
+#include "foundation/IOBufferFile.h"
+
+#include "foundation/Log.h"
+#include "foundation/NativeTypeText.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace Oskavi {
+namespace Util {
+
+namespace {
+
+// One line area for every file buffer's ReadLine; the operation is therefore
+// not re-entrant (the system reads files on one thread).
+const int kLineArea = 1048576;
+char gReadLineArea[kLineArea];
+
+} // namespace
+
+log4cpp::Category& IOBufferFile::sLog = Oskavi::GetLogCategory("Oskavi.Util.IOBufferFile");
+
+IOBufferFile::IOBufferFile(const std::string& name, bool readMode, bool useMemory,
+                           bool keepContents)
+    : mReadMode(readMode), mUseMemory(false), mFile(nullptr), mFileName(name),
+      mFilePosition(0), mLastAccess(Access::kSeek)
+{
+    if (!readMode && useMemory) {
+        LOG_ERROR(sLog, "useMemory not supported for write mode");
+        return;
+    }
+    const char* mode = readMode ? "rb" : (keepContents ? "r+b" : "w+b");
+    if (name.empty()) {
+        LOG_ERROR(sLog, "Cannot open file; path is empty");
+        return;
+    }
+    mFile = std::fopen(name.c_str(), mode);
+    // A folder opens for reading on this system but holds no bytes to read; it
+    // is refused as a file that cannot be opened.
+    struct stat status;
+    if (mFile && fstat(fileno(mFile), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(mFile);
+        mFile = nullptr;
+    }
+    if (!mFile) {
+        LOG_ERROR(sLog, "Failed to open (mode=" << mode << ") " << name);
+        return;
+    }
+    if (readMode || keepContents) {
+        const bool measured = fseeko(mFile, 0, SEEK_END) == 0;
+        const off_t length = measured ? ftello(mFile) : -1;
+        if (length < 0 || fseeko(mFile, 0, SEEK_SET) != 0) {
+            LOG_ERROR(sLog, "Failed to determine the size of " << name);
+            std::fclose(mFile);
+            mFile = nullptr;
+            return;
+        }
+        mSize = length;
+    }
+    if (useMemory && !LoadIntoMemory()) {
+        std::fclose(mFile);
+        mFile = nullptr;
+    }
+}
+
+bool IOBufferFile::LoadIntoMemory()
+{
+    if (mSize > 0) {
+        mData = new (std::nothrow) char[mSize];
+        if (!mData) {
+            LOG_ERROR(sLog, "Cannot allocate " << mSize << " bytes for " << mFileName);
+            return false;
+        }
+        mDataCapacity = mSize;
+        if (static_cast<long long>(std::fread(mData, 1, static_cast<size_t>(mSize), mFile)) !=
+            mSize) {
+            LOG_ERROR(sLog, "Failed to read " << mSize << " bytes of " << mFileName);
+            delete[] mData;
+            mData = nullptr;
+            mDataCapacity = 0;
+            return false;
+        }
+    } else {
+        // An empty file still gives a valid (empty) memory buffer.
+        mData = new char[1];
+        mDataCapacity = 0;
+    }
+    std::fclose(mFile);
+    mFile = nullptr;
+    mUseMemory = true;
+    return true;
+}
+
+IOBufferFile::~IOBufferFile()
+{
+    if (mBoundChannel) {
+        WriteIOBufferToChannel();
+        mBoundChannel = nullptr;
+    }
+    if (mFile && std::fclose(mFile) != 0)
+        LOG_ERROR(sLog, "Failed to complete " << mFileName);
+    mFile = nullptr;
+}
+
+bool IOBufferFile::Valid() const
+{
+    return mUseMemory ? mData != nullptr : mFile != nullptr;
+}
+
+bool IOBufferFile::SeekForRead()
+{
+    if (mLastAccess == Access::kWrite || mFilePosition != mPosition) {
+        if (fseeko(mFile, mPosition, SEEK_SET) != 0)
+            return false;
+        mFilePosition = mPosition;
+    }
+    mLastAccess = Access::kRead;
+    return true;
+}
+
+void IOBufferFile::SeekForWrite()
+{
+    if (mLastAccess == Access::kRead || mFilePosition != mPosition) {
+        if (fseeko(mFile, mPosition, SEEK_SET) == 0)
+            mFilePosition = mPosition;
+    }
+    mLastAccess = Access::kWrite;
+}
+
+void IOBufferFile::TakeFilePosition()
+{
+    const off_t position = ftello(mFile);
+    if (position >= 0)
+        mPosition = position;
+    mFilePosition = mPosition;
+}
+
+long long IOBufferFile::Read(void* dst, long long n)
+{
+    if (mUseMemory)
+        return IOBuffer::Read(dst, n);
+    const long long m = std::min(n, Available());
+    if (m < 1 || !mFile || !SeekForRead())
+        return 0;
+    const long long got =
+        static_cast<long long>(std::fread(dst, 1, static_cast<size_t>(m), mFile));
+    // The file now stands right after the bytes read.
+    mPosition += got;
+    mFilePosition = mPosition;
+    return got;
+}
+
+std::string IOBufferFile::ReadLine()
+{
+    if (mUseMemory)
+        return IOBuffer::ReadLine();
+    if (!mFile || !SeekForRead())
+        return std::string();
+    const long long start = mPosition;
+    gReadLineArea[0] = '\n';
+    const char* got = std::fgets(gReadLineArea, kLineArea - 1, mFile);
+    TakeFilePosition();
+    if (!got)
+        return std::string();
+    // fgets stops at kLineArea - 2 bytes; a line that has not ended there (no
+    // line feed read, and the file goes on) is longer than the area.
+    const long long consumed = mPosition - start;
+    if (consumed >= kLineArea - 2 && gReadLineArea[consumed - 1] != '\n' && mPosition < mSize)
+        LOG_ERROR(sLog, "[ReadLine]: line larger than buffer");
+    const size_t length = std::strcspn(gReadLineArea, "\r\n");
+    return std::string(gReadLineArea, length);
+}
+
+long long IOBufferFile::Gets(char* dst, long long n)
+{
+    if (mUseMemory)
+        return IOBuffer::Gets(dst, n);
+    const long long m = std::min(n, Available());
+    if (m < 1 || !mFile || !SeekForRead())
+        return 0;
+    const int limit = static_cast<int>(std::min(m, static_cast<long long>(INT_MAX)));
+    if (!std::fgets(dst, limit, mFile))
+        dst[0] = '\0';
+    TakeFilePosition();
+    return m;
+}
+
+template <class T>
+void IOBufferFile::FileNativeTypeRead(T* value)
+{
+    if (mUseMemory) {
+        IOBuffer::NativeTypeRead(value);
+        return;
+    }
+    using Text = NativeTypeText<T>;
+    typename Text::ReadAs parsed = 0;
+    if (mFile && SeekForRead()) {
+        if (std::fscanf(mFile, Text::ReadFormat(), &parsed) != 1)
+            parsed = 0;
+        TakeFilePosition();
+    }
+    *value = static_cast<T>(parsed);
+}
+
+void IOBufferFile::NativeTypeRead(char* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(unsigned char* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(short* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(unsigned short* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(int* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(unsigned int* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(long long* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(unsigned long long* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(float* value) { FileNativeTypeRead(value); }
+void IOBufferFile::NativeTypeRead(double* value) { FileNativeTypeRead(value); }
+
+long long IOBufferFile::Write(const void* src, long long n)
+{
+    // A buffer loaded into memory has no file to write to; it takes writes as a
+    // memory buffer does, inside its data area.
+    if (mUseMemory)
+        return IOBuffer::Write(src, n);
+    if (n < 1 || !mFile)
+        return 0;
+    SeekForWrite();
+    const long long written =
+        static_cast<long long>(std::fwrite(src, 1, static_cast<size_t>(n), mFile));
+    if (written != n) {
+        LOG_ERROR(sLog, "Bytes written to file (" << written << ") differs from bytes to write ("
+                                                  << n << ")");
+        TakeFilePosition();
+        SetPositionAndSize(mPosition);
+        return written;
+    }
+    SetPositionAndSize(mPosition + written);
+    mFilePosition = mPosition;
+    return written;
+}
+
+bool IOBufferFile::Puts(const char* s)
+{
+    if (mUseMemory)
+        return IOBuffer::Puts(s);
+    if (!mFile)
+        return false;
+    SeekForWrite();
+    const int written = std::fprintf(mFile, "%s\n", s);
+    if (written < 0) {
+        TakeFilePosition();
+        SetPositionAndSize(mPosition);
+        return false;
+    }
+    SetPositionAndSize(mPosition + written);
+    mFilePosition = mPosition;
+    return true;
+}
+
+template <class T>
+void IOBufferFile::FileNativeTypeWrite(T value)
+{
+    if (mUseMemory) {
+        IOBuffer::NativeTypeWrite(value);
+        return;
+    }
+    if (!mFile)
+        return;
+    using Text = NativeTypeText<T>;
+    SeekForWrite();
+    const int written =
+        std::fprintf(mFile, Text::WriteFormat(), static_cast<typename Text::PrintAs>(value));
+    if (written < 0) {
+        TakeFilePosition();
+        SetPositionAndSize(mPosition);
+        return;
+    }
+    SetPositionAndSize(mPosition + written);
+    mFilePosition = mPosition;
+}
+
+void IOBufferFile::NativeTypeWrite(char value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(unsigned char value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(short value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(unsigned short value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(int value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(unsigned int value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(long long value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(unsigned long long value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(float value) { FileNativeTypeWrite(value); }
+void IOBufferFile::NativeTypeWrite(double value) { FileNativeTypeWrite(value); }
+
+bool IOBufferFile::SetPosition(long long p)
+{
+    if (p == mPosition)
+        return true;
+    if (mUseMemory || !mFile)
+        return IOBuffer::SetPosition(p);
+    if (fseeko(mFile, p, SEEK_SET) != 0)
+        return false;
+    mLastAccess = Access::kSeek;
+    mFilePosition = p;
+    if (IOBuffer::SetPosition(p))
+        return true;
+    // Refused: the file goes back to where the buffer says it is.
+    if (fseeko(mFile, mPosition, SEEK_SET) == 0)
+        mFilePosition = mPosition;
+    return false;
+}
+
+} // namespace Util
+} // namespace Oskavi
