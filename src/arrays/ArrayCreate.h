@@ -15,6 +15,24 @@ namespace Oskavi {
 namespace Core {
 namespace Array {
 
+// Whether an array of the given inner size (no border) can be held now: sizes
+// that the pixel loops count in 32 bits, a storage count that fits in 64 bits,
+// and a block no larger than the memory still available. Readers test sizes
+// that come from files with it before they create an array, so that a small
+// file declaring a huge image is refused instead of exhausting the machine.
+template <class ArrayT>
+bool ArrayFitsInMemory(std::int64_t width, std::int64_t height)
+{
+    if (width > INT32_MAX || height > INT32_MAX)
+        return false;
+    const std::int64_t count = ArrayStorageCount(width, height, 0, 0, ArrayT::N);
+    std::uint64_t bytes = 0;
+    return count >= 0 &&
+           !__builtin_mul_overflow(static_cast<std::uint64_t>(count),
+                                   sizeof(typename ArrayT::StorType), &bytes) &&
+           bytes <= ArraySystem::AvailableMemoryBytes();
+}
+
 template <class ArrayT>
 ArrayT* ArrayCreate(std::int64_t width, std::int64_t height, std::int64_t borderWidth,
                     std::int64_t borderHeight, typename ArrayT::StorType* data = nullptr,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ios>
 
@@ -38,6 +39,24 @@ std::uintptr_t AddressOf(const void* block)
 }
 
 } // namespace
+
+std::uint64_t ArraySystem::AvailableMemoryBytes()
+{
+    std::uint64_t bytes = PhysicalMemoryBytes();
+    if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kiB = 0;
+        while (std::fgets(line, sizeof(line), meminfo)) {
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kiB) == 1) {
+                if (kiB < bytes / 1024)
+                    bytes = kiB * 1024;
+                break;
+            }
+        }
+        std::fclose(meminfo);
+    }
+    return bytes;
+}
 
 ArraySystem& ArraySystem::Instance()
 {

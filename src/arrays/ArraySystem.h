@@ -70,6 +70,10 @@ public:
     // with it before they create an array.
     static bool FitsInMemory(std::uint64_t count, std::uint64_t elementSize);
 
+    // The memory this process could still obtain now: the system's available
+    // memory, or the physical memory where that cannot be read.
+    static std::uint64_t AvailableMemoryBytes();
+
 private:
     ArraySystem() = default;
     ArraySystem(const ArraySystem&) = delete;

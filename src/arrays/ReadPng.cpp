@@ -1,0 +1,166 @@
+#include "arrays/ReadPng.h"
+
+#include "arrays/ArrayCreate.h"
+#include "arrays/ImageRows.h"
+#include "foundation/Log.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+namespace {
+
+// Where the error callback returns to; one decode at a time.
+jmp_buf gReadPngJmpbuf;
+
+// The bytes after the signature, served to libpng one request at a time.
+struct PngSource
+{
+    const unsigned char* mPosition;
+    const unsigned char* mEnd;
+};
+
+void ReadPngDataFunc(png_structp png, png_bytep out, png_size_t n)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    // A request beyond the data (a short or damaged file) ends in the error
+    // path instead of reading past the end.
+    if (n > static_cast<png_size_t>(source->mEnd - source->mPosition))
+        png_error(png, "Read Error: file ends before the image");
+    std::memcpy(out, source->mPosition, n);
+    source->mPosition += n;
+}
+
+// libpng's messages go to standard error. No object with a destructor may be
+// alive here or anywhere between the jump point and this call.
+void ReadPngErrorFunc(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "PNG Error: %s\n", message);
+    longjmp(gReadPngJmpbuf, 1);
+}
+
+void ReadPngWarnFunc(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "PNG Warning: %s\n", message);
+}
+
+// Everything between the jump point and the last row, so that the function
+// holding the jump point keeps nothing in registers that the jump could
+// clobber. Returns false (after its ERROR) for an image the reader refuses;
+// libpng errors leave through the error callback. `created` receives the
+// array made here before any row is decoded into it.
+bool DecodePng(png_structp png, png_infop info, PngSource* source, Array2dVec3UInt8*& dst,
+               Array2dVec3UInt8** created)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadPng");
+    png_set_read_fn(png, source, ReadPngDataFunc);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    int interlaceType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlaceType, nullptr,
+                 nullptr);
+    if (interlaceType == PNG_INTERLACE_ADAM7) {
+        LOG_ERROR(sLog, "Interlaced PNG's not supported yet.");
+        return false;
+    }
+
+    if (bitDepth == 16)
+        png_set_strip_16(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    png_set_strip_alpha(png);
+    png_read_update_info(png, info);
+    const bool isColor = (colorType & PNG_COLOR_MASK_COLOR) != 0;
+    const int channels = png_get_channels(png, info);
+    if (channels == 2 || channels == 4) {
+        LOG_ERROR(sLog, "There still seems to be an (unsupported) alpha channel");
+        return false;
+    }
+    // Rows are decoded straight into the array: they must fit its rows.
+    if (channels != (isColor ? 3 : 1) ||
+        png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * channels) {
+        LOG_ERROR(sLog, "Unsupported PNG layout: " << channels << " channels, "
+                                                    << png_get_rowbytes(png, info)
+                                                    << " bytes per row");
+        return false;
+    }
+
+    if (!dst) {
+        if (!ArrayFitsInMemory<Array2dVec3UInt8>(width, height)) {
+            LOG_ERROR(sLog, "Image of " << width << " x " << height
+                                        << " pixels does not fit in memory");
+            return false;
+        }
+        dst = ArrayCreate<Array2dVec3UInt8>(width, height, 0, 0);
+        *created = dst;
+        if (!dst->Data())
+            return false;
+    } else if (dst->Width() < width || dst->Height() < height || !dst->Data()) {
+        LOG_ERROR(sLog, "Destination of " << dst->Width() << " x " << dst->Height()
+                                          << " pixels is smaller than the image of " << width
+                                          << " x " << height);
+        return false;
+    }
+
+    for (png_uint_32 y = 0; y < height; ++y) {
+        unsigned char* row = dst->RowPtr(y);
+        png_read_row(png, row, nullptr);
+        if (!isColor)
+            ExpandGrayRowInPlace(row, static_cast<int>(width));
+    }
+    return true;
+}
+
+} // namespace
+
+void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadPng");
+    if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data), 0, 8) != 0) {
+        LOG_ERROR(sLog, "Not in PNG format");
+        return;
+    }
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ReadPngErrorFunc, ReadPngWarnFunc);
+    if (!png) {
+        LOG_ERROR(sLog, "png_create_read_struct error");
+        return;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        LOG_ERROR(sLog, "png_create_info_struct error");
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return;
+    }
+    PngSource source = {reinterpret_cast<const unsigned char*>(data) + 8,
+                        reinterpret_cast<const unsigned char*>(data) + size};
+    Array2dVec3UInt8* created = nullptr;
+
+    bool decoded = false;
+    if (setjmp(gReadPngJmpbuf)) {
+        LOG_INFO(sLog, "setjmp");
+    } else {
+        decoded = DecodePng(png, info, &source, dst, &created);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded && created) {
+        delete created;
+        dst = nullptr;
+    }
+}
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,61 @@
+#include "arrays/ReadImageIdentity.h"
+
+#include "support/CategoryLog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using LumivexTest::CategoryLog;
+
+int Identify(std::string bytes)
+{
+    return ReadImageIdentity(&bytes[0], static_cast<int>(bytes.size()));
+}
+
+TEST(ReadImageIdentity, RecognisesByTheFirstBytes)
+{
+    struct Case
+    {
+        std::string bytes;
+        int identity;
+    } cases[] = {
+        {std::string("\xff\xd8\xff\xe0", 4) + std::string(10, 'x'), ImageJpeg},
+        {std::string("\xff\xd8\xff\xe1", 4) + std::string(10, '\0'), ImageJpeg},
+        {std::string("\x89PNG\r\n\x1a\n", 8) + std::string(6, '\0'), ImagePng},
+        {"version: 1, binary: 1, type: uint8", ImageRaw},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Identify(c.bytes), c.identity) << c.bytes;
+}
+
+TEST(ReadImageIdentity, TooShortToJudge)
+{
+    CategoryLog log("Oskavi.Core.Array.ReadImageIdentity");
+    EXPECT_EQ(Identify(std::string("\xff\xd8\xff", 3) + "0123456"), ImageUnknown);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR Buffer size too small (10) to identify file"});
+}
+
+TEST(ReadImageIdentity, UnknownContentIsDumped)
+{
+    CategoryLog log("Oskavi.Core.Array.ReadImageIdentity");
+    EXPECT_EQ(Identify(std::string("\x89PNX\nAB\x7f\x80\xff\x01", 12) + "yz"), ImageUnknown);
+    const std::vector<std::string> want = {
+        "ERROR Unknown image file format! 0:-119 1:80 2:78 3:88 4:10 5:65 6:66 7:127 8:-128 "
+        "9:-1 10:1 11:0 12:121 13:122",
+        std::string("INFO header:\nheader[0] = 0x89 = -119 = \x89\n"
+                    "header[1] = 0x50 = 80 = P\nheader[2] = 0x4e = 78 = N\n"
+                    "header[3] = 0x58 = 88 = X\nheader[4] = 0xa = 10 = \n\n"
+                    "header[5] = 0x41 = 65 = A\nheader[6] = 0x42 = 66 = B\n"
+                    "header[7] = 0x7f = 127 = \x7f\nheader[8] = 0x80 = -128 = \x80\n"
+                    "header[9] = 0xff = -1 = \xff\nheader[10] = 0x1 = 1 = \x01\n"
+                    "header[11] = 0x0 = 0 = ") +
+            std::string(1, '\0') +
+            "\nheader[12] = 0x79 = 121 = y\nheader[13] = 0x7a = 122 = z"};
+    EXPECT_EQ(log.Lines(), want);
+}
+
+} // namespace

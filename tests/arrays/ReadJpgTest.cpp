@@ -1,0 +1,177 @@
+#include "arrays/ReadJpg.h"
+
+#include "support/CategoryLog.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using LumivexTest::CategoryLog;
+
+const char* kCategory = "Oskavi.Core.Array.ReadJpgFromMemory";
+
+std::unique_ptr<Array2dVec3UInt8> Decode(std::string bytes, std::string* err = nullptr)
+{
+    Array2dVec3UInt8* dst = nullptr;
+    testing::internal::CaptureStderr();
+    ReadJpgFromMemory(dst, &bytes[0], static_cast<int>(bytes.size()));
+    const std::string text = testing::internal::GetCapturedStderr();
+    if (err)
+        *err = text;
+    return std::unique_ptr<Array2dVec3UInt8>(dst);
+}
+
+std::string Data(const char* name)
+{
+    return LumivexTest::ReadWholeFile(LumivexTest::DataFile(name));
+}
+
+// The file with the size in its start-of-frame header replaced.
+std::string WithFrameSize(std::string jpeg, int width, int height)
+{
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        const unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height & 0xFF);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width & 0xFF);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no start-of-frame marker";
+    return jpeg;
+}
+
+void ExpectEveryPixel(const Array2dVec3UInt8& image, int r, int g, int b, int tolerance)
+{
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            ASSERT_NEAR(image.Value(x, y, 0), r, tolerance) << x << "," << y;
+            ASSERT_NEAR(image.Value(x, y, 1), g, tolerance) << x << "," << y;
+            ASSERT_NEAR(image.Value(x, y, 2), b, tolerance) << x << "," << y;
+        }
+}
+
+TEST(ReadJpg, Photographs)
+{
+    struct Case
+    {
+        const char* file;
+        int width, height;
+    } cases[] = {{"rocket.jpg", 640, 427}, {"hubble_deep_field.jpg", 1000, 872}};
+    for (const Case& c : cases) {
+        CategoryLog log(kCategory);
+        auto image = Decode(Data(c.file));
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(image->Width(), c.width);
+        EXPECT_EQ(image->Height(), c.height);
+        EXPECT_EQ(image->BorderWidth(), 0);
+        EXPECT_TRUE(log.Has("DEBUG color_space = JCS_YCbCr"));
+        EXPECT_TRUE(log.Has("DEBUG MAXJSAMPLE = 255"));
+        EXPECT_TRUE(log.Has("DEBUG CENTERJSAMPLE = 128"));
+    }
+}
+
+TEST(ReadJpg, GrayAndCmyk)
+{
+    auto gray = Decode(Data("gray_width1.jpg"));
+    ASSERT_NE(gray, nullptr);
+    EXPECT_EQ(gray->Width(), 1);
+    EXPECT_EQ(gray->Height(), 16);
+    ExpectEveryPixel(*gray, 160, 160, 160, 0);
+
+    // Adobe stores CMYK inverted: 255 everywhere is white.
+    {
+        CategoryLog log(kCategory);
+        auto white = Decode(Data("cmyk_adobe_white.jpg"));
+        ASSERT_NE(white, nullptr);
+        ExpectEveryPixel(*white, 255, 255, 255, 0);
+        EXPECT_TRUE(log.Has("DEBUG color_space = JCS_CMYK"));
+        EXPECT_FALSE(log.Has("WARN Never tested non-inverted CMYK format"));
+    }
+    // Plain CMYK (0, 100, 200, 50): R = 205 - 0, G = 205 - 100, B = 205 - 200.
+    CategoryLog log(kCategory);
+    auto plain = Decode(Data("cmyk_plain.jpg"));
+    ASSERT_NE(plain, nullptr);
+    ExpectEveryPixel(*plain, 205, 105, 5, 1);
+    EXPECT_TRUE(log.Has("WARN Never tested non-inverted CMYK format"));
+}
+
+TEST(ReadJpg, FileCutShortInItsDataGivesAFullSizeImage)
+{
+    const std::string rocket = Data("rocket.jpg");
+    std::string err;
+    auto image = Decode(rocket.substr(0, rocket.size() / 2), &err);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), 640);
+    EXPECT_EQ(image->Height(), 427);
+    EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
+}
+
+TEST(ReadJpg, FileCutShortInItsHeaderGivesNoImage)
+{
+    CategoryLog log(kCategory);
+    std::string err;
+    EXPECT_EQ(Decode(Data("truncated.jpg"), &err), nullptr);
+    EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
+    EXPECT_TRUE(log.Has("WARN jmp: Bogus Huffman table definition"))
+        << ::testing::PrintToString(log.Lines());
+}
+
+TEST(ReadJpg, DamagedFilesNeverCrash)
+{
+    const std::string small = Data("gray_width1.jpg");
+    for (std::size_t length = 0; length < small.size(); ++length) {
+        auto image = Decode(small.substr(0, length));
+        if (image) {
+            EXPECT_EQ(image->Height(), 16);
+        }
+    }
+    for (std::size_t i = 2; i < small.size(); ++i) {
+        std::string damaged = small;
+        damaged[i] = static_cast<char>(~damaged[i]);
+        auto image = Decode(damaged);
+        if (image) {
+            EXPECT_GT(image->Width(), 0);
+        }
+    }
+}
+
+TEST(ReadJpg, RefusedImagesLeaveNoArray)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {WithFrameSize(Data("rocket.jpg"), 65535, 65535),
+         "WARN jmp: Maximum supported image dimension is 65500 pixels"},
+        {Data("two_components.jpg"), "ERROR Unsupported number of color components: 2"},
+        {"not a jpeg at all", "WARN jmp: Not a JPEG file: starts with 0x6e 0x6f"},
+        {"", "WARN jmp: Not a JPEG file: starts with 0xff 0xd9"},
+    };
+    for (const Case& c : cases) {
+        CategoryLog log(kCategory);
+        EXPECT_EQ(Decode(c.bytes), nullptr) << c.message;
+        EXPECT_TRUE(log.Has(c.message)) << c.message << "\n" << ::testing::PrintToString(log.Lines());
+    }
+}
+
+TEST(ReadJpg, ColorSpaceNames)
+{
+    EXPECT_EQ(JpgColorSpace2String(JCS_UNKNOWN), "JCS_UNKNOWN");
+    EXPECT_EQ(JpgColorSpace2String(JCS_GRAYSCALE), "JCS_GRAYSCALE");
+    EXPECT_EQ(JpgColorSpace2String(JCS_RGB), "JCS_RGB");
+    EXPECT_EQ(JpgColorSpace2String(JCS_YCbCr), "JCS_YCbCr");
+    EXPECT_EQ(JpgColorSpace2String(JCS_CMYK), "JCS_CMYK");
+    EXPECT_EQ(JpgColorSpace2String(JCS_YCCK), "JCS_YCCK");
+    EXPECT_EQ(JpgColorSpace2String(static_cast<J_COLOR_SPACE>(42)), "NO_JCS_VALUE");
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "arrays/ReadPng.h"
+
+#include "support/CategoryLog.h"
+#include "support/PngFixture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using LumivexTest::CategoryLog;
+using LumivexTest::MakePng;
+using LumivexTest::PngFixture;
+
+const char* kCategory = "Oskavi.Core.Array.ReadPng";
+
+std::unique_ptr<Array2dVec3UInt8> Decode(std::string bytes)
+{
+    Array2dVec3UInt8* dst = nullptr;
+    ReadPngFromMemory(dst, &bytes[0], static_cast<int>(bytes.size()));
+    return std::unique_ptr<Array2dVec3UInt8>(dst);
+}
+
+// Pixel x of row 0 as "r g b".
+std::string Pixel(const Array2dVec3UInt8& a, int x, int y = 0)
+{
+    return std::to_string(a.Value(x, y, 0)) + " " + std::to_string(a.Value(x, y, 1)) + " " +
+           std::to_string(a.Value(x, y, 2));
+}
+
+TEST(ReadPng, EveryColorTypeBecomesRGB)
+{
+    struct Case
+    {
+        const char* name;
+        PngFixture png;
+        const char* pixels[4];
+    } cases[] = {
+        {"8-bit RGB", {2, 1, 8, 2, 0, "", "", std::string("\x01\x02\x03\xfa\xfb\xfc", 6)},
+         {"1 2 3", "250 251 252"}},
+        {"16-bit gray keeps the high bytes", {2, 1, 16, 0, 0, "", "", "\x12\x34\xab\xcd"},
+         {"18 18 18", "171 171 171"}},
+        {"2-bit gray", {4, 1, 2, 0, 0, "", "", "\x1b"}, {"0 0 0", "85 85 85", "170 170 170", "255 255 255"}},
+        {"1-bit gray", {2, 1, 1, 0, 0, "", "", "\x80"}, {"255 255 255", "0 0 0"}},
+        {"palette with transparency",
+         {2, 1, 8, 3, 0, std::string("\x0a\x14\x1e\xc8\x64\x00", 6), "\x00\x80",
+          std::string("\x01\x00", 2)},
+         {"200 100 0", "10 20 30"}},
+        {"RGBA drops alpha", {1, 1, 8, 6, 0, "", "", "\x07\x08\x09\x10"}, {"7 8 9"}},
+        {"gray and alpha", {1, 1, 8, 4, 0, "", "", "\x2a\xff"}, {"42 42 42"}},
+        {"16-bit RGBA", {1, 1, 16, 6, 0, "", "", std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+         {"1 3 5"}},
+    };
+    for (const Case& c : cases) {
+        auto image = Decode(MakePng(c.png));
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->Width(), c.png.width) << c.name;
+        EXPECT_EQ(image->Height(), 1) << c.name;
+        EXPECT_EQ(image->BorderWidth(), 0);
+        for (std::uint32_t x = 0; x < c.png.width; ++x)
+            EXPECT_EQ(Pixel(*image, x), c.pixels[x]) << c.name << " pixel " << x;
+    }
+}
+
+TEST(ReadPng, RealImages)
+{
+    struct Case
+    {
+        const char* file;
+        int width, height;
+        bool gray;
+    } cases[] = {{"chelsea.png", 451, 300, false},       {"coffee.png", 600, 400, false},
+                 {"camera.png", 512, 512, true},         {"foo3x5x4indexed.png", 5, 3, false},
+                 {"palette_gray.png", 10, 10, true},     {"green_palette.png", 320, 240, false}};
+    for (const Case& c : cases) {
+        auto image = Decode(LumivexTest::ReadWholeFile(LumivexTest::DataFile(c.file)));
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(image->Width(), c.width) << c.file;
+        EXPECT_EQ(image->Height(), c.height) << c.file;
+        bool allGray = true;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                allGray = allGray && image->Value(x, y, 0) == image->Value(x, y, 1) &&
+                          image->Value(x, y, 1) == image->Value(x, y, 2);
+        EXPECT_EQ(allGray, c.gray) << c.file;
+    }
+}
+
+TEST(ReadPng, RefusedImagesLeaveNoArray)
+{
+    PngFixture interlaced{2, 2, 8, 2, 1, "", "", std::string(12, '\x05')};
+    // Allowed by the format and by libpng, but no machine holds 3 TB.
+    PngFixture huge{1000000, 1000000, 8, 2, 0, "", "", "\x01\x02\x03"};
+    struct Case
+    {
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {MakePng(interlaced), "ERROR Interlaced PNG's not supported yet."},
+        {MakePng(huge), "ERROR Image of 1000000 x 1000000 pixels does not fit in memory"},
+        {"GIF89a and then some more bytes", "ERROR Not in PNG format"},
+        {"\x89PNG", "ERROR Not in PNG format"},
+    };
+    for (const Case& c : cases) {
+        CategoryLog log(kCategory);
+        EXPECT_EQ(Decode(c.bytes), nullptr) << c.error;
+        EXPECT_TRUE(log.Has(c.error)) << c.error;
+    }
+}
+
+TEST(ReadPng, DamagedFilesEndInTheErrorPath)
+{
+    PngFixture rgb{3, 2, 8, 2, 0, "", "", std::string(18, '\x40')};
+    const std::string good = MakePng(rgb);
+    ASSERT_NE(Decode(good), nullptr);
+
+    // Every cut of the file, and a flipped bit in every byte after the
+    // signature: either an image of the full size or none, never a crash.
+    for (std::size_t length = 8; length < good.size(); ++length) {
+        testing::internal::CaptureStderr();
+        auto image = Decode(good.substr(0, length));
+        testing::internal::GetCapturedStderr();
+        if (image) {
+            EXPECT_EQ(image->Width(), 3);
+        }
+    }
+    for (std::size_t i = 8; i < good.size(); ++i) {
+        std::string damaged = good;
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x10);
+        testing::internal::CaptureStderr();
+        auto image = Decode(damaged);
+        testing::internal::GetCapturedStderr();
+        if (image) {
+            EXPECT_EQ(image->Height(), 2);
+        }
+    }
+
+    // Cut inside the image data: libpng's error text, then "setjmp".
+    CategoryLog log(kCategory);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Decode(good.substr(0, good.size() - 20)), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("PNG Error: ", 0), 0u) << err;
+    EXPECT_TRUE(log.Has("INFO setjmp"));
+}
+
+TEST(ReadPng, GivenDestinationIsFilledOrRefused)
+{
+    PngFixture gray{2, 2, 8, 0, 0, "", "", "\x01\x02\x03\x04"};
+    std::string bytes = MakePng(gray);
+    Array2dVec3UInt8* dst = new Array2dVec3UInt8(2, 2, 0, 0);
+    ReadPngFromMemory(dst, &bytes[0], static_cast<int>(bytes.size()));
+    EXPECT_EQ(Pixel(*dst, 1, 1), "4 4 4");
+    delete dst;
+
+    CategoryLog log(kCategory);
+    Array2dVec3UInt8 small(1, 2, 0, 0);
+    Array2dVec3UInt8* smallPtr = &small;
+    ReadPngFromMemory(smallPtr, &bytes[0], static_cast<int>(bytes.size()));
+    EXPECT_EQ(smallPtr, &small);
+    EXPECT_TRUE(log.Has("ERROR Destination of 1 x 2 pixels is smaller than the image of 2 x 2"));
+    EXPECT_EQ(Pixel(small, 0, 0), "0 0 0");
+}
+
+} // namespace
