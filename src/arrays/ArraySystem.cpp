@@ -1,6 +1,7 @@
 #include "arrays/ArraySystem.h"
 
 #include "foundation/Log.h"
+#include "foundation/MemoryInfo.h"
 
 #include <unistd.h>
 
@@ -82,18 +83,21 @@ void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
 {
     const std::uint64_t oldBytes = mBytesInUse;
     ++mAllocationCount;
-    std::uint64_t bytes = 0;
-    const bool fits = FitsInMemory(count, elementSize);
-    if (fits)
-        bytes = count * elementSize;
+    // A product beyond 64 bits is counted as its wrapped value, like any
+    // other unsigned count; it is never tried.
+    const std::uint64_t bytes = count * elementSize;
     mBytesInUse += bytes;
 
     // A request larger than the machine counts as exhausted memory without
     // being tried. An empty block still gets an address of its own.
-    void* block = fits ? std::calloc(count == 0 ? 1 : count, elementSize) : nullptr;
+    void* block =
+        FitsInMemory(count, elementSize) ? std::calloc(count == 0 ? 1 : count, elementSize) : nullptr;
     if (!block) {
         LOG_ERROR(sLog, "Couldn't allocate " << count << " x " << elementSize << " ("
-                                             << bytes << ")");
+                                             << Process::MemoryInfo::Bytes2String(
+                                                    static_cast<long long>(bytes))
+                                             << ")");
+        Process::MemoryInfo::PrintUsage("At out of memory");
     }
 
     LOG_DEBUG(sLog, "Alloc (0x" << std::hex << AddressOf(block) << std::dec << ") " << count

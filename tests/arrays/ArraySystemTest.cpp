@@ -1,11 +1,8 @@
 #include "arrays/ArraySystem.h"
 
-#include "foundation/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
-
-#include <log4cpp/PatternLayout.hh>
-#include <log4cpp/StringQueueAppender.hh>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,34 +10,10 @@
 
 namespace {
 
+using LumivexTest::LogCapture;
 using Oskavi::Core::Array::ArraySystem;
 
-// Collects the allocator's messages for the life of the object.
-class AllocatorLog
-{
-public:
-    AllocatorLog() : mCategory(Oskavi::GetLogCategory("Oskavi.Core.Array.ArraySystem"))
-    {
-        mQueue = new log4cpp::StringQueueAppender("allocator-test");
-        auto* layout = new log4cpp::PatternLayout();
-        layout->setConversionPattern("%p %m");
-        mQueue->setLayout(layout);
-        mOldPriority = mCategory.getPriority();
-        mCategory.addAppender(mQueue);
-        mCategory.setPriority(log4cpp::Priority::DEBUG);
-    }
-    ~AllocatorLog()
-    {
-        mCategory.removeAppender(mQueue);
-        mCategory.setPriority(mOldPriority);
-    }
-    std::queue<std::string>& Lines() { return mQueue->getQueue(); }
-
-private:
-    log4cpp::Category& mCategory;
-    log4cpp::StringQueueAppender* mQueue;
-    log4cpp::Priority::Value mOldPriority;
-};
+const std::string kAllocator = "Oskavi.Core.Array.ArraySystem: ";
 
 std::string Hex(const void* p)
 {
@@ -55,7 +28,7 @@ TEST(ArraySystem, AllocateAndDeallocateKeepTheBooks)
     const std::uint64_t before = system.BytesInUse();
     const std::int32_t allocations = system.AllocationCount();
     const std::int32_t releases = system.ReleaseCount();
-    AllocatorLog log;
+    LogCapture log;
 
     double* block = system.Allocate<double>(100);
     ASSERT_NE(block, nullptr);
@@ -74,29 +47,26 @@ TEST(ArraySystem, AllocateAndDeallocateKeepTheBooks)
     EXPECT_EQ(system.ReleaseCount(), releases + 1);
     EXPECT_EQ(system.FindBlock(block), nullptr);
 
-    ASSERT_EQ(log.Lines().size(), 2u);
-    EXPECT_EQ(log.Lines().front(), "DEBUG Alloc (0x" + Hex(block) + ") 100 times 8, usage from " +
-                                       std::to_string(before) + " to " +
-                                       std::to_string(before + 800));
-    log.Lines().pop();
-    EXPECT_EQ(log.Lines().front(), "DEBUG Dealloc (0x" + Hex(block) +
-                                       ") 100 times 8, usage from " +
-                                       std::to_string(before + 800) + " to " +
-                                       std::to_string(before));
+    const std::vector<std::string> want = {
+        kAllocator + "Alloc (0x" + Hex(block) + ") 100 times 8, usage from " +
+            std::to_string(before) + " to " + std::to_string(before + 800),
+        kAllocator + "Dealloc (0x" + Hex(block) + ") 100 times 8, usage from " +
+            std::to_string(before + 800) + " to " + std::to_string(before)};
+    EXPECT_EQ(log.Of("DEBUG"), want);
 }
 
 TEST(ArraySystem, ExternalBlocksAreCountedAndReleased)
 {
     ArraySystem& system = ArraySystem::Instance();
     const std::uint64_t before = system.BytesInUse();
-    AllocatorLog log;
+    LogCapture log;
     auto* block = static_cast<int*>(std::malloc(10 * sizeof(int)));
     system.External(10, block);
     EXPECT_EQ(system.BytesInUse(), before + 40);
     ASSERT_NE(system.FindBlock(block), nullptr);
-    EXPECT_EQ(log.Lines().front(), "DEBUG External (0x" + Hex(block) + ") 10 times 4, usage from " +
-                                       std::to_string(before) + " to " +
-                                       std::to_string(before + 40));
+    EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Core.Array.ArraySystem",
+                        "External (0x" + Hex(block) + ") 10 times 4, usage from " +
+                            std::to_string(before) + " to " + std::to_string(before + 40)));
     system.Deallocate(block, 10);
     EXPECT_EQ(system.BytesInUse(), before);
     EXPECT_EQ(system.FindBlock(block), nullptr);
@@ -136,15 +106,18 @@ TEST(ArraySystem, RequestLargerThanTheMachineIsRefused)
     EXPECT_FALSE(ArraySystem::FitsInMemory(std::uint64_t(1) << 60, 1));
     EXPECT_TRUE(ArraySystem::FitsInMemory(1000, 8));
 
-    AllocatorLog log;
+    LogCapture log;
     const std::int32_t allocations = system.AllocationCount();
-    double* block = system.Allocate<double>(std::uint64_t(1) << 60);
+    double* block = system.Allocate<double>(std::uint64_t(1) << 50);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(system.AllocationCount(), allocations + 1);
-    ASSERT_FALSE(log.Lines().empty());
-    EXPECT_EQ(log.Lines().front().rfind("ERROR Couldn't allocate 1152921504606846976 x 8 (", 0),
-              0u)
-        << log.Lines().front();
+    const std::vector<std::string> errors = log.Of("ERROR");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], kAllocator + "Couldn't allocate 1125899906842624 x 8 (8.0PB)");
+    bool reported = false;
+    for (const std::string& line : log.Of("INFO"))
+        reported = reported || line.rfind("Oskavi.Process.MemoryInfo: At out of memory, usage = ", 0) == 0;
+    EXPECT_TRUE(reported) << "the memory report follows";
 }
 
 } // namespace

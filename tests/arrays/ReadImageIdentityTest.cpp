@@ -1,6 +1,6 @@
 #include "arrays/ReadImageIdentity.h"
 
-#include "support/CategoryLog.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using namespace Oskavi::Core::Array;
-using LumivexTest::CategoryLog;
+using LumivexTest::LogCapture;
 
 int Identify(std::string bytes)
 {
@@ -34,19 +34,19 @@ TEST(ReadImageIdentity, RecognisesByTheFirstBytes)
 
 TEST(ReadImageIdentity, TooShortToJudge)
 {
-    CategoryLog log("Oskavi.Core.Array.ReadImageIdentity");
+    LogCapture log;
     EXPECT_EQ(Identify(std::string("\xff\xd8\xff", 3) + "0123456"), ImageUnknown);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR Buffer size too small (10) to identify file"});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"ERROR Oskavi.Core.Array.ReadImageIdentity: Buffer size too small (10) to identify file"});
 }
 
 TEST(ReadImageIdentity, UnknownContentIsDumped)
 {
-    CategoryLog log("Oskavi.Core.Array.ReadImageIdentity");
+    LogCapture log;
     EXPECT_EQ(Identify(std::string("\x89PNX\nAB\x7f\x80\xff\x01", 12) + "yz"), ImageUnknown);
     const std::vector<std::string> want = {
-        "ERROR Unknown image file format! 0:-119 1:80 2:78 3:88 4:10 5:65 6:66 7:127 8:-128 "
+        "ERROR Oskavi.Core.Array.ReadImageIdentity: Unknown image file format! 0:-119 1:80 2:78 3:88 4:10 5:65 6:66 7:127 8:-128 "
         "9:-1 10:1 11:0 12:121 13:122",
-        std::string("INFO header:\nheader[0] = 0x89 = -119 = \x89\n"
+        std::string("INFO Oskavi.Core.Array.ReadImageIdentity: header:\nheader[0] = 0x89 = -119 = \x89\n"
                     "header[1] = 0x50 = 80 = P\nheader[2] = 0x4e = 78 = N\n"
                     "header[3] = 0x58 = 88 = X\nheader[4] = 0xa = 10 = \n\n"
                     "header[5] = 0x41 = 65 = A\nheader[6] = 0x42 = 66 = B\n"

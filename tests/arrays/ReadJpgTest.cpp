@@ -1,6 +1,6 @@
 #include "arrays/ReadJpg.h"
 
-#include "support/CategoryLog.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace {
 
 using namespace Oskavi::Core::Array;
-using LumivexTest::CategoryLog;
+using LumivexTest::LogCapture;
 
 const char* kCategory = "Oskavi.Core.Array.ReadJpgFromMemory";
 
@@ -66,15 +66,15 @@ TEST(ReadJpg, Photographs)
         int width, height;
     } cases[] = {{"rocket.jpg", 640, 427}, {"hubble_deep_field.jpg", 1000, 872}};
     for (const Case& c : cases) {
-        CategoryLog log(kCategory);
+        LogCapture log;
         auto image = Decode(Data(c.file));
         ASSERT_NE(image, nullptr) << c.file;
         EXPECT_EQ(image->Width(), c.width);
         EXPECT_EQ(image->Height(), c.height);
         EXPECT_EQ(image->BorderWidth(), 0);
-        EXPECT_TRUE(log.Has("DEBUG color_space = JCS_YCbCr"));
-        EXPECT_TRUE(log.Has("DEBUG MAXJSAMPLE = 255"));
-        EXPECT_TRUE(log.Has("DEBUG CENTERJSAMPLE = 128"));
+        EXPECT_TRUE(log.Has("DEBUG", kCategory, "color_space = JCS_YCbCr"));
+        EXPECT_TRUE(log.Has("DEBUG", kCategory, "MAXJSAMPLE = 255"));
+        EXPECT_TRUE(log.Has("DEBUG", kCategory, "CENTERJSAMPLE = 128"));
     }
 }
 
@@ -88,19 +88,19 @@ TEST(ReadJpg, GrayAndCmyk)
 
     // Adobe stores CMYK inverted: 255 everywhere is white.
     {
-        CategoryLog log(kCategory);
+        LogCapture log;
         auto white = Decode(Data("cmyk_adobe_white.jpg"));
         ASSERT_NE(white, nullptr);
         ExpectEveryPixel(*white, 255, 255, 255, 0);
-        EXPECT_TRUE(log.Has("DEBUG color_space = JCS_CMYK"));
-        EXPECT_FALSE(log.Has("WARN Never tested non-inverted CMYK format"));
+        EXPECT_TRUE(log.Has("DEBUG", kCategory, "color_space = JCS_CMYK"));
+        EXPECT_FALSE(log.Has("WARN", kCategory, "Never tested non-inverted CMYK format"));
     }
     // Plain CMYK (0, 100, 200, 50): R = 205 - 0, G = 205 - 100, B = 205 - 200.
-    CategoryLog log(kCategory);
+    LogCapture log;
     auto plain = Decode(Data("cmyk_plain.jpg"));
     ASSERT_NE(plain, nullptr);
     ExpectEveryPixel(*plain, 205, 105, 5, 1);
-    EXPECT_TRUE(log.Has("WARN Never tested non-inverted CMYK format"));
+    EXPECT_TRUE(log.Has("WARN", kCategory, "Never tested non-inverted CMYK format"));
 }
 
 TEST(ReadJpg, FileCutShortInItsDataGivesAFullSizeImage)
@@ -116,11 +116,11 @@ TEST(ReadJpg, FileCutShortInItsDataGivesAFullSizeImage)
 
 TEST(ReadJpg, FileCutShortInItsHeaderGivesNoImage)
 {
-    CategoryLog log(kCategory);
+    LogCapture log;
     std::string err;
     EXPECT_EQ(Decode(Data("truncated.jpg"), &err), nullptr);
     EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
-    EXPECT_TRUE(log.Has("WARN jmp: Bogus Huffman table definition"))
+    EXPECT_TRUE(log.Has("WARN", kCategory, "jmp: Bogus Huffman table definition"))
         << ::testing::PrintToString(log.Lines());
 }
 
@@ -148,18 +148,19 @@ TEST(ReadJpg, RefusedImagesLeaveNoArray)
     struct Case
     {
         std::string bytes;
+        const char* level;
         const char* message;
     } cases[] = {
-        {WithFrameSize(Data("rocket.jpg"), 65535, 65535),
-         "WARN jmp: Maximum supported image dimension is 65500 pixels"},
-        {Data("two_components.jpg"), "ERROR Unsupported number of color components: 2"},
-        {"not a jpeg at all", "WARN jmp: Not a JPEG file: starts with 0x6e 0x6f"},
-        {"", "WARN jmp: Not a JPEG file: starts with 0xff 0xd9"},
+        {WithFrameSize(Data("rocket.jpg"), 65535, 65535), "WARN",
+         "jmp: Maximum supported image dimension is 65500 pixels"},
+        {Data("two_components.jpg"), "ERROR", "Unsupported number of color components: 2"},
+        {"not a jpeg at all", "WARN", "jmp: Not a JPEG file: starts with 0x6e 0x6f"},
+        {"", "WARN", "jmp: Not a JPEG file: starts with 0xff 0xd9"},
     };
     for (const Case& c : cases) {
-        CategoryLog log(kCategory);
+        LogCapture log;
         EXPECT_EQ(Decode(c.bytes), nullptr) << c.message;
-        EXPECT_TRUE(log.Has(c.message)) << c.message << "\n" << ::testing::PrintToString(log.Lines());
+        EXPECT_TRUE(log.Has(c.level, kCategory, c.message)) << c.message << "\n" << ::testing::PrintToString(log.Lines());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "arrays/ReadPng.h"
 
-#include "support/CategoryLog.h"
+#include "support/LogCapture.h"
 #include "support/PngFixture.h"
 #include "support/TestSupport.h"
 
@@ -11,7 +11,7 @@
 namespace {
 
 using namespace Oskavi::Core::Array;
-using LumivexTest::CategoryLog;
+using LumivexTest::LogCapture;
 using LumivexTest::MakePng;
 using LumivexTest::PngFixture;
 
@@ -99,15 +99,15 @@ TEST(ReadPng, RefusedImagesLeaveNoArray)
         std::string bytes;
         const char* error;
     } cases[] = {
-        {MakePng(interlaced), "ERROR Interlaced PNG's not supported yet."},
-        {MakePng(huge), "ERROR Image of 1000000 x 1000000 pixels does not fit in memory"},
-        {"GIF89a and then some more bytes", "ERROR Not in PNG format"},
-        {"\x89PNG", "ERROR Not in PNG format"},
+        {MakePng(interlaced), "Interlaced PNG's not supported yet."},
+        {MakePng(huge), "Image of 1000000 x 1000000 pixels does not fit in memory"},
+        {"GIF89a and then some more bytes", "Not in PNG format"},
+        {"\x89PNG", "Not in PNG format"},
     };
     for (const Case& c : cases) {
-        CategoryLog log(kCategory);
+        LogCapture log;
         EXPECT_EQ(Decode(c.bytes), nullptr) << c.error;
-        EXPECT_TRUE(log.Has(c.error)) << c.error;
+        EXPECT_TRUE(log.Has("ERROR", kCategory, c.error)) << c.error;
     }
 }
 
@@ -139,12 +139,12 @@ TEST(ReadPng, DamagedFilesEndInTheErrorPath)
     }
 
     // Cut inside the image data: libpng's error text, then "setjmp".
-    CategoryLog log(kCategory);
+    LogCapture log;
     testing::internal::CaptureStderr();
     EXPECT_EQ(Decode(good.substr(0, good.size() - 20)), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("PNG Error: ", 0), 0u) << err;
-    EXPECT_TRUE(log.Has("INFO setjmp"));
+    EXPECT_TRUE(log.Has("INFO", kCategory, "setjmp"));
 }
 
 TEST(ReadPng, GivenDestinationIsFilledOrRefused)
@@ -156,12 +156,12 @@ TEST(ReadPng, GivenDestinationIsFilledOrRefused)
     EXPECT_EQ(Pixel(*dst, 1, 1), "4 4 4");
     delete dst;
 
-    CategoryLog log(kCategory);
+    LogCapture log;
     Array2dVec3UInt8 small(1, 2, 0, 0);
     Array2dVec3UInt8* smallPtr = &small;
     ReadPngFromMemory(smallPtr, &bytes[0], static_cast<int>(bytes.size()));
     EXPECT_EQ(smallPtr, &small);
-    EXPECT_TRUE(log.Has("ERROR Destination of 1 x 2 pixels is smaller than the image of 2 x 2"));
+    EXPECT_TRUE(log.Has("ERROR", kCategory, "Destination of 1 x 2 pixels is smaller than the image of 2 x 2"));
     EXPECT_EQ(Pixel(small, 0, 0), "0 0 0");
 }
 
