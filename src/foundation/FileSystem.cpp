@@ -1,0 +1,247 @@
+#include "foundation/FileSystem.h"
+
+#include "dataserver/Channel.h"
+#include "dataserver/ChannelPool.h"
+#include "dataserver/IOBufferChannel.h"
+#include "foundation/CmdOptions.h"
+#include "foundation/FileName.h"
+#include "foundation/FileNameTmp.h"
+#include "foundation/IOBufferFile.h"
+#include "foundation/Log.h"
+#include "foundation/Mpi.h"
+#include "foundation/StringList.h"
+#include "foundation/StringUtil.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace Oskavi {
+namespace Persistency {
+
+namespace {
+
+// A variable whose value refers back to itself would expand forever; the
+// expansion stops after this many replacements or at this length.
+const int kMaxExpansions = 64;
+const size_t kMaxExpandedLength = 65536;
+
+// A candidate exists when it can be opened for reading.
+bool CandidateExists(const std::string& candidate)
+{
+    if (candidate.empty()) {
+        static log4cpp::Category& sFileLog = Oskavi::GetLogCategory("Oskavi.Util.IOBufferFile");
+        LOG_ERROR(sFileLog, "Cannot open file; path is empty");
+        return false;
+    }
+    FILE* file = std::fopen(candidate.c_str(), "r");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+log4cpp::Category& FileSystem::sLog = Oskavi::GetLogCategory("Oskavi.Persistency.FileSystem");
+
+FileSystem::FileSystem(const std::string& dataPath, const std::string& dataServer)
+    : mOverride(false), mDataPath(dataPath), mDataServer(dataServer), mChannel(nullptr)
+{
+    const StringList folders(dataPath, ';');
+    mSearchPath.assign(folders.begin(), folders.end());
+
+    CmdOptions* options = CmdOptions::GetInstance();
+    if (!dataServer.empty()) {
+        if (Link::Mpi::gMyId == 0)
+            LOG_DEBUG(sLog, "Retrieving channel to server " << dataServer);
+        const std::string passwordFile = options->GetString("passwordFile", "");
+        const size_t colon = dataServer.find(':');
+        const std::string host = colon == std::string::npos ? "" : dataServer.substr(0, colon);
+        const int port =
+            colon == std::string::npos ? 0 : Oskavi::atoi(dataServer.substr(colon + 1));
+        mChannel = Util::ChannelPool::Instance()->Get(host, port, dataServer, passwordFile, true);
+    }
+    mOverride = options->GetBool("override");
+}
+
+std::string FileSystem::ExpandFolder(const std::string& folder)
+{
+    std::string text = folder;
+    for (int round = 0; round < kMaxExpansions; ++round) {
+        const size_t start = text.find("${");
+        if (start == std::string::npos)
+            return text;
+        const size_t close = text.find('}', start + 2);
+        const size_t end = close == std::string::npos ? text.size() : close + 1;
+        const std::string name =
+            text.substr(start + 2, (close == std::string::npos ? text.size() : close) - start - 2);
+        const char* value = std::getenv(name.c_str());
+        text.replace(start, end - start, value ? std::string(value) : name);
+        if (text.size() > kMaxExpandedLength)
+            break;
+    }
+    if (text.find("${") != std::string::npos)
+        LOG_WARN(sLog, "Stopped expanding " << folder << ": it refers to itself");
+    return text;
+}
+
+bool FileSystem::SendTextRequest(const std::string& request, std::string& reply)
+{
+    if (request.size() + 1 > static_cast<size_t>(Util::Channel::sPayloadLength)) {
+        LOG_ERROR(sLog, "Request too long for the data server: " << request.size() << " bytes");
+        return false;
+    }
+    char* payload = mChannel->mBuffer + Util::Channel::sHeaderLength;
+    std::memcpy(payload, request.c_str(), request.size() + 1);
+    const int length = mChannel->SendRequest(static_cast<int>(request.size()) + 1);
+    if (length < 0 || length > Util::Channel::sPayloadLength)
+        return false;
+    if (length >= 5 && std::strncmp(payload, "ERROR", 5) == 0)
+        return false;
+    reply.assign(payload, strnlen(payload, static_cast<size_t>(length)));
+    return true;
+}
+
+std::string FileSystem::GetFilePath(const std::string& folder, const std::string& name,
+                                    bool forWrite, bool silent)
+{
+    if (!mDataServer.empty() && !mChannel)
+        return std::string();
+    const std::string candidate = FileNameConcat(folder, name);
+    if (!mChannel) {
+        return forWrite
+                   ? GetWritableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate, silent)
+                   : GetReadableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate,
+                                          silent);
+    }
+    std::string request = (forWrite ? "getwritablefile \"" : "getreadablefile \"") + candidate +
+                          "\" \"" + mDataPath + "\" " + (silent ? "1" : "0");
+    if (forWrite)
+        request += mOverride ? " 1" : " 0";
+    std::string path;
+    if (!SendTextRequest(request, path))
+        return std::string();
+    LOG_DEBUG(sLog, "Got file [" << path << "] from " << mDataServer);
+    return path;
+}
+
+std::string FileSystem::GetReadableFileLocal(PathIterator begin, PathIterator end,
+                                             const std::string& name, bool silent)
+{
+    for (PathIterator folder = begin; folder != end; ++folder) {
+        const std::string candidate = FileNameConcat(ExpandFolder(*folder), name);
+        LOG_DEBUG(sLog, "GetReadableFile: trying " << candidate);
+        if (CandidateExists(candidate))
+            return candidate;
+    }
+    if (silent)
+        return std::string();
+    LOG_ERROR(sLog, "Unable to find " << name << " in path ");
+    for (PathIterator folder = begin; folder != end; ++folder)
+        LOG_INFO(sLog, "    " << *folder);
+    return std::string();
+}
+
+std::string FileSystem::GetWritableFileLocal(PathIterator begin, PathIterator end,
+                                             const std::string& name, bool silent)
+{
+    if (begin == end) {
+        LOG_ERROR(sLog, "GetWritableFile: no search path");
+        return std::string();
+    }
+    const std::string folder = ExpandFolder(*begin);
+    const std::string candidate =
+        StringStartsWith(name, folder + "/") ? name : FileNameConcat(folder, name);
+    LOG_DEBUG(sLog, "GetWritableFile: trying " << candidate);
+    if (CandidateExists(candidate) && !mOverride && !silent) {
+        LOG_ERROR(sLog, candidate << " already exists, will not override!");
+        return std::string();
+    }
+    return candidate;
+}
+
+std::string FileSystem::MakeDir(const std::string& dir)
+{
+    if (mChannel) {
+        std::string made;
+        if (!SendTextRequest("domkdirpath \"" + dir + "\" \"" + mDataPath + "\"", made))
+            return std::string();
+        LOG_DEBUG(sLog, "Got dir [" << made << "]");
+        return made;
+    }
+    // Folders for a data server that cannot be reached are not made locally.
+    if (!mDataServer.empty())
+        return std::string();
+    return DoMkDirPathLocal(FileNameConcat(mSearchPath.front(), dir));
+}
+
+std::string FileSystem::DoMkDirPathLocal(const std::string& path)
+{
+    const std::string slashed = StringReplaceAll(path, "\\", "/", false, 0);
+    LOG_DEBUG(sLog, "DoMkDirPath: " << slashed);
+    std::string made = StringStartsWith(slashed, "/") ? "/" : "";
+    for (const std::string& piece : StringList(slashed, '/')) {
+        LOG_DEBUG(sLog, "  DoMkDirPath: subDir = " << piece);
+        if (piece.empty() || piece == ".")
+            continue;
+        if (!made.empty() && made.back() != '/')
+            made += "/";
+        made += piece;
+        // A folder that exists already is what we want; other failures show up
+        // when the file is opened.
+        mkdir(made.c_str(), 0755);
+    }
+    return made;
+}
+
+Util::IOBuffer* FileSystem::GetIOBuffer(const std::string& name, bool readMode, bool useMemory,
+                                        std::string tmpName, long long memSize, bool direct)
+{
+    LOG_DEBUG(sLog, "GetIOBuffer [" << name << "]");
+    Util::IOBuffer* buffer = nullptr;
+    bool bind = false;
+    if (mDataServer.empty() && !mChannel) {
+        buffer = new Util::IOBufferFile(name, readMode, useMemory, false);
+    } else if (!mChannel) {
+        return nullptr;
+    } else if (readMode && direct) {
+        LOG_DEBUG(sLog, "GetIOBuffer: Read using Channel to " << mDataServer << ": " << name);
+        buffer = new Util::IOBufferChannel(name, true, mChannel);
+    } else if (readMode) {
+        if (tmpName == "tmp")
+            tmpName = FileNameTmp();
+        LOG_DEBUG(sLog, "GetIOBuffer: Read using File: " << name);
+        buffer = Util::ReadIOBufferFromChannel(mChannel, name, tmpName);
+    } else if (direct) {
+        LOG_DEBUG(sLog, "GetIOBuffer: Write using Channel " << name);
+        buffer = new Util::IOBufferChannel(name, false, mChannel);
+    } else if (!tmpName.empty()) {
+        if (tmpName == "tmp")
+            tmpName = FileNameTmp();
+        LOG_DEBUG(sLog, "GetIOBuffer: Write using File " << name);
+        buffer = new Util::IOBufferFile(tmpName, false, false, false);
+        bind = true;
+    } else {
+        LOG_DEBUG(sLog, "GetIOBuffer: Write using mem " << name);
+        buffer = new Util::IOBuffer(memSize);
+        bind = true;
+    }
+    if (!buffer)
+        return nullptr;
+    if (!buffer->Valid()) {
+        delete buffer;
+        return nullptr;
+    }
+    // Bound only once valid: deleting an unusable buffer must not send an empty
+    // file to the server in place of the real one.
+    if (bind)
+        buffer->BindToChannel(mChannel, name, tmpName);
+    return buffer;
+}
+
+} // namespace Persistency
+} // namespace Oskavi

@@ -1,0 +1,48 @@
+#pragma once
+
+// A resolved file of the persistency layer: its path, the file system that
+// resolved it and whether it was resolved for writing. A file with an empty
+// path is invalid; it travels on and is refused when a buffer is asked of it.
+
+#include <log4cpp/Category.hh>
+
+#include <string>
+
+namespace Oskavi {
+namespace Util {
+class IOBuffer;
+}
+namespace Persistency {
+
+class FileSystem;
+
+class File
+{
+public:
+    File();
+    File(const std::string& path, FileSystem* fileSystem, bool writable);
+
+    const std::string& GetPath() const { return mPath; }
+    FileSystem* GetFileSystem() const { return mFileSystem; }
+    bool IsWritable() const { return mWritable; }
+    // A path and a file system: the file can hand out buffers.
+    bool Valid() const { return !mPath.empty() && mFileSystem; }
+
+    // A new buffer that reads the file (through the file, not loaded), owned by
+    // the caller; null after an ERROR for an invalid file.
+    Util::IOBuffer* GetReadBuffer() const;
+    // A new buffer that writes the file (created or emptied), owned by the
+    // caller, who completes the file by deleting it; null after an ERROR for an
+    // invalid or non-writable file.
+    Util::IOBuffer* GetWriteBuffer() const;
+
+private:
+    std::string mPath;
+    FileSystem* mFileSystem; // not owned
+    bool mWritable;
+
+    static log4cpp::Category& sLog;
+};
+
+} // namespace Persistency
+} // namespace Oskavi

@@ -1,0 +1,85 @@
+#include "foundation/PersistencyFile.h"
+
+#include "foundation/FileSystem.h"
+#include "foundation/IOBufferFile.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Oskavi::Persistency::File;
+using Oskavi::Persistency::FileSystem;
+using Oskavi::Util::IOBuffer;
+using LumivexTest::LogCapture;
+
+TEST(PersistencyFile, BuffersOfAValidFile)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    const std::string path = dir.File("x.bin");
+    const File writable(path, &local, true);
+    {
+        std::unique_ptr<IOBuffer> buffer(writable.GetWriteBuffer());
+        ASSERT_TRUE(buffer);
+        auto* file = dynamic_cast<Oskavi::Util::IOBufferFile*>(buffer.get());
+        ASSERT_TRUE(file);
+        buffer->Write("written", 7);
+    }
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "written");
+
+    const File readable(path, &local, false);
+    std::unique_ptr<IOBuffer> reader(readable.GetReadBuffer());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->Size(), 7);
+    EXPECT_EQ(reader->ReadLine(), "written");
+
+    // A copy is the same file.
+    const File copy = readable;
+    EXPECT_EQ(copy.GetPath(), path);
+    EXPECT_EQ(copy.GetFileSystem(), &local);
+    EXPECT_FALSE(copy.IsWritable());
+}
+
+TEST(PersistencyFile, RefusedBuffers)
+{
+    FileSystem local("", "");
+    struct Case
+    {
+        File file;
+        bool write;
+        const char* message;
+    };
+    const Case cases[] = {
+        {File(), false, "Can't get read buffer for invalid file"},
+        {File("", &local, true), false, "Can't get read buffer for invalid file"},
+        {File("x", nullptr, true), false, "Can't get read buffer for invalid file"},
+        {File(), true, "Can't get write buffer for invalid file"},
+        {File("x", nullptr, true), true, "Can't get write buffer for invalid file"},
+        {File("x", &local, false), true, "Can't get write buffer for non-writable file"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        IOBuffer* buffer = c.write ? c.file.GetWriteBuffer() : c.file.GetReadBuffer();
+        EXPECT_EQ(buffer, nullptr) << c.message;
+        EXPECT_EQ(log.Of("ERROR"),
+                  std::vector<std::string>{std::string("Oskavi.Persistency.File: ") + c.message});
+    }
+}
+
+TEST(PersistencyFile, FileThatCannotBeOpenedGivesNoBuffer)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    LogCapture log;
+    const File missing(dir.File("gone.bin"), &local, false);
+    EXPECT_EQ(missing.GetReadBuffer(), nullptr);
+    const File noFolder(dir.File("no/such/folder.bin"), &local, true);
+    EXPECT_EQ(noFolder.GetWriteBuffer(), nullptr);
+    EXPECT_EQ(log.Count("ERROR"), 2u);
+}
+
+} // namespace
