@@ -1,0 +1,19 @@
+#pragma once
+
+// Constants of the raw array file shared by its reader and writer.
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+// The header area in front of the values of the binary forms.
+const long long kRawHeaderBytes = 200;
+// A compressed block is cut into pieces of at most this many plain bytes.
+const long long kRawPieceBytes = 16777216;
+// Every compressed block starts with its piece count (4 bytes) and its plain
+// size (8 bytes).
+const long long kRawBlockHeaderBytes = 12;
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,296 @@
+#include "arrays/ReadRaw.h"
+
+#include "arrays/ArrayCreate.h"
+#include "arrays/RawArrayFormat.h"
+#include "foundation/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+namespace {
+
+log4cpp::Category& BufferLog()
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Util.IOBuffer");
+    return sLog;
+}
+
+// What a header says about its record, and where the values start.
+struct RawRecord
+{
+    long long mVersion = 0;
+    long long mBinary = 0;
+    long long mElemSize = 0;
+    long long mWidth = 0;
+    long long mHeight = 0;
+    long long mNr = 0;
+    long long mRowsPerBlock = 0;
+    std::string mCompressor;
+    long long mRowBytes = 0;
+    long long mBlocksPerArray = 0;
+};
+
+// Whether count units of at least unitBytes each can start within the bytes
+// left; the last one may be cut short (it is then reported as read short).
+bool CountFitsData(long long count, long long unitBytes, long long available)
+{
+    if (count <= 1)
+        return true;
+    return count - 1 <= std::max(available, 0LL) / std::max(unitBytes, 1LL);
+}
+
+// ReadRawHeader followed by the checks of everything that sizes the reading:
+// the version must carry a size, the sizes must be sane and holdable, and the
+// arrays (or compressed blocks) must fit in the bytes that follow.
+template <class ArrayT>
+bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
+{
+    const long long start = buf->GetPosition();
+    if (!ReadRawHeader<ArrayT>(buf, &r.mVersion, &r.mBinary, &r.mElemSize, &r.mWidth, &r.mHeight,
+                               &r.mNr, r.mCompressor, &r.mRowsPerBlock))
+        return false;
+    if (r.mVersion == 2) {
+        LOG_ERROR(log, "Header type 2 holds no width and height: cannot read its arrays");
+        return false;
+    }
+    const long long valueBytes = static_cast<long long>(sizeof(typename ArrayT::StorType));
+    long long values = 0;
+    long long records = 0;
+    // Holdable sizes are below 2^31 each, so the products below cannot
+    // overflow once that is known.
+    if (r.mWidth < 0 || r.mHeight < 0 || r.mNr < 0 || r.mRowsPerBlock < 0 ||
+        !ArrayFitsInMemory<ArrayT>(r.mWidth, r.mHeight)) {
+        LOG_ERROR(log, "Array of " << r.mWidth << " x " << r.mHeight << " (nr " << r.mNr
+                                   << ") cannot be held");
+        return false;
+    }
+    r.mRowBytes = r.mWidth * ArrayT::N * valueBytes;
+    values = r.mWidth * ArrayT::N * r.mHeight;
+    const long long dataStart = r.mBinary != 0 ? start + kRawHeaderBytes : buf->GetPosition();
+    const long long available = buf->Size() - dataStart;
+    bool fits = false;
+    if (r.mBinary == 0) {
+        // Every text value takes at least its blank.
+        fits = !__builtin_mul_overflow(values, r.mNr, &records) && CountFitsData(records, 1, available);
+    } else if (r.mRowsPerBlock >= 1) {
+        r.mBlocksPerArray = r.mHeight / r.mRowsPerBlock + (r.mHeight % r.mRowsPerBlock != 0);
+        fits = !__builtin_mul_overflow(r.mBlocksPerArray, r.mNr, &records) &&
+               CountFitsData(records, kRawBlockHeaderBytes, available);
+    } else {
+        fits = CountFitsData(r.mNr, r.mRowBytes * r.mHeight, available);
+    }
+    if (!fits) {
+        LOG_ERROR(log, "Header declares " << r.mNr << " arrays of " << r.mWidth << " x "
+                                          << r.mHeight << " but only " << available
+                                          << " bytes follow");
+        return false;
+    }
+    return true;
+}
+
+// A destination that is given must take the values row after row as stored.
+template <class ArrayT>
+bool DestinationMatches(const ArrayT* dst, const RawRecord& r, log4cpp::Category& log)
+{
+    if (dst->Width() == r.mWidth && dst->Height() == r.mHeight && dst->BorderWidth() == 0 &&
+        dst->Data())
+        return true;
+    LOG_ERROR(log, "Destination of " << dst->Width() << " x " << dst->Height() << " with border "
+                                     << dst->BorderWidth() << " does not match the file's "
+                                     << r.mWidth << " x " << r.mHeight);
+    return false;
+}
+
+bool KnownCompressor(const RawRecord& r)
+{
+    return r.mBinary == 0 || r.mRowsPerBlock < 1 || r.mCompressor == "zlib";
+}
+
+// Reads the values of one array into dst (border-less, of the record's size).
+template <class ArrayT>
+void ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, log4cpp::Category& log)
+{
+    if (r.mBinary == 0) {
+        typename ArrayT::StorType* value = dst->Data();
+        const long long count = r.mWidth * ArrayT::N * r.mHeight;
+        for (long long i = 0; i < count; ++i)
+            buf->NativeTypeRead(value + i);
+        return;
+    }
+    if (r.mRowsPerBlock < 1) {
+        const long long wanted = r.mHeight * r.mRowBytes;
+        const long long got = buf->Read(dst->Data(), wanted);
+        if (got != wanted)
+            LOG_ERROR(log, "read " << got << " bytes instead of " << wanted);
+        return;
+    }
+    for (long long y0 = 0; y0 < r.mHeight; y0 += r.mRowsPerBlock) {
+        const long long n = std::min(r.mRowsPerBlock, r.mHeight - y0);
+        const long long wanted = n * r.mRowBytes;
+        long long got = 0;
+        if (r.mCompressor == "bzip") {
+            LOG_ERROR(BufferLog(), "ReadBzip not supported");
+        } else if (r.mCompressor == "zlib") {
+            got = buf->ReadZlib(dst->RowPtr(y0), wanted);
+        } else {
+            LOG_ERROR(log, "Unknown compressor: " << r.mCompressor);
+        }
+        if (got != wanted)
+            LOG_ERROR(log, "read " << got << " bytes instead of " << wanted);
+    }
+}
+
+} // namespace
+
+template <class ArrayT>
+bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
+                   long long* elemSize, long long* width, long long* height, long long* nr,
+                   std::string& compressor, long long* rowsPerBlock)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawHeader");
+    // One more byte than the header holds keeps the text zero-terminated.
+    char header[kRawHeaderBytes + 1] = {};
+    buf->Gets(header, kRawHeaderBytes);
+    *version = 0;
+    if (std::sscanf(header, "version: %lld", version) != 1) {
+        LOG_ERROR(sLog, "Could not determine version");
+        return false;
+    }
+    *rowsPerBlock = 0;
+    *binary = 0;
+    *elemSize = 0;
+    *nr = 0;
+
+    const std::string type = StorageTypeName<typename ArrayT::StorType>::Get();
+    const long long expectedElemSize = ArrayT::N;
+    int fields = 0;
+    int expectedFields = 0;
+    if (*version == 1) {
+        expectedFields = 5;
+        const std::string pattern = "version: 1, binary: %lld, type: " + type +
+                                    ", elemSize: %lld, width: %lld, height: %lld, nr: %lld";
+        fields = std::sscanf(header, pattern.c_str(), binary, elemSize, width, height, nr);
+    } else if (*version == 2) {
+        expectedFields = 3;
+        const std::string pattern =
+            "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld";
+        fields = std::sscanf(header, pattern.c_str(), binary, elemSize, nr);
+    } else if (*version == 3) {
+        expectedFields = 7;
+        const std::string pattern = "version: 3, binary: %lld, type: " + type +
+                                    ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, "
+                                    "%4s: %lld";
+        char name[5] = {};
+        fields = std::sscanf(header, pattern.c_str(), binary, elemSize, width, height, nr, name,
+                             rowsPerBlock);
+        compressor = name;
+    } else {
+        LOG_ERROR(sLog, "Unknown version " << *version);
+        return false;
+    }
+    if (fields != expectedFields || *elemSize != expectedElemSize) {
+        LOG_ERROR(sLog, "Header type " << *version << " is not compatible: res==" << fields
+                                       << " (should be " << expectedFields << "), elemSize=="
+                                       << *elemSize << " (should be " << expectedElemSize
+                                       << "), buf==[" << header << "]");
+        return false;
+    }
+    return true;
+}
+
+template <class ArrayT>
+void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRaw");
+    const long long start = buf->GetPosition();
+    RawRecord r;
+    if (!ReadRecordHeader<ArrayT>(buf, r, sLog))
+        return;
+    if (dst && !DestinationMatches(dst, r, sLog))
+        return;
+    std::unique_ptr<ArrayT> created;
+    if (!dst) {
+        created.reset(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
+        if (!created->Data())
+            return;
+    }
+    ArrayT* target = dst ? dst : created.get();
+    if (r.mBinary != 0)
+        buf->SetPosition(start + kRawHeaderBytes);
+    for (long long k = 0; k < r.mNr; ++k)
+        ReadArrayValues(buf, r, target, sLog);
+    if (r.mBinary == 0)
+        buf->ReadLine();
+    // Blocks nobody could decode leave values unread: no such array is
+    // handed on.
+    if (created && KnownCompressor(r))
+        dst = created.release();
+}
+
+template <class ArrayT>
+void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawList");
+    const long long start = buf->GetPosition();
+    RawRecord r;
+    if (!ReadRecordHeader<ArrayT>(buf, r, sLog))
+        return;
+    const std::size_t given = list.size();
+    const std::size_t count = static_cast<std::size_t>(r.mNr);
+    for (std::size_t k = 0; k < std::min(given, count); ++k)
+        if (!list[k] || !DestinationMatches(list[k], r, sLog))
+            return;
+    // All the new arrays together must fit as well.
+    long long totalValues = 0;
+    if (count > given &&
+        (__builtin_mul_overflow(r.mWidth * ArrayT::N * r.mHeight,
+                                static_cast<long long>(count - given), &totalValues) ||
+         !ArraySystem::FitsInMemory(static_cast<std::uint64_t>(totalValues),
+                                    sizeof(typename ArrayT::StorType)))) {
+        LOG_ERROR(sLog, "Header declares " << r.mNr << " arrays of " << r.mWidth << " x "
+                                           << r.mHeight << ": more than memory holds");
+        return;
+    }
+    for (std::size_t k = given; k < count; ++k) {
+        list.push_back(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
+        if (!list.back()->Data())
+            break;
+    }
+    const bool allCreated = list.size() >= count && (count <= given || list.back()->Data());
+    if (allCreated) {
+        if (r.mBinary != 0)
+            buf->SetPosition(start + kRawHeaderBytes);
+        for (std::size_t k = 0; k < count; ++k)
+            ReadArrayValues(buf, r, list[k], sLog);
+    }
+    if (!allCreated || !KnownCompressor(r)) {
+        for (std::size_t k = given; k < list.size(); ++k)
+            delete list[k];
+        list.resize(given);
+    }
+}
+
+template bool ReadRawHeader<Array2dScalarReal64>(Util::IOBuffer*, long long*, long long*,
+                                                 long long*, long long*, long long*, long long*,
+                                                 std::string&, long long*);
+template bool ReadRawHeader<Array2dScalarUInt64>(Util::IOBuffer*, long long*, long long*,
+                                                 long long*, long long*, long long*, long long*,
+                                                 std::string&, long long*);
+template bool ReadRawHeader<Array2dVec3UInt8>(Util::IOBuffer*, long long*, long long*, long long*,
+                                              long long*, long long*, long long*, std::string&,
+                                              long long*);
+template void ReadRaw<Array2dScalarReal64>(Array2dScalarReal64*&, Util::IOBuffer*);
+template void ReadRaw<Array2dScalarUInt64>(Array2dScalarUInt64*&, Util::IOBuffer*);
+template void ReadRaw<Array2dVec3UInt8>(Array2dVec3UInt8*&, Util::IOBuffer*);
+template void ReadRawList<Array2dScalarReal64>(std::vector<Array2dScalarReal64*>&,
+                                               Util::IOBuffer*);
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,67 @@
+#pragma once
+
+// Reading raw array files: a 200-byte text header followed by the values of nr
+// arrays of one size, stored plain, in zlib-compressed blocks of rows, or as
+// text. Every reader works at the buffer's current position and leaves the
+// buffer right after the record, so records can follow one another (the
+// columns of a table file).
+//
+// Sizes from the header are checked before they size anything: negative sizes,
+// arrays that cannot be held, and more arrays or blocks than the remaining
+// bytes could hold are refused with an ERROR. A version 2 header (which carries
+// no size) is refused by ReadRaw and ReadRawList. For a compressor the reader
+// does not know, the blocks are reported as unread and no array of unread
+// values is handed back.
+//
+// Instances: ReadRawHeader and ReadRaw for Array2dScalarReal64 ("real64"),
+// Array2dScalarUInt64 ("uint64") and Array2dVec3UInt8 ("uint8", three values
+// per pixel); ReadRawList for Array2dScalarReal64.
+
+#include "arrays/Array2dTem.h"
+#include "foundation/IOBuffer.h"
+
+#include <string>
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+// Reads and checks the header at the buffer's position; true when it is
+// accepted. rowsPerBlock is 0 unless a version 3 header gives it; width and
+// height come from versions 1 and 3, compressor from version 3.
+template <class ArrayT>
+bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
+                   long long* elemSize, long long* width, long long* height, long long* nr,
+                   std::string& compressor, long long* rowsPerBlock);
+
+// Reads the record into dst; a null dst is first set to a new border-less array
+// of the file's size, owned by the caller. Each of the nr arrays is read into
+// the same destination, so the last one remains. A given dst must have the
+// file's size and no border.
+template <class ArrayT>
+void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf);
+
+// Reads the nr arrays of the record into list[0] .. list[nr - 1], appending new
+// border-less arrays where the list is shorter; the caller owns them.
+template <class ArrayT>
+void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf);
+
+extern template bool ReadRawHeader<Array2dScalarReal64>(Util::IOBuffer*, long long*, long long*,
+                                                        long long*, long long*, long long*,
+                                                        long long*, std::string&, long long*);
+extern template bool ReadRawHeader<Array2dScalarUInt64>(Util::IOBuffer*, long long*, long long*,
+                                                        long long*, long long*, long long*,
+                                                        long long*, std::string&, long long*);
+extern template bool ReadRawHeader<Array2dVec3UInt8>(Util::IOBuffer*, long long*, long long*,
+                                                     long long*, long long*, long long*,
+                                                     long long*, std::string&, long long*);
+extern template void ReadRaw<Array2dScalarReal64>(Array2dScalarReal64*&, Util::IOBuffer*);
+extern template void ReadRaw<Array2dScalarUInt64>(Array2dScalarUInt64*&, Util::IOBuffer*);
+extern template void ReadRaw<Array2dVec3UInt8>(Array2dVec3UInt8*&, Util::IOBuffer*);
+extern template void ReadRawList<Array2dScalarReal64>(std::vector<Array2dScalarReal64*>&,
+                                                      Util::IOBuffer*);
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi

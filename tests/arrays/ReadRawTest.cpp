@@ -1,0 +1,313 @@
+#include "arrays/ReadRaw.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using LumivexTest::LogCapture;
+using Oskavi::Util::IOBuffer;
+
+const char* kReadRaw = "Oskavi.Core.Array.ReadRaw";
+const char* kReadRawList = "Oskavi.Core.Array.ReadRawList";
+const char* kHeader = "Oskavi.Core.Array.ReadRawHeader";
+
+std::string Header(const std::string& text)
+{
+    std::string h = text;
+    h.resize(200, '\0');
+    return h;
+}
+
+template <class T>
+std::string Bytes(std::initializer_list<T> values)
+{
+    std::string s;
+    for (T v : values)
+        s.append(reinterpret_cast<const char*>(&v), sizeof(T));
+    return s;
+}
+
+// A memory buffer holding exactly the given bytes, at position 0.
+std::unique_ptr<IOBuffer> BufferOf(const std::string& bytes)
+{
+    std::unique_ptr<IOBuffer> buf(new IOBuffer(static_cast<long long>(bytes.size())));
+    buf->Write(bytes.data(), static_cast<long long>(bytes.size()));
+    buf->SetPosition(0);
+    return buf;
+}
+
+std::string Real64Header(int width, int height, int nr)
+{
+    return Header("version: 1, binary: 1, type: real64, elemSize: 1, width: " +
+                  std::to_string(width) + ", height: " + std::to_string(height) +
+                  ", nr: " + std::to_string(nr));
+}
+
+TEST(ReadRaw, PlainRecordsFollowOneAnother)
+{
+    const std::string first = Real64Header(2, 1, 1) + Bytes<double>({1.5, -2});
+    const std::string second = Real64Header(1, 2, 1) + Bytes<double>({7, 8});
+    auto buf = BufferOf(first + second);
+
+    Array2dScalarReal64* a = nullptr;
+    ReadRaw(a, buf.get());
+    std::unique_ptr<Array2dScalarReal64> ownA(a);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Width(), 2);
+    EXPECT_EQ(a->Height(), 1);
+    EXPECT_EQ(a->BorderWidth(), 0);
+    EXPECT_EQ(a->Value(0, 0), 1.5);
+    EXPECT_EQ(a->Value(1, 0), -2.0);
+    EXPECT_EQ(buf->GetPosition(), static_cast<long long>(first.size()));
+
+    Array2dScalarReal64* b = nullptr;
+    ReadRaw(b, buf.get());
+    std::unique_ptr<Array2dScalarReal64> ownB(b);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Value(0, 1), 8.0);
+    EXPECT_EQ(buf->GetPosition(), buf->Size());
+}
+
+TEST(ReadRaw, SeveralArraysInOneRecord)
+{
+    const std::string record = Real64Header(2, 1, 2) + Bytes<double>({1, 2, 3, 4});
+    auto buf = BufferOf(record + "tail");
+    Array2dScalarReal64* last = nullptr;
+    ReadRaw(last, buf.get());
+    std::unique_ptr<Array2dScalarReal64> owner(last);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Value(0, 0), 3.0) << "each array overwrites the one before";
+    EXPECT_EQ(last->Value(1, 0), 4.0);
+    EXPECT_EQ(buf->GetPosition(), static_cast<long long>(record.size()));
+
+    auto again = BufferOf(record);
+    std::vector<Array2dScalarReal64*> list;
+    ReadRawList(list, again.get());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->Value(1, 0), 2.0);
+    EXPECT_EQ(list[1]->Value(0, 0), 3.0);
+    for (auto* a : list)
+        delete a;
+}
+
+TEST(ReadRaw, OtherElementTypes)
+{
+    auto rgb = BufferOf(Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1") +
+                        "\x01\x02\x03\xfd\xfe\xff");
+    Array2dVec3UInt8* image = nullptr;
+    ReadRaw(image, rgb.get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Value(1, 0, 2), 255);
+    EXPECT_EQ(image->Value(0, 0, 1), 2);
+    delete image;
+
+    auto ids = BufferOf(Header("version: 1, binary: 1, type: uint64, elemSize: 1, width: 1, height: 2, nr: 1") +
+                        Bytes<std::uint64_t>({1, 0xFFFFFFFFFFFFFFFFull}));
+    Array2dScalarUInt64* column = nullptr;
+    ReadRaw(column, ids.get());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->Value(0, 1), 0xFFFFFFFFFFFFFFFFull);
+    delete column;
+}
+
+TEST(ReadRaw, TextForm)
+{
+    const std::string text = "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n"
+                             "1.5 -2 3 4e2 \nnext";
+    auto buf = BufferOf(text);
+    Array2dScalarReal64* a = nullptr;
+    ReadRaw(a, buf.get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Value(0, 0), 1.5);
+    EXPECT_EQ(a->Value(1, 1), 400.0);
+    EXPECT_EQ(buf->GetPosition(), static_cast<long long>(text.size()) - 4) << "rest of the line read";
+    delete a;
+}
+
+TEST(ReadRaw, RefusedHeaders)
+{
+    struct Case
+    {
+        std::string header;
+        const char* message;
+    } cases[] = {
+        {Header("garbage"), "Could not determine version"},
+        {Header("version: 4, binary: 1"), "Unknown version 4"},
+        {Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1"),
+         "Header type 1 is not compatible: res==1 (should be 5), elemSize==0 (should be 1), "
+         "buf==[version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1]"},
+        {Header("version: 1, binary: 1, type: real64, elemSize: 3, width: 2, height: 1, nr: 1"),
+         "Header type 1 is not compatible: res==5 (should be 5), elemSize==3 (should be 1), "
+         "buf==[version: 1, binary: 1, type: real64, elemSize: 3, width: 2, height: 1, nr: 1]"},
+        {Header("version: 2, binary: 1, type: real64, elemSize: 1"),
+         "Header type 2 is not compatible: res==2 (should be 3), elemSize==1 (should be 1), "
+         "buf==[version: 2, binary: 1, type: real64, elemSize: 1]"},
+        {Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, nr: 1, zlib 5"),
+         "Header type 3 is not compatible: res==6 (should be 7), elemSize==1 (should be 1), "
+         "buf==[version: 3, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, nr: 1, zlib 5]"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        auto buf = BufferOf(c.header + std::string(64, '\0'));
+        Array2dScalarReal64* a = nullptr;
+        ReadRaw(a, buf.get());
+        EXPECT_EQ(a, nullptr) << c.message;
+        EXPECT_TRUE(log.Has("ERROR", kHeader, c.message)) << ::testing::PrintToString(log.Lines());
+    }
+
+    // The header of a real64 file read as an 8-bit image.
+    LogCapture log;
+    auto buf = BufferOf(Real64Header(2, 1, 1) + Bytes<double>({1, 2}));
+    Array2dVec3UInt8* image = nullptr;
+    ReadRaw(image, buf.get());
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(log.Of("ERROR").at(0).rfind(std::string(kHeader) +
+                                              ": Header type 1 is not compatible: res==1 (should be 5), "
+                                              "elemSize==0 (should be 3)",
+                                          0),
+              0u);
+}
+
+TEST(ReadRaw, HeaderFields)
+{
+    auto buf = BufferOf(Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 640, "
+                               "height: 480, nr: 2, zlib: 3276"));
+    long long version = -1, binary = -1, elemSize = -1, width = -1, height = -1, nr = -1, rows = -1;
+    std::string compressor;
+    EXPECT_TRUE(ReadRawHeader<Array2dScalarReal64>(buf.get(), &version, &binary, &elemSize, &width,
+                                                   &height, &nr, compressor, &rows));
+    EXPECT_EQ(version, 3);
+    EXPECT_EQ(binary, 1);
+    EXPECT_EQ(elemSize, 1);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(nr, 2);
+    EXPECT_EQ(compressor, "zlib");
+    EXPECT_EQ(rows, 3276);
+
+    // The header text is never read beyond its 200 bytes.
+    auto longHeader = BufferOf(std::string(250, 'v'));
+    EXPECT_FALSE(ReadRawHeader<Array2dScalarReal64>(longHeader.get(), &version, &binary, &elemSize,
+                                                    &width, &height, &nr, compressor, &rows));
+    EXPECT_EQ(longHeader->GetPosition(), 200);
+}
+
+TEST(ReadRaw, UnknownCompressorsHandBackNoArray)
+{
+    struct Case
+    {
+        const char* name;
+        const char* category;
+        const char* message;
+    } cases[] = {{"bzip", "Oskavi.Util.IOBuffer", "ReadBzip not supported"},
+                 {"lzma", kReadRaw, "Unknown compressor: lzma"}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        // Three blocks of one row of two doubles, each at least a block header long.
+        auto buf = BufferOf(Header(std::string("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, "
+                                               "height: 3, nr: 1, ") +
+                                   c.name + ": 1") +
+                            std::string(36, '\0'));
+        Array2dScalarReal64* a = nullptr;
+        ReadRaw(a, buf.get());
+        EXPECT_EQ(a, nullptr) << c.name;
+        const std::vector<std::string> errors = log.Of("ERROR");
+        ASSERT_EQ(errors.size(), 6u) << ::testing::PrintToString(errors);
+        for (int block = 0; block < 3; ++block) {
+            EXPECT_EQ(errors[2 * block], std::string(c.category) + ": " + c.message);
+            EXPECT_EQ(errors[2 * block + 1], std::string(kReadRaw) + ": read 0 bytes instead of 16");
+        }
+
+        buf->SetPosition(0);
+        std::vector<Array2dScalarReal64*> list;
+        ReadRawList(list, buf.get());
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+TEST(ReadRaw, ShortPlainDataIsReported)
+{
+    LogCapture log;
+    auto buf = BufferOf(Real64Header(2, 2, 1) + Bytes<double>({1, 2, 3}));
+    Array2dScalarReal64* a = nullptr;
+    ReadRaw(a, buf.get());
+    std::unique_ptr<Array2dScalarReal64> owner(a);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Value(0, 1), 3.0);
+    EXPECT_EQ(a->Value(1, 1), 0.0) << "what was not read stays zero";
+    EXPECT_TRUE(log.Has("ERROR", kReadRaw, "read 24 bytes instead of 32"));
+}
+
+TEST(ReadRaw, HostileSizesAreRefusedBeforeTheySizeAnything)
+{
+    struct Case
+    {
+        std::string header;
+        const char* message;
+    } cases[] = {
+        {Real64Header(2, 1, 1000000000), "Header declares 1000000000 arrays of 2 x 1 but only 16 bytes follow"},
+        {Header("version: 1, binary: 1, type: real64, elemSize: 1, width: -2, height: 1, nr: 1"),
+         "Array of -2 x 1 (nr 1) cannot be held"},
+        {Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 1000000000000, height: 1000000, nr: 1"),
+         "Array of 1000000000000 x 1000000 (nr 1) cannot be held"},
+        {Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, nr: -1"),
+         "Array of 2 x 1 (nr -1) cannot be held"},
+        {Header("version: 2, binary: 1, type: real64, elemSize: 1, nr: 1"),
+         "Header type 2 holds no width and height: cannot read its arrays"},
+        {Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, height: 1000000, nr: 1, zlib: 1"),
+         "Header declares 1 arrays of 2 x 1000000 but only 16 bytes follow"},
+        {"version: 1, binary: 0, type: real64, elemSize: 1, width: 1000, height: 1000, nr: 1\n1 2 ",
+         "Header declares 1 arrays of 1000 x 1000 but only 20 bytes follow"},
+    };
+    for (const Case& c : cases) {
+        for (const char* category : {kReadRaw, kReadRawList}) {
+            LogCapture log;
+            auto buf = BufferOf(c.header + Bytes<double>({1, 2}));
+            std::vector<Array2dScalarReal64*> list;
+            Array2dScalarReal64* a = nullptr;
+            if (category == kReadRaw)
+                ReadRaw(a, buf.get());
+            else
+                ReadRawList(list, buf.get());
+            EXPECT_EQ(a, nullptr);
+            EXPECT_TRUE(list.empty());
+            EXPECT_TRUE(log.Has("ERROR", category, c.message)) << ::testing::PrintToString(log.Lines());
+        }
+    }
+}
+
+TEST(ReadRaw, GivenDestinationsMustMatch)
+{
+    const std::string record = Real64Header(2, 1, 1) + Bytes<double>({5, 6});
+    auto buf = BufferOf(record);
+    Array2dScalarReal64 same(2, 1, 0, 0);
+    Array2dScalarReal64* dst = &same;
+    ReadRaw(dst, buf.get());
+    EXPECT_EQ(same.Value(1, 0), 6.0);
+
+    LogCapture log;
+    buf->SetPosition(0);
+    Array2dScalarReal64 bordered(2, 1, 1, 1);
+    Array2dScalarReal64* other = &bordered;
+    ReadRaw(other, buf.get());
+    EXPECT_EQ(bordered.Value(0, 0), 0.0);
+    EXPECT_TRUE(log.Has("ERROR", kReadRaw,
+                        "Destination of 2 x 1 with border 1 does not match the file's 2 x 1"));
+
+    // A list entry that is there is reused as the destination.
+    buf->SetPosition(0);
+    std::vector<Array2dScalarReal64*> list = {&same};
+    same.Value(0, 0) = 0;
+    ReadRawList(list, buf.get());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(same.Value(0, 0), 5.0);
+}
+
+} // namespace
