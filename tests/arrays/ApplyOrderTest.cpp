@@ -1,5 +1,7 @@
 #include "arrays/ApplyOrder.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -56,17 +58,25 @@ TEST(ApplyOrder, MovesSlotIToOrderI)
 
 TEST(ApplyOrder, RefusesOrdersThatDoNotFitTheColumn)
 {
-    const std::vector<std::vector<int>> orders = {
-        {2, 0, 1},  // longer than the column of two
-        {0, 0},     // not a permutation: would never close its cycle
-        {1, 5},     // beyond the column
-        {-1, 0},
+    struct Case
+    {
+        std::vector<int> order;
+        const char* message;
     };
-    for (const std::vector<int>& values : orders) {
+    const Case cases[] = {
+        {{2, 0, 1}, "Column to reorder shorter than the presented order"},
+        // Not a permutation: would never close its cycle, or write outside.
+        {{0, 0}, "Order to apply is not a permutation of its 2 rows"},
+        {{1, 5}, "Order to apply is not a permutation of its 2 rows"},
+        {{-1, 0}, "Order to apply is not a permutation of its 2 rows"},
+    };
+    for (const Case& c : cases) {
+        LumivexTest::LogCapture log;
         ColumnTem<double> column = Values({7, 8});
-        ColumnTem<int> order = Order(values);
+        ColumnTem<int> order = Order(c.order);
         Column::ApplyOrder(&column, &order);
         EXPECT_EQ(Contents(column), (std::vector<double>{7, 8}));
+        EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Column.ApplyOrder", c.message)) << c.message;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "arrays/ColumnTem.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,7 +53,10 @@ TEST(ColumnTem, ReserveThatCannotAllocateLeavesTheColumn)
 {
     ColumnTem<double> column(2);
     column[1] = 3.0;
+    LumivexTest::LogCapture log;
     EXPECT_FALSE(column.Reserve(-5, true));
+    EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Column.ColumnTem",
+                        "ColumnTem: could not resize, no memory"));
     EXPECT_EQ(column.GetCapacity(), 2);
     EXPECT_EQ(column[1], 3.0);
 }
