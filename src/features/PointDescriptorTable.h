@@ -1,0 +1,84 @@
+#pragma once
+
+// PointDescriptorTable: the table in which interest points travel through the
+// system. Every detector returns one with a row per point; every descriptor
+// computation fills its descriptor storage with one vector per row; the point
+// file export and import turn it into and out of YORN1 and BINDESC1 files.
+//
+// Columns: 1 "x", 2 "y" (0-based pixel position in the image the detector was
+// given), 3 "scale", 4 "orientation", 5 "cornerness", 6 the descriptors (named
+// after the feature definition's bare name), a constant-length vector set
+// whose storage matrix holds descriptor i in row i; 7 to 9 are placeholders.
+//
+// Rows are appended with AddPoint. Descriptor computations either call
+// SetDescriptorLength and write every row, or install a matrix of their own
+// (one row per point) with Descriptors().SetStorage(matrix).
+//
+// The table owns its columns, the descriptor storage and its definition. It
+// cannot be copied.
+
+#include "arrays/Array2dTem.h"
+#include "arrays/FeatureDefinition.h"
+#include "arrays/TableTem.h"
+
+#include <log4cpp/Category.hh>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+class PointDescriptorTable : public Core::Table::InterestPointTable
+{
+public:
+    typedef Array::Array2dScalarReal64 Matrix;
+
+    explicit PointDescriptorTable(const FeatureDefinition& definition);
+    ~PointDescriptorTable() override;
+
+    const FeatureDefinition& GetDefinition() const { return mDefinition; }
+    void SetDefinition(const FeatureDefinition& definition) { mDefinition = definition; }
+
+    Core::Table::DoubleColumn& X() { return mColumn1; }
+    Core::Table::DoubleColumn& Y() { return mColumn2; }
+    Core::Table::DoubleColumn& Scale() { return mColumn3; }
+    Core::Table::DoubleColumn& Orientation() { return mColumn4; }
+    Core::Table::DoubleColumn& Cornerness() { return mColumn5; }
+    Core::Table::VectorColumn& Descriptors() { return mColumn6; }
+    const Core::Table::DoubleColumn& X() const { return mColumn1; }
+    const Core::Table::DoubleColumn& Y() const { return mColumn2; }
+    const Core::Table::DoubleColumn& Scale() const { return mColumn3; }
+    const Core::Table::DoubleColumn& Orientation() const { return mColumn4; }
+    const Core::Table::DoubleColumn& Cornerness() const { return mColumn5; }
+    const Core::Table::VectorColumn& Descriptors() const { return mColumn6; }
+
+    // Values per descriptor (for a variable-length set: of descriptor 0).
+    int GetDescriptorLength() const;
+
+    // Appends a row. A full table first doubles the capacity of every column
+    // (1 for an empty table), keeping its rows; when that fails (the column
+    // has logged why) nothing is appended and the result is false. With a
+    // descriptor, GetDescriptorLength() values of it are copied into the row's
+    // storage.
+    bool AddPoint(double x, double y, double scale, double orientation, double cornerness,
+                  const double* descriptor = nullptr);
+
+    // Replaces the descriptor storage by a new matrix of `length` columns and
+    // as many rows as the storage had (values not kept), leaving the rows of
+    // the table. False, with the storage as it was, when the matrix cannot be
+    // allocated.
+    bool SetDescriptorLength(int length);
+
+    // A new matrix, owned by the caller, that wraps the descriptor storage
+    // without copying it: one column per descriptor value, one row per table
+    // row that has storage. Valid while the storage is not replaced.
+    Matrix* GetWrappedDescriptorMatrix() const;
+
+private:
+    static log4cpp::Category& sLog;
+
+    FeatureDefinition mDefinition;
+};
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi
