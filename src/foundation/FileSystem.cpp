@@ -4,6 +4,7 @@
 #include "dataserver/ChannelPool.h"
 #include "dataserver/IOBufferChannel.h"
 #include "foundation/CmdOptions.h"
+#include "foundation/File.h"
 #include "foundation/FileName.h"
 #include "foundation/FileNameTmp.h"
 #include "foundation/IOBufferFile.h"
@@ -15,7 +16,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,7 +29,8 @@ namespace {
 const int kMaxExpansions = 64;
 const size_t kMaxExpandedLength = 65536;
 
-// A candidate exists when it can be opened for reading.
+// A candidate exists when it can be opened for reading; an empty one is
+// reported as the file buffer reports an empty name.
 bool CandidateExists(const std::string& candidate)
 {
     if (candidate.empty()) {
@@ -37,11 +38,7 @@ bool CandidateExists(const std::string& candidate)
         LOG_ERROR(sFileLog, "Cannot open file; path is empty");
         return false;
     }
-    FILE* file = std::fopen(candidate.c_str(), "r");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return FileExists(candidate);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/IOBufferFile.h"
 
 #include "dataserver/Channel.h"
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -85,14 +86,6 @@ std::string Trace(IOBuffer& buffer, const BufferCase& c)
     all.resize(static_cast<size_t>(buffer.Read(&all[0], buffer.Size())));
     trace << " [" << Escaped(all) << "]";
     return trace.str();
-}
-
-std::unique_ptr<IOBuffer> MemoryBuffer(const std::string& contents)
-{
-    auto buffer = std::make_unique<IOBuffer>(static_cast<long long>(contents.size()));
-    buffer->Write(contents.data(), static_cast<long long>(contents.size()));
-    buffer->Rewind();
-    return buffer;
 }
 
 const std::string kDigits = "0123456789";
@@ -226,7 +219,7 @@ TEST(IOBufferFile, BehavesAsTheMemoryBufferExceptWhereTheFileDiffers)
 {
     TempDir dir;
     for (const BufferCase& c : kCases) {
-        std::unique_ptr<IOBuffer> memory = MemoryBuffer(c.contents);
+        std::unique_ptr<IOBuffer> memory = LumivexTest::MemoryBufferWith(c.contents);
         EXPECT_EQ(Trace(*memory, c), c.memory) << "memory: " << c.name;
 
         const std::string path = dir.File("case.bin");

@@ -2,6 +2,7 @@
 
 #include "dataserver/Channel.h"
 #include "foundation/IOBufferFile.h"
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -75,15 +76,13 @@ TEST(IOBuffer, NativeTypeReadOfALongToken)
 {
     // Longer than the text work area: the token is consumed up to its blank.
     const std::string text = "7" + std::string(3000, '0') + " 5 ";
-    IOBuffer buffer(static_cast<long long>(text.size()));
-    buffer.Write(text.data(), static_cast<long long>(text.size()));
-    buffer.Rewind();
+    std::unique_ptr<IOBuffer> buffer = LumivexTest::MemoryBufferWith(text);
     double big = 0;
-    buffer.NativeTypeRead(&big);
-    EXPECT_EQ(buffer.GetPosition(), 3002);
+    buffer->NativeTypeRead(&big);
+    EXPECT_EQ(buffer->GetPosition(), 3002);
     EXPECT_GT(big, 1e300);
     int five = 0;
-    buffer.NativeTypeRead(&five);
+    buffer->NativeTypeRead(&five);
     EXPECT_EQ(five, 5);
 }
 
@@ -145,19 +144,11 @@ std::string Pattern(size_t n, int seed)
     return text;
 }
 
-std::unique_ptr<IOBuffer> MemoryWith(const std::string& bytes)
-{
-    auto buffer = std::make_unique<IOBuffer>(static_cast<long long>(bytes.size()));
-    buffer->Write(bytes.data(), static_cast<long long>(bytes.size()));
-    buffer->Rewind();
-    return buffer;
-}
-
 TEST(IOBufferReadZlib, ReadsEveryPieceIntoPlace)
 {
     const std::string a = Pattern(1000, 1), b = Pattern(10, 2), c = Pattern(5000, 3);
     const std::string block = Block({Compressed(a), Compressed(b), Compressed(c)}, 6010) + "tail";
-    std::unique_ptr<IOBuffer> buffer = MemoryWith(block);
+    std::unique_ptr<IOBuffer> buffer = LumivexTest::MemoryBufferWith(block);
     std::vector<char> out(6010);
     LogCapture log;
     EXPECT_EQ(buffer->ReadZlib(out.data(), 6010), 6010);
@@ -165,7 +156,7 @@ TEST(IOBufferReadZlib, ReadsEveryPieceIntoPlace)
     EXPECT_EQ(buffer->GetPosition(), static_cast<long long>(block.size()) - 4);
     EXPECT_EQ(log.Count("ERROR"), 0u);
 
-    std::unique_ptr<IOBuffer> empty = MemoryWith(Block({}, 0));
+    std::unique_ptr<IOBuffer> empty = LumivexTest::MemoryBufferWith(Block({}, 0));
     EXPECT_EQ(empty->ReadZlib(out.data(), 10), 0);
     EXPECT_EQ(log.Count("ERROR"), 0u);
 }
@@ -178,7 +169,7 @@ TEST(IOBufferReadZlib, DamagedPieceCountsNothingAndTheOthersLandInPlace)
     damaged[0] = 0; // not a zlib header
     damaged[1] = 0;
     const std::string block = Block({Compressed(a), damaged, Compressed(c)}, 2 * piece + 1000);
-    std::unique_ptr<IOBuffer> buffer = MemoryWith(block);
+    std::unique_ptr<IOBuffer> buffer = LumivexTest::MemoryBufferWith(block);
     std::vector<char> out(2 * piece + 1000);
     LogCapture log;
     EXPECT_EQ(buffer->ReadZlib(out.data(), static_cast<long long>(out.size())), piece + 1000);
@@ -229,7 +220,7 @@ TEST(IOBufferReadZlib, HostileBlocksAreRefused)
     for (const Case& c : cases) {
         const std::string path = dir.File("block.raw");
         LumivexTest::WriteWholeFile(path, c.bytes);
-        std::unique_ptr<IOBuffer> buffers[] = {MemoryWith(c.bytes),
+        std::unique_ptr<IOBuffer> buffers[] = {LumivexTest::MemoryBufferWith(c.bytes),
                                                std::make_unique<IOBufferFile>(path, true, false, false)};
         for (auto& buffer : buffers) {
             LogCapture log;
@@ -250,7 +241,7 @@ TEST(IOBufferReadZlib, EveryTruncationIsRefusedWithOneError)
     const std::string block =
         Block({Compressed(Pattern(300, 5)), Compressed(Pattern(200, 6))}, 500);
     for (size_t cut = 0; cut < block.size(); ++cut) {
-        std::unique_ptr<IOBuffer> buffer = MemoryWith(block.substr(0, cut));
+        std::unique_ptr<IOBuffer> buffer = LumivexTest::MemoryBufferWith(block.substr(0, cut));
         std::vector<char> out(500);
         LogCapture log;
         EXPECT_EQ(buffer->ReadZlib(out.data(), 500), 0) << cut;

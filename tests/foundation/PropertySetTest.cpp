@@ -3,6 +3,7 @@
 #include "foundation/IOBuffer.h"
 #include "foundation/PersistencyFile.h"
 #include "foundation/RepositoryInFileSystem.h"
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -22,14 +23,6 @@ std::string Text(const PropertySet& properties)
     std::ostringstream out;
     out << properties;
     return out.str();
-}
-
-std::unique_ptr<IOBuffer> BufferWith(const std::string& text)
-{
-    auto buffer = std::make_unique<IOBuffer>(static_cast<long long>(text.size()));
-    buffer->Write(text.data(), static_cast<long long>(text.size()));
-    buffer->Rewind();
-    return buffer;
 }
 
 TEST(PropertySet, ParseStopsAtTheFirstWordWithoutEquals)
@@ -119,7 +112,7 @@ TEST(PropertySet, ReadsPropertyText)
         LogCapture log;
         PropertySet properties;
         properties.Add("keep", "1");
-        std::unique_ptr<IOBuffer> buffer = BufferWith(c.text);
+        std::unique_ptr<IOBuffer> buffer = LumivexTest::MemoryBufferWith(c.text);
         Oskavi::Util::Read(&properties, buffer.get());
         EXPECT_EQ(Text(properties), c.pairs) << c.text;
         const std::vector<std::string> errors = log.Of("ERROR");
