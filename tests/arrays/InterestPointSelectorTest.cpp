@@ -1,0 +1,106 @@
+#include "arrays/InterestPointSelector.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using LumivexTest::LogCapture;
+using Oskavi::Core::Geometry::InterestPointSelector;
+
+// The accepted x range and y range of a selector over an image, as
+// "x0-x1 y0-y1", found by asking about every row and column.
+std::string AcceptedRanges(InterestPointSelector& s, int width, int height)
+{
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    for (int y = -2; y < height + 2; ++y)
+        for (int x = -2; x < width + 2; ++x)
+            if (s.Accept(x, y, width, height)) {
+                if (x0 < 0 || x < x0)
+                    x0 = x;
+                x1 = std::max(x1, x);
+                if (y0 < 0)
+                    y0 = y;
+                y1 = y;
+            }
+    return std::to_string(x0) + "-" + std::to_string(x1) + " " + std::to_string(y0) + "-" +
+           std::to_string(y1);
+}
+
+TEST(InterestPointSelector, PyramidCells)
+{
+    struct Case
+    {
+        const char* spec;
+        int width, height;
+        const char* ranges;
+    } cases[] = {
+        {"P1x1#0", 640, 480, "0-639 0-479"},
+        {"P2x2#3", 640, 480, "320-639 240-479"},
+        {"P2x2#0", 640, 480, "0-319 0-239"},
+        {"P1x3#1", 640, 480, "0-639 160-319"},
+        {"P3x1#2", 640, 480, "426-639 0-479"},
+        {"P 2x 2# 1 and more", 10, 10, "5-9 0-4"},
+    };
+    for (const Case& c : cases) {
+        InterestPointSelector s(c.spec, 7);
+        EXPECT_TRUE(s.IsPyramid());
+        EXPECT_EQ(AcceptedRanges(s, c.width, c.height), c.ranges) << c.spec;
+    }
+}
+
+TEST(InterestPointSelector, CellsOfAGridShareNoPixelAndCoverTheImage)
+{
+    const int width = 101, height = 37;
+    for (const char* grid : {"P3x2", "P4x4", "P7x5"}) {
+        std::vector<InterestPointSelector> cells;
+        const int count = (grid[1] - '0') * (grid[3] - '0');
+        for (int i = 0; i < count; ++i)
+            cells.emplace_back(std::string(grid) + "#" + std::to_string(i), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int hits = 0;
+                for (auto& cell : cells)
+                    hits += cell.Accept(x, y, width, height);
+                ASSERT_EQ(hits, 1) << grid << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(InterestPointSelector, Boxes)
+{
+    InterestPointSelector box("B11#20/11#20", 0);
+    EXPECT_TRUE(box.IsBox());
+    EXPECT_EQ(AcceptedRanges(box, 100, 100), "10-19 10-19");
+    InterestPointSelector shifted("B11#20/11#20", 5);
+    EXPECT_EQ(AcceptedRanges(shifted, 100, 100), "5-14 5-14");
+    InterestPointSelector fractions("B1.5#3.5/2#2 rest", 0);
+    EXPECT_EQ(AcceptedRanges(fractions, 10, 10), "1-2 1-1");
+
+    // A missing delimiter is noticed by the parser; the field takes the rest.
+    LogCapture log;
+    InterestPointSelector partial("B3#4", 0);
+    EXPECT_TRUE(log.Has("INFO", "Oskavi.Util.StringParser", "[GetDouble] delim not found"));
+    // x from 3 to 4, y from 0 to 0 (empty fields), 1-based.
+    EXPECT_TRUE(partial.Accept(2, -1, 10, 10));
+    EXPECT_TRUE(partial.Accept(3, -1, 10, 10));
+    EXPECT_FALSE(partial.Accept(4, -1, 10, 10));
+    EXPECT_FALSE(partial.Accept(2, 0, 10, 10));
+}
+
+TEST(InterestPointSelector, RefusedSpecs)
+{
+    for (const char* spec : {"", "X1x1#0", "p1x1#0", "P0x2#0", "P2x0#1", "Pyramid-1x1", "Px#"}) {
+        try {
+            InterestPointSelector s(spec, 0);
+            ADD_FAILURE() << "accepted " << spec;
+        } catch (const char* text) {
+            EXPECT_STREQ(text, "Unknown pointSelector") << spec;
+        }
+    }
+}
+
+} // namespace
