@@ -1,0 +1,75 @@
+#include "arrays/ReadImage.h"
+
+#include "arrays/ReadImageIdentity.h"
+#include "arrays/ReadJpg.h"
+#include "arrays/ReadPng.h"
+#include "arrays/ReadRaw.h"
+#include "foundation/FileName.h"
+#include "foundation/IOBuffer.h"
+#include "foundation/Log.h"
+
+#include <climits>
+#include <memory>
+#include <new>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+void ReadFile(Array2dVec3UInt8*& dst, Persistency::File file)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadFile");
+    const std::string ext = FileNameExt(file.GetPath(), true);
+    if (ext == "raw") {
+        std::unique_ptr<Util::IOBuffer> buffer(file.GetReadBuffer());
+        if (buffer)
+            ReadRaw(dst, buffer.get());
+    } else if (ext == "jpg" || ext == "jpeg" || ext == "png") {
+        ReadImage(dst, file);
+    } else {
+        LOG_ERROR(sLog, "Don't know how to read " << file.GetPath());
+    }
+}
+
+void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadImage");
+    std::unique_ptr<Util::IOBuffer> buffer(file.GetReadBuffer());
+    if (!buffer)
+        return;
+    const long long size = buffer->Size();
+    if (size < 0 || size > INT_MAX) {
+        LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: " << file.GetPath());
+        return;
+    }
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
+    if (!bytes || buffer->Read(bytes.get(), size) < size) {
+        LOG_ERROR(sLog, "Buffer read failed");
+        return;
+    }
+    const int length = static_cast<int>(size);
+    const std::string ext = FileNameExt(file.GetPath(), true);
+    switch (ReadImageIdentity(bytes.get(), length)) {
+    case ImagePng:
+        if (ext == "jpg" || ext == "jpeg")
+            LOG_WARN(sLog, "File seems to contain a PNG instead of a JPG image");
+        ReadPngFromMemory(dst, bytes.get(), length);
+        break;
+    case ImageJpeg:
+        if (ext == "png")
+            LOG_WARN(sLog, "File seems to contain a JPG instead of a PNG image");
+        ReadJpgFromMemory(dst, bytes.get(), length);
+        break;
+    case ImageRaw:
+        buffer->Seek(0, 0);
+        ReadRaw(dst, buffer.get());
+        break;
+    default:
+        LOG_ERROR(sLog, "Don't understand " << file.GetPath());
+        break;
+    }
+}
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi
