@@ -2,6 +2,8 @@
 
 // Row helpers shared by the image decoders.
 
+#include "arrays/Array2dTem.h"
+
 namespace Oskavi {
 namespace Core {
 namespace Array {
@@ -17,6 +19,16 @@ inline void ExpandGrayRowInPlace(unsigned char* row, int width)
         row[3 * x + 1] = gray;
         row[3 * x + 2] = gray;
     }
+}
+
+// A decode that failed hands on no partly decoded image: the array it created
+// goes again and dst is left null.
+inline void DiscardFailedDecode(Array2dVec3UInt8*& dst, Array2dVec3UInt8* created, bool decoded)
+{
+    if (decoded || !created)
+        return;
+    delete created;
+    dst = nullptr;
 }
 
 } // namespace Array

@@ -2,6 +2,8 @@
 
 // Constants of the raw array file shared by its reader and writer.
 
+#include "foundation/Log.h"
+
 namespace Oskavi {
 namespace Core {
 namespace Array {
@@ -13,6 +15,14 @@ const long long kRawPieceBytes = 16777216;
 // Every compressed block starts with its piece count (4 bytes) and its plain
 // size (8 bytes).
 const long long kRawBlockHeaderBytes = 12;
+
+// The compressed-block and bzip messages belong to the byte-stream buffer and
+// are logged in its category.
+inline log4cpp::Category& RawBufferLog()
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Util.IOBuffer");
+    return sLog;
+}
 
 } // namespace Array
 } // namespace Core

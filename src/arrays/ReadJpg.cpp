@@ -212,10 +212,7 @@ void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
         decoded = DecodeJpg(&cinfo, data, size, dst, &created);
     }
     jpeg_destroy_decompress(&cinfo);
-    if (!decoded && created) {
-        delete created;
-        dst = nullptr;
-    }
+    DiscardFailedDecode(dst, created, decoded);
 }
 
 } // namespace Array

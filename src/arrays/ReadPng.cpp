@@ -155,10 +155,7 @@ void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
         decoded = DecodePng(png, info, &source, dst, &created);
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!decoded && created) {
-        delete created;
-        dst = nullptr;
-    }
+    DiscardFailedDecode(dst, created, decoded);
 }
 
 } // namespace Array

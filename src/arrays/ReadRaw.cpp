@@ -15,12 +15,6 @@ namespace Array {
 
 namespace {
 
-log4cpp::Category& BufferLog()
-{
-    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Util.IOBuffer");
-    return sLog;
-}
-
 // What a header says about its record, and where the values start.
 struct RawRecord
 {
@@ -135,7 +129,7 @@ void ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, log4c
         const long long wanted = n * r.mRowBytes;
         long long got = 0;
         if (r.mCompressor == "bzip") {
-            LOG_ERROR(BufferLog(), "ReadBzip not supported");
+            LOG_ERROR(RawBufferLog(), "ReadBzip not supported");
         } else if (r.mCompressor == "zlib") {
             got = buf->ReadZlib(dst->RowPtr(y0), wanted);
         } else {

@@ -17,12 +17,6 @@ namespace Array {
 
 namespace {
 
-log4cpp::Category& BufferLog()
-{
-    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Util.IOBuffer");
-    return sLog;
-}
-
 // One write that must go through whole; a short write is an ERROR.
 bool WriteAll(Util::IOBuffer* buf, const void* data, long long n, log4cpp::Category& log)
 {
@@ -72,7 +66,7 @@ bool WriteZlib(Util::IOBuffer* buf, const unsigned char* data, long long blockBy
         } else {
             // An empty piece keeps the block's piece count right; the reader
             // reports it as damaged.
-            LOG_ERROR(BufferLog(), "WriteZlib: Compression failed");
+            LOG_ERROR(RawBufferLog(), "WriteZlib: Compression failed");
         }
         if (!WriteAll(buf, &length, sizeof(length), log) || !WriteAll(buf, area.Data(), length, log))
             return false;
@@ -135,7 +129,7 @@ void WriteRaw(ArrayT* a, Util::IOBuffer* buf, int binary)
     for (long long y0 = 0; y0 < height; y0 += rowsPerBlock) {
         const long long n = std::min(rowsPerBlock, height - y0);
         if (binary > 3) {
-            LOG_ERROR(BufferLog(), "WriteBzip not supported");
+            LOG_ERROR(RawBufferLog(), "WriteBzip not supported");
             continue;
         }
         if (!WriteZlib(buf, reinterpret_cast<const unsigned char*>(a->RowPtr(y0)), n * rowBytes,
