@@ -1,5 +1,6 @@
 #include "foundation/IOBuffer.h"
 
+#include "dataserver/Channel.h"
 #include "foundation/Log.h"
 #include "foundation/NativeTypeText.h"
 
@@ -63,8 +64,7 @@ IOBuffer::IOBuffer(long long size)
 
 IOBuffer::~IOBuffer()
 {
-    if (mBoundChannel)
-        WriteIOBufferToChannel();
+    WriteBackAndUnbind();
     delete[] mData;
     if (!mTmpFileName.empty())
         std::remove(mTmpFileName.c_str());
@@ -73,9 +73,22 @@ IOBuffer::~IOBuffer()
 void IOBuffer::BindToChannel(Channel* channel, const std::string& remoteName,
                              const std::string& tmpName)
 {
+    // The buffer counts as a user of the channel until it is deleted, so that
+    // the pool never frees a channel that a write-back still needs.
+    Channel::AddUser(channel);
+    Channel::RemoveUser(mBoundChannel);
     mBoundChannel = channel;
     mRemoteFileName = remoteName;
     mTmpFileName = tmpName;
+}
+
+void IOBuffer::WriteBackAndUnbind()
+{
+    if (!mBoundChannel)
+        return;
+    WriteIOBufferToChannel();
+    Channel::RemoveUser(mBoundChannel);
+    mBoundChannel = nullptr;
 }
 
 long long IOBuffer::StoredAfterPosition() const

@@ -82,8 +82,9 @@ public:
     // dst (at most capacity bytes); returns the bytes produced, 0 on refusal.
     long long ReadZlib(void* dst, long long capacity);
 
-    // Sends the bytes from the start to the position to the bound remote file.
-    // Only the destructors call it.
+    // Sends the bytes from the start to the position to the bound remote file;
+    // false when the file could not be opened or was not written whole. Only
+    // the destructors call it.
     bool WriteIOBufferToChannel();
 
     // Binds the buffer to a remote file: deleting it sends its contents there and
@@ -91,6 +92,10 @@ public:
     void BindToChannel(Channel* channel, const std::string& remoteName, const std::string& tmpName);
 
 protected:
+    // Runs the write-back of a bound buffer and lets go of its channel; the
+    // destructors call it while the buffer's own operations still apply.
+    void WriteBackAndUnbind();
+
     // An empty base for derived buffers: no data, size 0, position 0, unbound.
     IOBuffer();
 

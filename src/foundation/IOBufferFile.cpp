@@ -97,10 +97,8 @@ bool IOBufferFile::LoadIntoMemory()
 
 IOBufferFile::~IOBufferFile()
 {
-    if (mBoundChannel) {
-        WriteIOBufferToChannel();
-        mBoundChannel = nullptr;
-    }
+    // The write-back reads this buffer's own file, so it runs before the close.
+    WriteBackAndUnbind();
     if (mFile && std::fclose(mFile) != 0)
         LOG_ERROR(sLog, "Failed to complete " << mFileName);
     mFile = nullptr;

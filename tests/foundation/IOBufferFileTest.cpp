@@ -363,7 +363,8 @@ TEST(IOBufferFile, LastLineFillingTheAreaIsNoError)
 TEST(IOBufferFile, BoundBufferWritesBackAndRemovesItsTemporaryFile)
 {
     TempDir dir;
-    Oskavi::Util::Channel channel("nowhere", 1);
+    // A channel that never connected: the write-back fails.
+    Oskavi::Util::Channel channel("", 1);
     const std::string tmp = dir.File("tmpFile");
     LogCapture log;
     {
@@ -375,10 +376,10 @@ TEST(IOBufferFile, BoundBufferWritesBackAndRemovesItsTemporaryFile)
         delete static_cast<IOBuffer*>(buffer);
     }
     EXPECT_FALSE(LumivexTest::PathExists(tmp));
-    // No data-server client in this build: the write-back reports its failure once.
     EXPECT_EQ(log.Of("ERROR"),
-              std::vector<std::string>{
-                  "Oskavi.Util.IOBuffer: WriteIOBufferToChannel: open failed for [remote/name.bin]"});
+              (std::vector<std::string>{
+                  "Oskavi.Util.Channel: SendRequest to :1: not connected",
+                  "Oskavi.Util.IOBuffer: WriteIOBufferToChannel: open failed for [remote/name.bin]"}));
 }
 
 } // namespace

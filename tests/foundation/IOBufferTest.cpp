@@ -91,16 +91,19 @@ TEST(IOBuffer, BoundMemoryBufferWritesBackAndRemovesItsTemporaryFile)
     LumivexTest::TempDir dir;
     const std::string tmp = dir.File("tmpFile_x");
     LumivexTest::WriteWholeFile(tmp, "old");
-    Oskavi::Util::Channel channel("nowhere", 1);
+    // A channel that never connected: the write-back fails, and the temporary
+    // file is removed all the same.
+    Oskavi::Util::Channel channel("", 1);
     LogCapture log;
     IOBuffer* buffer = new IOBuffer(16);
     buffer->Write("abc", 3);
     buffer->BindToChannel(&channel, "remote.bin", tmp);
     delete buffer;
     EXPECT_FALSE(LumivexTest::PathExists(tmp));
-    EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{"Oskavi.Util.IOBuffer: "
-                                                        "WriteIOBufferToChannel: open failed for "
-                                                        "[remote.bin]"});
+    EXPECT_EQ(log.Of("ERROR"), (std::vector<std::string>{"Oskavi.Util.Channel: SendRequest to :1: not connected",
+                                                         "Oskavi.Util.IOBuffer: "
+                                                         "WriteIOBufferToChannel: open failed for "
+                                                         "[remote.bin]"}));
 }
 
 // --- ReadZlib -------------------------------------------------------------
