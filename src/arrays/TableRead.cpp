@@ -1,0 +1,256 @@
+#include "arrays/TableRead.h"
+
+#include "arrays/RawArrayFormat.h"
+#include "arrays/ReadRaw.h"
+#include "foundation/Log.h"
+#include "foundation/StringParser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace Oskavi {
+namespace Core {
+namespace Table {
+
+namespace {
+
+const long long kHeaderBytes = 1024;
+const long long kColumnsOffset = 1152;
+const char kOldMagic[] = "Oskavi::Table";
+const int kColumnCount = 9;
+
+log4cpp::Category& ReadLog()
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Table.Read");
+    return sLog;
+}
+
+// Whether the raw record at the position can be read whole: its header is
+// sound and, for plain values, all of them are there. The raw reader would
+// hand back a column of zeros for values cut off, and a table built on it
+// must not pass for good. Compressed blocks are checked by the raw reader.
+template <class ArrayT>
+bool RecordPresent(Util::IOBuffer* buf)
+{
+    const long long start = buf->GetPosition();
+    long long version = 0, binary = 0, elemSize = 0, width = 0, height = 0, nr = 0;
+    long long rowsPerBlock = 0;
+    std::string compressor;
+    const bool known = Array::ReadRawHeader<ArrayT>(buf, &version, &binary, &elemSize, &width,
+                                                     &height, &nr, compressor, &rowsPerBlock);
+    buf->SetPosition(start);
+    if (!known)
+        return false;
+    if (version == 2 || binary == 0 || rowsPerBlock >= 1)
+        return true;
+    const long long valueBytes =
+        static_cast<long long>(sizeof(typename ArrayT::StorType)) * ArrayT::N;
+    long long bytes = 0;
+    if (width < 0 || height < 0 || nr < 0 || __builtin_mul_overflow(width, height, &bytes) ||
+        __builtin_mul_overflow(bytes, nr, &bytes) ||
+        __builtin_mul_overflow(bytes, valueBytes, &bytes))
+        return true; // refused by the raw reader with its own message
+    const long long present = std::max(buf->Available() - Array::kRawHeaderBytes, 0LL);
+    if (bytes > present) {
+        LOG_ERROR(ReadLog(), "Table column cut short: " << bytes << " bytes of values, "
+                                                        << present << " present");
+        return false;
+    }
+    return true;
+}
+
+// Reads column 1 at the position: the identifiers. False when no array came
+// (the raw reader has said why) or it could not be taken.
+bool ReadIdentifiers(Feature::FeatureTable* table, Util::IOBuffer* buf)
+{
+    if (!RecordPresent<Array::Array2dScalarUInt64>(buf))
+        return false;
+    Array::Array2dScalarUInt64* read = nullptr;
+    Array::ReadRaw(read, buf);
+    std::unique_ptr<Array::Array2dScalarUInt64> array(read);
+    if (!array)
+        return false;
+    const std::int64_t width = array->Width();
+    const std::int64_t height = array->Height();
+    if (width > INT32_MAX || (height != 1 && height != 2)) {
+        LOG_ERROR(ReadLog(), "Identifier column of " << width << " x " << height
+                                                     << " values; expected 1 or 2 rows");
+        return false;
+    }
+    Column::ColumnTem<Oskavi::Quid>& ids = table->Identifiers();
+    if (width != ids.GetCapacity() && !ids.Reserve(static_cast<int>(width), false))
+        return false;
+    const unsigned long long* first = array->RowPtr(0);
+    if (height == 1) {
+        for (std::int64_t i = 0; i < width; ++i)
+            ids[static_cast<int>(i)] = ConvertOldIdentifier(first[i]);
+    } else {
+        const unsigned long long* second = array->RowPtr(1);
+        for (std::int64_t i = 0; i < width; ++i)
+            ids[static_cast<int>(i)] = Oskavi::Quid(first[i], second[i]);
+    }
+    return true;
+}
+
+// Reads column 2 at the position: the feature vectors become the storage of
+// the vector set. False when no array came.
+bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf)
+{
+    if (!RecordPresent<Array::Array2dScalarReal64>(buf))
+        return false;
+    Array::Array2dScalarReal64* read = nullptr;
+    Array::ReadRaw(read, buf);
+    if (!read)
+        return false;
+    const int rows = static_cast<int>(read->Height());
+    table->Vectors().SetStorage(read);
+    table->Vectors().SetSize(rows);
+    return true;
+}
+
+// Stores a header line "key: value" that names a column or the info text.
+void StoreHeaderValue(Feature::FeatureTable* table, const std::string& key,
+                      const std::string& value)
+{
+    if (key == "info") {
+        table->SetInfo(value);
+        return;
+    }
+    std::vector<std::string>& names = table->GetNames();
+    for (int k = 1; k <= kColumnCount; ++k) {
+        if (key == "column" + std::to_string(k)) {
+            if (names.size() < static_cast<std::size_t>(k))
+                names.resize(k);
+            names[k - 1] = value;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+Oskavi::Quid ConvertOldIdentifier(std::uint64_t q)
+{
+    const std::uint64_t first =
+        ((q & 0x00FF000000000000ULL) >> 8) | ((q & 0x0000FFFF00000000ULL) >> 32);
+    const std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(q));
+    const std::uint64_t second =
+        (q & 0xFF00000000000000ULL) | static_cast<std::uint64_t>(static_cast<std::int64_t>(low));
+    return Oskavi::Quid(first, second);
+}
+
+bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
+{
+    log4cpp::Category& log = ReadLog();
+    if (!table) {
+        LOG_ERROR(log, "No table");
+        return false;
+    }
+    if (!buf) {
+        LOG_ERROR(log, "No buffer to read a table from");
+        return false;
+    }
+    const long long start = buf->GetPosition();
+    char header[kHeaderBytes + 1] = {0};
+    buf->Read(header, kHeaderBytes);
+
+    if (header[0] == kOldMagic[0] && header[1] == kOldMagic[1]) {
+        buf->SetPosition(start);
+        const std::string first = buf->ReadLine();
+        if (first.compare(0, sizeof(kOldMagic) - 1, kOldMagic) == 0) {
+            table->SetInfo(buf->ReadLine());
+            return ReadOldHeader(table, buf);
+        }
+        buf->SetPosition(std::min(start + kHeaderBytes, buf->Size()));
+    }
+
+    int columns = 0;
+    int size = 0;
+    const int res =
+        std::sscanf(header, "oskavitableversion: 2, columns: %d, size: %d", &columns, &size);
+    if (res != 2) {
+        LOG_ERROR(log, "Header is not compatible: res==" << res << " (should be 2), size==" << size
+                                                         << ", columns==" << columns
+                                                         << ", startPos==" << start);
+        return false;
+    }
+    if (size < 0) {
+        LOG_ERROR(log, "Header is not compatible: negative size " << size << ", startPos=="
+                                                                  << start);
+        return false;
+    }
+
+    Util::StringParser parser(header, 0);
+    const unsigned long long length = std::strlen(header);
+    for (;;) {
+        const std::string key = parser.GetString(':', false);
+        if (parser.GetCursor() >= length)
+            break;
+        StoreHeaderValue(table, key, parser.GetString('\n', true));
+    }
+
+    bool identifiersRead = false;
+    if (!buf->SetPosition(start + kColumnsOffset))
+        LOG_ERROR(log, "Table file ends before its columns, startPos==" << start);
+    else
+        identifiersRead = ReadIdentifiers(table, buf);
+    bool ok = identifiersRead;
+    int rows = size;
+    if (size != table->Identifiers().GetCapacity()) {
+        LOG_ERROR(log, "col1 has different size than header");
+        rows = std::min(rows, table->Identifiers().GetCapacity());
+        ok = false;
+    }
+    if (nrColumns != -1 && nrColumns < 2) {
+        // Without its vectors every row still gets one (zero), so that no row
+        // of the table lacks a column.
+        table->Vectors().Reserve(std::max(rows, table->Vectors().GetCapacity()), true);
+        table->SetSize(std::min(rows, table->GetRowsInAllColumns()));
+        return ok;
+    }
+    // Column 2 follows column 1 directly; without column 1 there is no telling
+    // where it starts.
+    if (!identifiersRead || !ReadVectors(table, buf))
+        ok = false;
+    if (size != table->Vectors().GetCapacity()) {
+        LOG_ERROR(log, "col2 has different size than col1");
+        ok = false;
+    }
+    table->SetSize(std::min(rows, table->GetRowsInAllColumns()));
+    return ok;
+}
+
+bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
+{
+    log4cpp::Category& log = ReadLog();
+    if (!table) {
+        LOG_ERROR(log, "No table");
+        return false;
+    }
+    if (!buf) {
+        LOG_ERROR(log, "No buffer to read a table from");
+        return false;
+    }
+    std::vector<std::string>& names = table->GetNames();
+    names.clear();
+    while (buf->Valid() && buf->Available() > 0 && names.size() < kColumnCount)
+        names.push_back(buf->ReadLine());
+
+    bool ok = ReadIdentifiers(table, buf);
+    const int rows = table->Identifiers().GetCapacity();
+    if (!ok || !ReadVectors(table, buf))
+        ok = false;
+    if (table->Vectors().GetCapacity() != rows) {
+        LOG_ERROR(log, "col2 has different size than col1");
+        ok = false;
+    }
+    table->SetSize(std::min(rows, table->GetRowsInAllColumns()));
+    return ok;
+}
+
+} // namespace Table
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,275 @@
+#include "arrays/TableRead.h"
+
+#include "arrays/WriteRaw.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Oskavi::Core;
+using Feature::FeatureDefinition;
+using Feature::FeatureTable;
+using Oskavi::Quid;
+using Oskavi::Util::IOBuffer;
+
+const char* kCategory = "Oskavi.Core.Table.Read";
+
+// A plain raw array record: the 200-byte header, then the values.
+template <class T>
+std::string RawRecord(const char* type, long long width, long long height,
+                      const std::vector<T>& values)
+{
+    char header[200] = {0};
+    std::snprintf(header, sizeof(header),
+                  "version: 1, binary: 1, type: %s, elemSize: 1, width: %lld, height: %lld, nr: 1",
+                  type, width, height);
+    std::string bytes(header, sizeof(header));
+    bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    return bytes;
+}
+
+// The 1152 bytes before the columns: the header text, zero-padded.
+std::string TableHeader(const std::string& text)
+{
+    std::string bytes = text;
+    bytes.resize(1152, '\0');
+    return bytes;
+}
+
+std::string Identifiers(const std::vector<Quid>& ids)
+{
+    std::vector<std::uint64_t> values;
+    for (const Quid& id : ids)
+        values.push_back(id.GetFirst());
+    for (const Quid& id : ids)
+        values.push_back(id.GetSecond());
+    return RawRecord<std::uint64_t>("uint64", static_cast<long long>(ids.size()), 2, values);
+}
+
+std::string Vectors(int rows, int length)
+{
+    std::vector<double> values;
+    for (int r = 0; r < rows; ++r)
+        for (int j = 0; j < length; ++j)
+            values.push_back(r * 10 + j + 0.5);
+    return RawRecord<double>("real64", length, rows, values);
+}
+
+std::unique_ptr<IOBuffer> BufferOf(const std::string& bytes)
+{
+    std::unique_ptr<IOBuffer> buffer(new IOBuffer(static_cast<long long>(bytes.size())));
+    buffer->Write(bytes.data(), static_cast<long long>(bytes.size()));
+    buffer->SetPosition(0);
+    return buffer;
+}
+
+const std::vector<Quid> kIds = {Quid(1, 2), Quid(3, 4), Quid(5, 6)};
+const std::string kHeaderLines = "oskavitableversion: 2, columns: 2, size: 3\n"
+                                 "column1: object\n"
+                                 "column2:   sift\n"
+                                 "column10: ignored\n"
+                                 "date: today\n"
+                                 "info: codebook of 3 words\n";
+
+struct Case
+{
+    const char* name;
+    std::string bytes;
+    int nrColumns;
+    bool ok;
+    int size;
+    int vectorRows;                 // -1: the vector set as the table was made
+    std::vector<std::string> errors; // the messages on the reader's category
+};
+
+TEST(TableRead, FileCases)
+{
+    const std::string good = TableHeader(kHeaderLines) + Identifiers(kIds) + Vectors(3, 2);
+    const std::vector<Case> cases = {
+        {"table file", good, -1, true, 3, 3, {}},
+        {"column 1 only", good, 1, true, 3, -1, {}},
+        {"column 1 only with 0", good, 0, true, 3, -1, {}},
+        {"version 3", TableHeader("oskavitableversion: 3, columns: 2, size: 3\n") +
+                          Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header is not compatible: res==0 (should be 2), size==0, columns==0, startPos==0"}},
+        {"size missing", TableHeader("oskavitableversion: 2, columns: 7\n"), -1, false, 0, -1,
+         {"Header is not compatible: res==1 (should be 2), size==0, columns==7, startPos==0"}},
+        {"negative size", TableHeader("oskavitableversion: 2, columns: 2, size: -4\n"), -1, false,
+         0, -1, {"Header is not compatible: negative size -4, startPos==0"}},
+        {"header larger than columns",
+         TableHeader("oskavitableversion: 2, columns: 2, size: 5\n") + Identifiers(kIds) +
+             Vectors(3, 2),
+         -1, false, 3, 3,
+         {"col1 has different size than header", "col2 has different size than col1"}},
+        {"fewer vectors than identifiers",
+         TableHeader(kHeaderLines) + Identifiers(kIds) + Vectors(2, 2), -1, false, 2, 2,
+         {"col2 has different size than col1"}},
+        {"file ends before the columns", TableHeader(kHeaderLines).substr(0, 1100), -1, false, 0,
+         -1,
+         {"Table file ends before its columns, startPos==0", "col1 has different size than header",
+          "col2 has different size than col1"}},
+        {"vectors cut short", good.substr(0, good.size() - 8), -1, false, 0, 0,
+         {"Table column cut short: 48 bytes of values, 40 present",
+          "col2 has different size than col1"}},
+        {"identifiers cut short", TableHeader(kHeaderLines) + Identifiers(kIds).substr(0, 230),
+         -1, false, 0, 0,
+         {"Table column cut short: 48 bytes of values, 30 present",
+          "col1 has different size than header", "col2 has different size than col1"}},
+        {"identifiers of three rows",
+         TableHeader(kHeaderLines) +
+             RawRecord<std::uint64_t>("uint64", 1, 3, std::vector<std::uint64_t>{1, 2, 3}) +
+             Vectors(1, 2),
+         -1, false, 0, -1,
+         {"Identifier column of 1 x 3 values; expected 1 or 2 rows",
+          "col1 has different size than header", "col2 has different size than col1"}},
+        {"hostile identifier width",
+         TableHeader(kHeaderLines) +
+             RawRecord<std::uint64_t>("uint64", 1LL << 40, 2, std::vector<std::uint64_t>{1, 2}),
+         -1, false, 0, -1,
+         {"Table column cut short: 17592186044416 bytes of values, 16 present",
+          "col1 has different size than header", "col2 has different size than col1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeatureTable table(FeatureDefinition("words"), 0, 0);
+        auto buffer = BufferOf(c.bytes);
+        LumivexTest::LogCapture log;
+        EXPECT_EQ(Table::Read(&table, buffer.get(), c.nrColumns), c.ok);
+        EXPECT_EQ(table.GetSize(), c.size);
+        EXPECT_LE(table.GetSize(), table.GetRowsInAllColumns());
+        std::vector<std::string> errors;
+        for (const std::string& line : log.Of("ERROR"))
+            if (line.compare(0, std::string(kCategory).size() + 2, std::string(kCategory) + ": ") == 0)
+                errors.push_back(line.substr(std::string(kCategory).size() + 2));
+        EXPECT_EQ(errors, c.errors);
+        if (c.vectorRows >= 0) {
+            EXPECT_EQ(table.Vectors().GetCapacity(), c.vectorRows);
+            EXPECT_EQ(table.Vectors().GetSize(), c.vectorRows);
+        }
+        if (c.size == 3) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(table.Identifiers()[i], kIds[i]);
+        }
+    }
+}
+
+TEST(TableRead, HeaderNamesColumnsAndInfo)
+{
+    FeatureTable table(FeatureDefinition("words"), 0, 0);
+    const std::string bytes = TableHeader(kHeaderLines) + Identifiers(kIds) + Vectors(3, 2);
+    auto buffer = BufferOf(bytes);
+    ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
+    EXPECT_EQ(table.GetNames()[0], "object");
+    EXPECT_EQ(table.GetNames()[1], "sift");
+    EXPECT_EQ(table.GetNames()[2], "");
+    EXPECT_EQ(table.GetNames().size(), 9u);
+    EXPECT_EQ(table.GetInfo(), "codebook of 3 words");
+    EXPECT_EQ(table.Vectors().GetVectorLength(), 2);
+    EXPECT_EQ(table.Vectors().GetVectorData(2)[1], 21.5);
+    EXPECT_EQ(buffer->GetPosition(), static_cast<long long>(bytes.size()));
+
+    // With column 1 only the buffer stands right after it.
+    FeatureTable first(FeatureDefinition("words"), 0, 0);
+    auto again = BufferOf(bytes);
+    ASSERT_TRUE(Table::Read(&first, again.get(), 1));
+    EXPECT_EQ(again->GetPosition(), static_cast<long long>(1152 + 200 + 6 * 8));
+    EXPECT_EQ(first.Identifiers()[2], kIds[2]);
+}
+
+TEST(TableRead, ReadsCompressedVectors)
+{
+    Array::Array2dScalarReal64 vectors(5, 3, 0, 0);
+    for (int i = 0; i < 15; ++i)
+        vectors.Data()[i] = i * 0.25;
+    IOBuffer column(4096);
+    Array::WriteRaw(&vectors, &column, 3);
+    std::string compressed(static_cast<std::size_t>(column.GetPosition()), '\0');
+    column.SetPosition(0);
+    column.Read(&compressed[0], static_cast<long long>(compressed.size()));
+
+    auto buffer = BufferOf(TableHeader(kHeaderLines) + Identifiers(kIds) + compressed);
+    FeatureTable table(FeatureDefinition("words"), 0, 0);
+    ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
+    EXPECT_EQ(table.GetSize(), 3);
+    EXPECT_EQ(table.Vectors().GetVectorLength(), 5);
+    EXPECT_EQ(table.Vectors().GetVectorData(2)[4], 14 * 0.25);
+}
+
+TEST(TableRead, ReadsAtTheBufferPositionSoRecordsCanFollowOthers)
+{
+    const std::string prefix(77, 'x');
+    const std::string bytes = prefix + TableHeader("oskavitableversion: 2, columns: 2, size: 3") +
+                              Identifiers(kIds) + Vectors(3, 4);
+    auto buffer = BufferOf(bytes);
+    buffer->SetPosition(77);
+    FeatureTable table(FeatureDefinition("words"), 0, 0);
+    ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
+    EXPECT_EQ(table.GetSize(), 3);
+    EXPECT_EQ(table.Vectors().GetVectorLength(), 4);
+
+    auto bad = BufferOf(prefix + TableHeader("oskavitableversion: 1"));
+    bad->SetPosition(77);
+    LumivexTest::LogCapture log;
+    EXPECT_FALSE(Table::Read(&table, bad.get(), -1));
+    EXPECT_TRUE(log.Has("ERROR", kCategory,
+                        "Header is not compatible: res==0 (should be 2), size==0, columns==0, "
+                        "startPos==77"));
+    EXPECT_FALSE(Table::Read(nullptr, bad.get(), -1));
+    EXPECT_TRUE(log.Has("ERROR", kCategory, "No table"));
+    EXPECT_FALSE(Table::ReadOldHeader(nullptr, bad.get()));
+}
+
+TEST(TableRead, OldFormWithPackedIdentifiers)
+{
+    // 1 in bits 56-63, 2 in bits 48-55, 3 in bits 32-47, 4 in bits 0-31; and
+    // the same with all ones in bits 0-31.
+    const std::uint64_t packed = (1ULL << 56) | (2ULL << 48) | (3ULL << 32) | 4ULL;
+    const std::uint64_t negative = (1ULL << 56) | (2ULL << 48) | (3ULL << 32) | 0xFFFFFFFFULL;
+    std::string bytes = "Oskavi::Table written long ago\ncodebook info\n";
+    const char* names[] = {"object", "sift", "", "", "", "", "", "", ""};
+    for (const char* name : names)
+        bytes += std::string(name) + "\n";
+    bytes += RawRecord<std::uint64_t>("uint64", 2, 1, std::vector<std::uint64_t>{packed, negative});
+    bytes += Vectors(2, 3);
+    auto buffer = BufferOf(bytes);
+    FeatureTable table(FeatureDefinition("words"), 0, 0);
+    LumivexTest::LogCapture log;
+    ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
+    EXPECT_EQ(log.Count("ERROR"), 0u);
+    EXPECT_EQ(table.GetInfo(), "codebook info");
+    EXPECT_EQ(table.GetNames(), std::vector<std::string>(names, names + 9));
+    EXPECT_EQ(table.GetSize(), 2);
+    EXPECT_EQ(table.Identifiers()[0], Quid((2ULL << 40) | 3ULL, (1ULL << 56) | 4ULL));
+    EXPECT_EQ(table.Identifiers()[1], Quid((2ULL << 40) | 3ULL, ~0ULL));
+    EXPECT_EQ(table.Vectors().GetVectorData(1)[2], 12.5);
+}
+
+TEST(TableRead, ConvertOldIdentifierMovesEachField)
+{
+    struct Case
+    {
+        std::uint64_t packed, first, second;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {0xFF00000000000000ULL, 0, 0xFF00000000000000ULL},
+        {0x00FF000000000000ULL, 0x0000FF0000000000ULL, 0},
+        {0x0000FFFF00000000ULL, 0x000000000000FFFFULL, 0},
+        {0x000000007FFFFFFFULL, 0, 0x000000007FFFFFFFULL},
+        {0x0000000080000000ULL, 0, 0xFFFFFFFF80000000ULL},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Table::ConvertOldIdentifier(c.packed), Quid(c.first, c.second)) << c.packed;
+    }
+}
+
+} // namespace
