@@ -1,9 +1,13 @@
 #include "features/PointDescriptorTable.h"
 
+#include "arrays/MatCreate.h"
+#include "features/PointDescriptorReader.h"
+#include "features/PointDescriptorWriter.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace Oskavi {
 namespace Core {
@@ -77,6 +81,64 @@ PointDescriptorTable::Matrix* PointDescriptorTable::GetWrappedDescriptorMatrix()
     const int rows = std::min(std::max(mSize, 0), mColumn6.GetCapacity());
     return new Matrix(GetDescriptorLength(), rows, 0, 0, const_cast<double*>(storage->Data()),
                       true);
+}
+
+bool PointDescriptorTable::ExportToFile(const Persistency::File& file, int offset,
+                                        const std::string& format) const
+{
+    std::unique_ptr<Util::IOBuffer> buffer(file.GetWriteBuffer());
+    if (!buffer)
+        return false;
+    const int n = std::min(std::max(mSize, 0), GetRowsInAllColumns());
+    std::unique_ptr<Matrix> points(Core::Matrix::MatCreate<Matrix>(n, 5));
+    if (!points->Data())
+        return false;
+    const double border = offset;
+    for (int i = 0; i < n; ++i) {
+        double* row = points->RowPtr(i);
+        row[0] = (mColumn1[i] + 1.0) + border;
+        row[1] = (mColumn2[i] + 1.0) + border;
+        row[2] = mColumn3[i];
+        row[3] = mColumn4[i];
+        row[4] = mColumn5[i];
+    }
+    std::unique_ptr<Matrix> descriptors(GetWrappedDescriptorMatrix());
+    if (format == "bindesc1" || format == "binary")
+        return WriteBINDESC1ToBuffer(buffer.get(), points.get(), descriptors.get(), "CIRCLE  ");
+    return WriteYORN1ToBuffer(buffer.get(), points.get(), descriptors.get(), "CIRCLE");
+}
+
+PointDescriptorTable* PointDescriptorTable::ImportFromBuffer(const FeatureDefinition& definition,
+                                                             Util::IOBuffer* buffer, int offset)
+{
+    if (!buffer) {
+        LOG_ERROR(sLog, "ImportFromBuffer: no buffer to read points from");
+        return nullptr;
+    }
+    Matrix* pointsRead = nullptr;
+    Matrix* descriptorsRead = nullptr;
+    const std::string type =
+        ReadBINDESC1FromBuffer(pointsRead, descriptorsRead, buffer, true, true);
+    std::unique_ptr<Matrix> points(pointsRead);
+    std::unique_ptr<Matrix> descriptors(descriptorsRead);
+    if (type.compare(0, 6, "CIRCLE") != 0)
+        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '" << type << "'");
+    if (!points || !descriptors)
+        return nullptr;
+    LOG_DEBUG(sLog, "Loaded file: rows=" << points->Height() << "; cols=" << points->Width());
+
+    std::unique_ptr<PointDescriptorTable> table(new PointDescriptorTable(definition));
+    const double border = offset;
+    for (std::int64_t i = 0; i < points->Height(); ++i) {
+        const double* row = points->RowPtr(i);
+        // A row that cannot be appended would shift every later descriptor
+        // onto the wrong point, so the import fails instead.
+        if (!table->AddPoint((row[0] - 1.0) - border, (row[1] - 1.0) - border, row[2], row[3],
+                             row[4]))
+            return nullptr;
+    }
+    table->Descriptors().SetStorage(descriptors.release());
+    return table.release();
 }
 
 } // namespace Feature

@@ -14,14 +14,22 @@
 // SetDescriptorLength and write every row, or install a matrix of their own
 // (one row per point) with Descriptors().SetStorage(matrix).
 //
+// Point/descriptor files hold 1-based positions in the whole image: the export
+// writes x + 1 + offset and y + 1 + offset, where offset is the border the
+// pipeline cut off each side of the image, and the import subtracts both.
+//
 // The table owns its columns, the descriptor storage and its definition. It
 // cannot be copied.
 
 #include "arrays/Array2dTem.h"
 #include "arrays/FeatureDefinition.h"
 #include "arrays/TableTem.h"
+#include "foundation/IOBuffer.h"
+#include "foundation/PersistencyFile.h"
 
 #include <log4cpp/Category.hh>
+
+#include <string>
 
 namespace Oskavi {
 namespace Core {
@@ -72,6 +80,21 @@ public:
     // without copying it: one column per descriptor value, one row per table
     // row that has storage. Valid while the storage is not replaced.
     Matrix* GetWrappedDescriptorMatrix() const;
+
+    // Writes the table to the file: BINDESC1 (region type "CIRCLE  ") for the
+    // format "bindesc1" or "binary", YORN1 ("CIRCLE") for any other text. The
+    // table is not changed. False when the file yields no write buffer or not
+    // every byte could be written (both logged at ERROR).
+    bool ExportToFile(const Persistency::File& file, int offset, const std::string& format) const;
+
+    // Reads a point/descriptor file of either format from the buffer into a
+    // new table made from the definition, owned by the caller; the buffer
+    // stays the caller's. Null when the buffer holds no readable file (the
+    // reader logs why). A region type other than circles is read after a WARN.
+    // A YORN1 line of another region type throws the reader's text
+    // "Unsupported serialization type!".
+    static PointDescriptorTable* ImportFromBuffer(const FeatureDefinition& definition,
+                                                  Util::IOBuffer* buffer, int offset);
 
 private:
     static log4cpp::Category& sLog;

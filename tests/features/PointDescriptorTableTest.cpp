@@ -1,13 +1,29 @@
 #include "features/PointDescriptorTable.h"
 
+#include "foundation/FileSystem.h"
+#include "foundation/IOBufferFile.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <sstream>
 
 namespace {
 
 using Oskavi::Core::Feature::FeatureDefinition;
 using Oskavi::Core::Feature::PointDescriptorTable;
+using Oskavi::Persistency::File;
+using Oskavi::Persistency::FileSystem;
+using Oskavi::Util::IOBuffer;
+using Oskavi::Util::IOBufferFile;
+
+const char* kTableCategory = "Oskavi.Core.Feature.PointDescriptorTable";
 
 TEST(PointDescriptorTable, StartsEmptyWithNamedColumns)
 {
@@ -94,6 +110,193 @@ TEST(PointDescriptorTable, WrappedDescriptorMatrixSharesStorage)
     // The next point grows every column, the descriptor storage included.
     ASSERT_TRUE(table.AddPoint(3, 3, 1, 0, 0, d));
     EXPECT_GE(table.Descriptors().GetCapacity(), 4);
+}
+
+// A table of n points with descriptors of the given length; values spread
+// over many magnitudes so that the text format's rounding shows.
+std::unique_ptr<PointDescriptorTable> RandomTable(int n, int length, unsigned seed)
+{
+    std::unique_ptr<PointDescriptorTable> table(
+        new PointDescriptorTable(FeatureDefinition("harrislaplace")));
+    EXPECT_TRUE(table->SetDescriptorLength(length));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> descriptor(length);
+    for (int i = 0; i < n; ++i) {
+        for (double& v : descriptor)
+            v = std::ldexp(uniform(random), static_cast<int>(random() % 60) - 30);
+        EXPECT_TRUE(table->AddPoint(random() % 640, random() % 480, 1.2 * (1 + random() % 9),
+                                    uniform(random), uniform(random) * 1e-6,
+                                    descriptor.data()));
+    }
+    return table;
+}
+
+// The value that a text file gives back for v: six significant digits.
+double SixDigits(double v)
+{
+    std::ostringstream os;
+    os << v;
+    return std::strtod(os.str().c_str(), nullptr);
+}
+
+std::unique_ptr<PointDescriptorTable> Import(const std::string& path, int offset)
+{
+    std::unique_ptr<IOBuffer> buffer(new IOBufferFile(path, true, false, false));
+    return std::unique_ptr<PointDescriptorTable>(
+        PointDescriptorTable::ImportFromBuffer(FeatureDefinition("loaded"), buffer.get(), offset));
+}
+
+TEST(PointDescriptorTable, RoundTripsThroughBothFormats)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    const int offset = 5;
+    auto table = RandomTable(40, 16, 3);
+    for (const char* format : {"binary", "yorn1"}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir.File(std::string("points.") + format);
+        ASSERT_TRUE(table->ExportToFile(File(path, &local, true), offset, format));
+        auto loaded = Import(path, offset);
+        ASSERT_TRUE(loaded);
+        const bool text = std::string(format) == "yorn1";
+        ASSERT_EQ(loaded->GetSize(), 40);
+        ASSERT_EQ(loaded->GetDescriptorLength(), 16);
+        EXPECT_EQ(loaded->GetNames()[5], "loaded");
+        for (int i = 0; i < 40; ++i) {
+            // x and y go out as x + 1 + offset and come back less both.
+            const double x = ((table->X()[i] + 1.0) + offset);
+            const double y = ((table->Y()[i] + 1.0) + offset);
+            EXPECT_EQ(loaded->X()[i], ((text ? SixDigits(x) : x) - 1.0) - offset);
+            EXPECT_EQ(loaded->Y()[i], ((text ? SixDigits(y) : y) - 1.0) - offset);
+            const double scale = table->Scale()[i];
+            const double orientation = table->Orientation()[i];
+            const double cornerness = table->Cornerness()[i];
+            EXPECT_EQ(loaded->Scale()[i], text ? SixDigits(scale) : scale);
+            EXPECT_EQ(loaded->Orientation()[i], text ? SixDigits(orientation) : orientation);
+            EXPECT_EQ(loaded->Cornerness()[i], text ? SixDigits(cornerness) : cornerness);
+            for (int j = 0; j < 16; ++j) {
+                const double v = table->Descriptors().GetVectorData(i)[j];
+                EXPECT_EQ(loaded->Descriptors().GetVectorData(i)[j], text ? SixDigits(v) : v);
+            }
+        }
+    }
+}
+
+TEST(PointDescriptorTable, ExportedFilesHaveTheSizesOfTheirLayout)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    struct Case
+    {
+        int points, length;
+        const char* format;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {0, 128, "binary", 32},
+        {0, 0, "bindesc1", 32},
+        {3, 128, "binary", 3224},
+        {3, 0, "bindesc1", 32 + 3 * 40},
+    };
+    for (const Case& c : cases) {
+        auto table = RandomTable(c.points, c.length, 1);
+        const std::string path = dir.File("sized.bin");
+        ASSERT_TRUE(table->ExportToFile(File(path, &local, true), 0, c.format));
+        const std::string bytes = LumivexTest::ReadWholeFile(path);
+        ASSERT_EQ(bytes.size(), c.bytes);
+        EXPECT_EQ(bytes.substr(0, 16), "BINDESC1CIRCLE  ");
+        std::uint32_t fields[4];
+        std::memcpy(fields, bytes.data() + 16, sizeof(fields));
+        EXPECT_EQ(fields[0], 5u);
+        EXPECT_EQ(fields[1], c.points > 0 ? static_cast<std::uint32_t>(c.length) : 0u);
+        EXPECT_EQ(fields[2], static_cast<std::uint32_t>(c.points));
+        EXPECT_EQ(fields[3], 8u);
+    }
+}
+
+TEST(PointDescriptorTable, ExportsOneBasedCoordinatesPlusOffset)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    PointDescriptorTable table{FeatureDefinition("dense")};
+    ASSERT_TRUE(table.AddPoint(0.0, 0.0, 2.4, 0.0, 0.00031));
+    const std::string path = dir.File("origin.txt");
+    for (const char* format : {"", "BINDESC1", "yorn1", "Binary"}) {
+        ASSERT_TRUE(table.ExportToFile(File(path, &local, true), 8, format));
+        EXPECT_EQ(LumivexTest::ReadWholeFile(path), "YORN1\n0\n1\n<CIRCLE 9 9 2.4 0 0.00031>;;\n");
+    }
+    ASSERT_TRUE(table.ExportToFile(File(path, &local, true), 8, "binary"));
+    double written[2];
+    std::memcpy(written, LumivexTest::ReadWholeFile(path).data() + 32, sizeof(written));
+    EXPECT_EQ(written[0], 9.0);
+    EXPECT_EQ(written[1], 9.0);
+    auto loaded = Import(path, 8);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->X()[0], 0.0);
+    EXPECT_EQ(loaded->Y()[0], 0.0);
+    EXPECT_EQ(loaded->Cornerness()[0], 0.00031);
+}
+
+TEST(PointDescriptorTable, ExportReportsFilesThatCannotBeWritten)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    auto table = RandomTable(2, 4, 1);
+    LumivexTest::LogCapture log;
+    EXPECT_FALSE(table->ExportToFile(File(dir.File("x"), &local, false), 0, "binary"));
+    EXPECT_FALSE(table->ExportToFile(File(), 0, "yorn1"));
+    EXPECT_FALSE(table->ExportToFile(File(dir.File("missing/x"), &local, true), 0, "yorn1"));
+    EXPECT_EQ(log.Count("ERROR"), 3u);
+    // A full device takes the header into the stream's buffer but fails on the
+    // bytes beyond it.
+    if (LumivexTest::PathExists("/dev/full")) {
+        auto big = RandomTable(2000, 128, 2);
+        EXPECT_FALSE(big->ExportToFile(File("/dev/full", &local, true), 0, "binary"));
+        EXPECT_FALSE(big->ExportToFile(File("/dev/full", &local, true), 0, "yorn1"));
+    }
+}
+
+TEST(PointDescriptorTable, ImportWarnsOnOtherRegionTypesAndFailsOnBadFiles)
+{
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("unknown.bin");
+    std::string bytes = "BINDESC1UNKNOWN ";
+    const std::uint32_t fields[4] = {5, 1, 1, 8};
+    bytes.append(reinterpret_cast<const char*>(fields), sizeof(fields));
+    const double values[6] = {11, 21, 1.5, 0, 7, 0.25};
+    bytes.append(reinterpret_cast<const char*>(values), sizeof(values));
+    LumivexTest::WriteWholeFile(path, bytes);
+    {
+        LumivexTest::LogCapture log;
+        auto loaded = Import(path, 0);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(log.Has("WARN", kTableCategory,
+                            "Data type of file read is not CIRCLE, but 'UNKNOWN '"));
+        EXPECT_TRUE(log.Has("DEBUG", kTableCategory, "Loaded file: rows=1; cols=5"));
+        EXPECT_EQ(loaded->X()[0], 10.0);
+        EXPECT_EQ(loaded->Y()[0], 20.0);
+        EXPECT_EQ(loaded->Descriptors().GetVectorData(0)[0], 0.25);
+    }
+
+    const std::string empty = dir.File("empty.txt");
+    LumivexTest::WriteWholeFile(empty, "YORN1\n0\n0\n");
+    auto none = Import(empty, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetSize(), 0);
+    EXPECT_EQ(none->Descriptors().GetStorage()->Height(), 0);
+
+    const std::string bad = dir.File("bad.txt");
+    LumivexTest::WriteWholeFile(bad, "P5\n");
+    LumivexTest::LogCapture log;
+    EXPECT_FALSE(Import(bad, 0));
+    EXPECT_TRUE(log.Has("WARN", kTableCategory, "Data type of file read is not CIRCLE, but 'ERROR'"));
+    EXPECT_FALSE(PointDescriptorTable::ImportFromBuffer(FeatureDefinition("x"), nullptr, 0));
+    EXPECT_TRUE(log.Has("ERROR", kTableCategory, "ImportFromBuffer: no buffer to read points from"));
+
+    const std::string square = dir.File("square.txt");
+    LumivexTest::WriteWholeFile(square, "YORN1\n0\n1\n<SQUARE 1 2 3 4 5>;;\n");
+    EXPECT_THROW(Import(square, 0), const char*);
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+// ReadBINDESC1FromBuffer: the one reader of both point/descriptor file formats
+// (YORN1 text, BINDESC1 binary; layouts in PointDescriptorWriter.h), told
+// apart by their first bytes. It reads at the buffer's position (a YORN1 file
+// from the start of the buffer) and makes, for each part asked for, a new
+// border-less matrix that the caller owns: the points (one row per point:
+// x, y, scale, orientation, cornerness as the file holds them; a BINDESC1 file
+// may hold more values per point) and the descriptors (one row per point;
+// width 0 when the file holds none). A part not asked for is left as it was.
+//
+// Result: the region type ("CIRCLE" for YORN1, the eight type bytes of a
+// BINDESC1 file, "CIRCLE  " for the files of this system); "ERROR" for an
+// unknown format; "" for any other failure. On failure no matrix is handed
+// out and each cause is logged at ERROR: a YORN1 first line other than
+// "YORN1", a BINDESC1 value size other than 8, and every count that does not
+// fit the bytes that follow it (negative, too large, a truncated header, fewer
+// point lines or bytes than promised, a cut last line), so that a damaged file
+// never passes for a good one with unread rows.
+//
+// A YORN1 point line that does not begin "<CIRCLE " while the points are
+// asked for is logged ("Unsupported region: ") and throws the text
+// "Unsupported serialization type!" (a const char*); the matrices made so far
+// are freed first, and the references are left as they were.
+
+#include "arrays/Array2dTem.h"
+#include "foundation/IOBuffer.h"
+
+#include <string>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+std::string ReadBINDESC1FromBuffer(Array::Array2dScalarReal64*& points,
+                                   Array::Array2dScalarReal64*& descriptors,
+                                   Util::IOBuffer* buffer, bool wantPoints, bool wantDescriptors);
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,253 @@
+#include "features/PointDescriptorReader.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Oskavi::Core::Array::Array2dScalarReal64;
+using Oskavi::Core::Feature::ReadBINDESC1FromBuffer;
+using Oskavi::Util::IOBuffer;
+
+const char* kCategory = "Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer";
+
+std::unique_ptr<IOBuffer> BufferOf(const std::string& bytes)
+{
+    std::unique_ptr<IOBuffer> buffer(new IOBuffer(static_cast<long long>(bytes.size())));
+    buffer->Write(bytes.data(), static_cast<long long>(bytes.size()));
+    buffer->SetPosition(0);
+    return buffer;
+}
+
+// A BINDESC1 file: header fields as given, then the values as doubles.
+std::string Bin(const std::string& type, std::uint32_t e, std::uint32_t d, std::uint32_t n,
+                std::uint32_t bytesPerValue, const std::vector<double>& values)
+{
+    std::string bytes = "BINDESC1" + type;
+    const std::uint32_t fields[4] = {e, d, n, bytesPerValue};
+    bytes.append(reinterpret_cast<const char*>(fields), sizeof(fields));
+    bytes.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
+    return bytes;
+}
+
+struct Expected
+{
+    bool made;              // false: the reference is left as it was
+    int rows, columns;
+    std::vector<double> values;
+};
+
+const Expected kUntouched = {false, 0, 0, {}};
+
+struct Case
+{
+    const char* name;
+    std::string bytes;
+    bool wantPoints, wantDescriptors;
+    std::string result;
+    Expected points, descriptors;
+    const char* error; // the one ERROR message, or null for none
+};
+
+void ExpectMatrix(const Expected& expected, Array2dScalarReal64* actual,
+                  Array2dScalarReal64* sentinel, const char* name, const char* part)
+{
+    SCOPED_TRACE(std::string(name) + ": " + part);
+    if (!expected.made) {
+        EXPECT_EQ(actual, sentinel);
+        return;
+    }
+    ASSERT_NE(actual, sentinel);
+    ASSERT_NE(actual, nullptr);
+    EXPECT_EQ(actual->Height(), expected.rows);
+    EXPECT_EQ(actual->Width(), expected.columns);
+    EXPECT_EQ(actual->BorderWidth(), 0);
+    ASSERT_EQ(static_cast<std::size_t>(expected.rows * expected.columns), expected.values.size());
+    for (std::size_t i = 0; i < expected.values.size(); ++i)
+        EXPECT_EQ(actual->Data()[i], expected.values[i]) << i;
+}
+
+TEST(ReadBINDESC1FromBuffer, FileCases)
+{
+    const std::string twoPoints = Bin("CIRCLE  ", 5, 2, 2, 8,
+                                      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0.5, 1.5, 2.5, 3.5});
+    const std::vector<Case> cases = {
+        {"yorn1", "YORN1\n3\n2\n<CIRCLE 12.5 40 2.4 0 0.00031>; 0.1 0 0.25;\n"
+                  "<CIRCLE 1 2 3 4 5>; 7 8 9;\n",
+         true, true, "CIRCLE", {true, 2, 5, {12.5, 40, 2.4, 0, 0.00031, 1, 2, 3, 4, 5}},
+         {true, 2, 3, {0.1, 0, 0.25, 7, 8, 9}}, nullptr},
+        {"yorn1 without points", "YORN1\n0\n0\n", true, true, "CIRCLE", {true, 0, 5, {}},
+         {true, 0, 0, {}}, nullptr},
+        {"yorn1 carriage returns and blanks",
+         "YORN1\r\n2\r\n1\r\n   <CIRCLE  1e-07   1.23457e+06 3 4 5>;  6   7 ;\r\n", true, true,
+         "CIRCLE", {true, 1, 5, {1e-07, 1.23457e+06, 3, 4, 5}}, {true, 1, 2, {6, 7}}, nullptr},
+        {"yorn1 short descriptor lines read as zeros",
+         "YORN1\n3\n2\n<CIRCLE 1 2 3 4 5>; 6 7;\n<CIRCLE 1 2 3 4 5>;;\n", false, true, "CIRCLE",
+         kUntouched, {true, 2, 3, {6, 7, 0, 0, 0, 0}}, nullptr},
+        {"yorn1 last line without line feed", "YORN1\n1\n1\n<CIRCLE 1 2 3 4 5>; 6;", true, true,
+         "CIRCLE", {true, 1, 5, {1, 2, 3, 4, 5}}, {true, 1, 1, {6}}, nullptr},
+        {"yorn1 other regions when descriptors only", "YORN1\n1\n1\n<ELLIPSE 1 2 3 4 5>; 6;\n",
+         false, true, "CIRCLE", kUntouched, {true, 1, 1, {6}}, nullptr},
+        {"yorn1 first line with more", "YORN1x\n0\n0\n", true, true, "", kUntouched, kUntouched,
+         "Unsupported region format: YORN1x"},
+        {"yorn1 counts missing", "YORN1\n", true, true, "", kUntouched, kUntouched,
+         "Truncated YORN1 file: the descriptor and point counts are missing"},
+        {"yorn1 negative count", "YORN1\n2\n-1\n", true, true, "", kUntouched, kUntouched,
+         "Negative count in YORN1 file: dimensionCount = 2; pointCount = -1"},
+        {"yorn1 more points than lines could hold", "YORN1\n0\n1000\n<CIRCLE 1 2 3 4 5>;;\n",
+         true, true, "", kUntouched, kUntouched,
+         "Truncated YORN1 file: 1000 points of 0 values cannot fit in the 21 bytes that follow "
+         "the header"},
+        {"yorn1 hostile dimension", "YORN1\n1000000000\n2\n<CIRCLE 1 2 3 4 5>; 1;\n", false, true,
+         "", kUntouched, kUntouched,
+         "Truncated YORN1 file: 2 points of 1000000000 values cannot fit in the 23 bytes that "
+         "follow the header"},
+        {"yorn1 missing point lines", "YORN1\n1\n3\n<CIRCLE 1 2 3 4 5>; 6;\n<CIRCLE 1 2 3 4 5>; 6;\n",
+         true, true, "", kUntouched, kUntouched, "Truncated YORN1 file: 2 of 3 point lines"},
+        {"yorn1 cut inside the last line", "YORN1\n2\n1\n<CIRCLE 1 2 3 4 5>; 0.25 0.", true, true,
+         "", kUntouched, kUntouched, "Truncated YORN1 file: the last point line is cut short"},
+        {"bindesc1", twoPoints, true, true, "CIRCLE  ",
+         {true, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {true, 2, 2, {0.5, 1.5, 2.5, 3.5}},
+         nullptr},
+        {"bindesc1 descriptors only", twoPoints, false, true, "CIRCLE  ", kUntouched,
+         {true, 2, 2, {0.5, 1.5, 2.5, 3.5}}, nullptr},
+        {"bindesc1 points only", twoPoints, true, false, "CIRCLE  ",
+         {true, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, kUntouched, nullptr},
+        {"bindesc1 header only", twoPoints, false, false, "CIRCLE  ", kUntouched, kUntouched,
+         nullptr},
+        {"bindesc1 without descriptors", Bin("CIRCLE  ", 5, 0, 1, 8, {1, 2, 3, 4, 5}), true, true,
+         "CIRCLE  ", {true, 1, 5, {1, 2, 3, 4, 5}}, {true, 1, 0, {}}, nullptr},
+        {"bindesc1 six values per point", Bin("UNKNOWN ", 6, 0, 1, 8, {1, 2, 3, 4, 5, 6}), true,
+         false, "UNKNOWN ", {true, 1, 6, {1, 2, 3, 4, 5, 6}}, kUntouched, nullptr},
+        {"bindesc1 type ended by a zero byte", Bin(std::string("CIR\0\0\0\0\0", 8), 5, 0, 0, 8, {}),
+         true, true, "CIR", {true, 0, 5, {}}, {true, 0, 0, {}}, nullptr},
+        {"bindesc1 three values per point, descriptors only", Bin("CIRCLE  ", 3, 1, 1, 8, {1, 2, 3, 4}),
+         false, true, "CIRCLE  ", kUntouched, {true, 1, 1, {4}}, nullptr},
+        {"bindesc1 three values per point", Bin("CIRCLE  ", 3, 1, 1, 8, {1, 2, 3, 4}), true, true,
+         "", kUntouched, kUntouched,
+         "BINDESC1 file holds 3 values per point, fewer than the 5 of x, y, scale, orientation "
+         "and cornerness"},
+        {"bindesc1 floats", Bin("CIRCLE  ", 5, 0, 1, 4, {1, 2, 3}), true, true, "", kUntouched,
+         kUntouched, "Can only read BINDESC1 with 8 bytes per element (double)"},
+        {"bindesc1 truncated header", twoPoints.substr(0, 27), true, true, "", kUntouched,
+         kUntouched, "Truncated BINDESC1 header: 27 of 32 bytes"},
+        {"bindesc1 truncated values", twoPoints.substr(0, twoPoints.size() - 1), true, true, "",
+         kUntouched, kUntouched,
+         "Truncated BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but only 111 bytes follow it"},
+        {"bindesc1 truncated descriptors when asked for them only",
+         twoPoints.substr(0, twoPoints.size() - 8), false, true, "", kUntouched, kUntouched,
+         "Truncated BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but only 104 bytes follow it"},
+        {"bindesc1 truncated descriptors when asked for points only",
+         twoPoints.substr(0, twoPoints.size() - 8), true, false, "CIRCLE  ",
+         {true, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, kUntouched, nullptr},
+        {"bindesc1 hostile point count", Bin("CIRCLE  ", 5, 128, 0x7FFFFFFF, 8, {1, 2, 3, 4, 5}),
+         true, true, "", kUntouched, kUntouched,
+         "Truncated BINDESC1 file: the header promises 2147483647 points of 5 values and 128 "
+         "descriptor values, but only 40 bytes follow it"},
+        {"bindesc1 hostile product", Bin("CIRCLE  ", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 8, {}),
+         false, true, "", kUntouched, kUntouched,
+         "Truncated BINDESC1 file: the header promises 2147483647 points of 2147483647 values "
+         "and 2147483647 descriptor values, but only 0 bytes follow it"},
+        {"bindesc1 count beyond int", Bin("CIRCLE  ", 5, 0, 0xFFFFFFFF, 8, {}), true, true, "",
+         kUntouched, kUntouched,
+         "BINDESC1 header counts out of range: 4294967295 points of 5 values and 0 descriptor "
+         "values"},
+        {"unknown format", "HELLO, WORLD", true, true, "ERROR", kUntouched, kUntouched,
+         "Unknown format to read point descriptors from: HELLO, W"},
+        {"empty", "", true, true, "ERROR", kUntouched, kUntouched,
+         "Unknown format to read point descriptors from: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = BufferOf(c.bytes);
+        std::unique_ptr<Array2dScalarReal64> pointSentinel(new Array2dScalarReal64(1, 1, 0, 0));
+        std::unique_ptr<Array2dScalarReal64> descriptorSentinel(new Array2dScalarReal64(1, 1, 0, 0));
+        Array2dScalarReal64* points = pointSentinel.get();
+        Array2dScalarReal64* descriptors = descriptorSentinel.get();
+        LumivexTest::LogCapture log;
+        const std::string result =
+            ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), c.wantPoints, c.wantDescriptors);
+        EXPECT_EQ(result, c.result);
+        std::unique_ptr<Array2dScalarReal64> madePoints(points == pointSentinel.get() ? nullptr : points);
+        std::unique_ptr<Array2dScalarReal64> madeDescriptors(
+            descriptors == descriptorSentinel.get() ? nullptr : descriptors);
+        ExpectMatrix(c.points, points, pointSentinel.get(), c.name, "points");
+        ExpectMatrix(c.descriptors, descriptors, descriptorSentinel.get(), c.name, "descriptors");
+        if (c.error) {
+            EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kCategory) + ": " + c.error});
+        } else {
+            EXPECT_EQ(log.Count("ERROR"), 0u);
+        }
+    }
+}
+
+TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
+{
+    const std::string file = Bin("CIRCLE  ", 5, 1, 1, 8, {1, 2, 3, 4, 5, 6});
+    auto buffer = BufferOf(file + file);
+    for (int record = 0; record < 2; ++record) {
+        Array2dScalarReal64* points = nullptr;
+        Array2dScalarReal64* descriptors = nullptr;
+        EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), false, false),
+                  "CIRCLE  ");
+        // Asking for nothing still moves past the point block.
+        EXPECT_EQ(buffer->GetPosition(), record * 80 + 72);
+        buffer->SetPosition((record + 1) * 80);
+    }
+    LumivexTest::LogCapture log;
+    Array2dScalarReal64* points = nullptr;
+    Array2dScalarReal64* descriptors = nullptr;
+    buffer->SetPosition(0);
+    EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true), "CIRCLE  ");
+    delete points;
+    delete descriptors;
+    EXPECT_EQ(buffer->GetPosition(), 80);
+    EXPECT_TRUE(log.Has("DEBUG", kCategory, "Reading header..."));
+    EXPECT_TRUE(log.Has("DEBUG", kCategory, "Read full header"));
+}
+
+TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
+{
+    auto buffer = BufferOf("YORN1\n1\n2\n<CIRCLE 1 2 3 4 5>; 6;\n<SQUARE 1 2 3 4 5>; 6;\n");
+    Array2dScalarReal64* points = nullptr;
+    Array2dScalarReal64* descriptors = nullptr;
+    LumivexTest::LogCapture log;
+    const char* thrown = nullptr;
+    try {
+        ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true);
+    } catch (const char* text) {
+        thrown = text;
+    }
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_STREQ(thrown, "Unsupported serialization type!");
+    EXPECT_TRUE(log.Has("ERROR", kCategory, "Unsupported region: <SQUARE 1 2 3 4 5>"));
+    // The matrices made for the file went with the exception.
+    EXPECT_EQ(points, nullptr);
+    EXPECT_EQ(descriptors, nullptr);
+}
+
+TEST(ReadBINDESC1FromBuffer, Yorn1ReaderLogsCounts)
+{
+    auto buffer = BufferOf("YORN1\n3\n0\n");
+    Array2dScalarReal64* points = nullptr;
+    Array2dScalarReal64* descriptors = nullptr;
+    LumivexTest::LogCapture log;
+    EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true), "CIRCLE");
+    EXPECT_TRUE(log.Has("DEBUG", kCategory, "Reading file; dimensionCount = 3; pointCount = 0"));
+    ASSERT_NE(descriptors, nullptr);
+    EXPECT_EQ(descriptors->Width(), 3);
+    EXPECT_EQ(descriptors->Height(), 0);
+    delete points;
+    delete descriptors;
+}
+
+} // namespace
