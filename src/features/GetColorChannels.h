@@ -1,0 +1,40 @@
+#pragma once
+
+// GetColorChannels: splits a color image into the gray planes of a named color
+// model, the channels on which every gradient descriptor is computed (one
+// descriptor block per channel, in the order returned here).
+//
+// Models: "" and "no" (intensity), "rg", "opponent", "w" and "c", "hsv",
+// "transformedcolor", "rgb", "extopponent", "exopponent", the ratio
+// projections "tunergb<w1>x..x<w7>+...", the channel lists
+// "tunechan-<item>-<item>-..." and the shorthand "t" for a fixed channel list.
+// Names are matched exactly; a name may match several models and then gets
+// the channels of each in turn. A name that matches nothing gives an empty
+// list: the caller decides what that means.
+//
+// Every plane is new, has the image's width, height and borders, and only its
+// inner pixels are written. The caller owns and deletes every plane. The image
+// is only read. Should a plane not be allocatable (the allocator logs why),
+// the list comes back empty.
+
+#include "arrays/Array2dTem.h"
+
+#include <string>
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+// The channels of colorModel computed on a double RGB image (R, G, B in any
+// range; the 8-bit entry passes 0..255).
+std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real64* image,
+                                                          std::string colorModel);
+
+// The same for an 8-bit RGB image, whose values are taken unscaled as 0..255.
+std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt8* image,
+                                                          std::string colorModel);
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi
