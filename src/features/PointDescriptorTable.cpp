@@ -89,7 +89,12 @@ bool PointDescriptorTable::ExportToFile(const Persistency::File& file, int offse
     std::unique_ptr<Util::IOBuffer> buffer(file.GetWriteBuffer());
     if (!buffer)
         return false;
-    const int n = std::min(std::max(mSize, 0), GetRowsInAllColumns());
+    // Every point is written; descriptor rows the storage lacks are written as
+    // zeros by the writers (after their ERROR).
+    int n = std::max(mSize, 0);
+    for (const Core::Table::DoubleColumn* column : {&mColumn1, &mColumn2, &mColumn3, &mColumn4,
+                                                    &mColumn5})
+        n = std::min(n, column->GetCapacity());
     std::unique_ptr<Matrix> points(Core::Matrix::MatCreate<Matrix>(n, 5));
     if (!points->Data())
         return false;

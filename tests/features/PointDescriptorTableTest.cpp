@@ -238,6 +238,27 @@ TEST(PointDescriptorTable, ExportsOneBasedCoordinatesPlusOffset)
     EXPECT_EQ(loaded->Cornerness()[0], 0.00031);
 }
 
+TEST(PointDescriptorTable, ExportWritesEveryPointWhenDescriptorsAreShort)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    auto table = RandomTable(3, 2, 4);
+    auto* storage = new PointDescriptorTable::Matrix(2, 2, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        storage->Data()[i] = i + 1;
+    table->Descriptors().SetStorage(storage);
+    const std::string path = dir.File("short.txt");
+    LumivexTest::LogCapture log;
+    ASSERT_TRUE(table->ExportToFile(File(path, &local, true), 0, "yorn1"));
+    EXPECT_TRUE(log.Has("ERROR", "Core.Feature.PointDescriptorIO.WriteYORN1ToBuffer",
+                        "Dimension mismatch in points/descriptors: 3 2"));
+    const std::string text = LumivexTest::ReadWholeFile(path);
+    EXPECT_EQ(text.substr(0, 10), "YORN1\n2\n3\n");
+    EXPECT_NE(text.find(">; 1 2;\n"), std::string::npos);
+    EXPECT_NE(text.find(">; 3 4;\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 8), ">; 0 0;\n");
+}
+
 TEST(PointDescriptorTable, ExportReportsFilesThatCannotBeWritten)
 {
     LumivexTest::TempDir dir;
