@@ -62,15 +62,23 @@ bool RecordPresent(Util::IOBuffer* buf)
     return true;
 }
 
+// The raw array record at the position, or null when there is none to be had
+// (the raw reader or RecordPresent has said why).
+template <class ArrayT>
+std::unique_ptr<ArrayT> ReadColumn(Util::IOBuffer* buf)
+{
+    ArrayT* read = nullptr;
+    if (RecordPresent<ArrayT>(buf))
+        Array::ReadRaw(read, buf);
+    return std::unique_ptr<ArrayT>(read);
+}
+
 // Reads column 1 at the position: the identifiers. False when no array came
-// (the raw reader has said why) or it could not be taken.
+// or it could not be taken.
 bool ReadIdentifiers(Feature::FeatureTable* table, Util::IOBuffer* buf)
 {
-    if (!RecordPresent<Array::Array2dScalarUInt64>(buf))
-        return false;
-    Array::Array2dScalarUInt64* read = nullptr;
-    Array::ReadRaw(read, buf);
-    std::unique_ptr<Array::Array2dScalarUInt64> array(read);
+    std::unique_ptr<Array::Array2dScalarUInt64> array =
+        ReadColumn<Array::Array2dScalarUInt64>(buf);
     if (!array)
         return false;
     const std::int64_t width = array->Width();
@@ -99,15 +107,25 @@ bool ReadIdentifiers(Feature::FeatureTable* table, Util::IOBuffer* buf)
 // the vector set. False when no array came.
 bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf)
 {
-    if (!RecordPresent<Array::Array2dScalarReal64>(buf))
+    std::unique_ptr<Array::Array2dScalarReal64> array = ReadColumn<Array::Array2dScalarReal64>(buf);
+    if (!array)
         return false;
-    Array::Array2dScalarReal64* read = nullptr;
-    Array::ReadRaw(read, buf);
-    if (!read)
-        return false;
-    const int rows = static_cast<int>(read->Height());
-    table->Vectors().SetStorage(read);
+    const int rows = static_cast<int>(array->Height());
+    table->Vectors().SetStorage(array.release());
     table->Vectors().SetSize(rows);
+    return true;
+}
+
+bool HaveTableAndBuffer(Feature::FeatureTable* table, Util::IOBuffer* buf)
+{
+    if (!table) {
+        LOG_ERROR(ReadLog(), "No table");
+        return false;
+    }
+    if (!buf) {
+        LOG_ERROR(ReadLog(), "No buffer to read a table from");
+        return false;
+    }
     return true;
 }
 
@@ -145,14 +163,8 @@ Oskavi::Quid ConvertOldIdentifier(std::uint64_t q)
 bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
 {
     log4cpp::Category& log = ReadLog();
-    if (!table) {
-        LOG_ERROR(log, "No table");
+    if (!HaveTableAndBuffer(table, buf))
         return false;
-    }
-    if (!buf) {
-        LOG_ERROR(log, "No buffer to read a table from");
-        return false;
-    }
     const long long start = buf->GetPosition();
     char header[kHeaderBytes + 1] = {0};
     buf->Read(header, kHeaderBytes);
@@ -226,14 +238,8 @@ bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
 bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
 {
     log4cpp::Category& log = ReadLog();
-    if (!table) {
-        LOG_ERROR(log, "No table");
+    if (!HaveTableAndBuffer(table, buf))
         return false;
-    }
-    if (!buf) {
-        LOG_ERROR(log, "No buffer to read a table from");
-        return false;
-    }
     std::vector<std::string>& names = table->GetNames();
     names.clear();
     while (buf->Valid() && buf->Available() > 0 && names.size() < kColumnCount)

@@ -161,6 +161,19 @@ public:
         return true;
     }
 
+    // Makes room for the row at index size before an append writes it: when
+    // that row does not exist in every column, the capacity doubles (1 for an
+    // empty table). False, with the table as it was, when a column cannot grow.
+    bool GrowForOneRow()
+    {
+        if (mSize < GetRowsInAllColumns())
+            return true;
+        if (mSize == INT_MAX)
+            return false;
+        const int capacity = mSize <= 0 ? 1 : (mSize > INT_MAX / 2 ? INT_MAX : 2 * mSize);
+        return Reserve(capacity, true);
+    }
+
     // Prints rows from .. to - 1 to standard output; to = -1 (or anything
     // beyond the size) means up to the size.
     virtual void Dump(int from, int to) const { Dump(from, to, std::cout); }
@@ -191,44 +204,31 @@ public:
     }
 
 protected:
-    // Makes room for the row at index size: when it does not exist in every
-    // column, the capacity doubles (1 for an empty table).
-    bool GrowForOneRow()
-    {
-        if (mSize < GetRowsInAllColumns())
-            return true;
-        if (mSize == INT_MAX)
-            return false;
-        const int capacity = mSize <= 0 ? 1 : (mSize > INT_MAX / 2 ? INT_MAX : 2 * mSize);
-        return Reserve(capacity, true);
-    }
-
     template <class F>
     void ForEachColumn(F f)
     {
-        f(mColumn1, 1);
-        f(mColumn2, 2);
-        f(mColumn3, 3);
-        f(mColumn4, 4);
-        f(mColumn5, 5);
-        f(mColumn6, 6);
-        f(mColumn7, 7);
-        f(mColumn8, 8);
-        f(mColumn9, 9);
+        ForEachColumnOf(*this, f);
     }
 
     template <class F>
     void ForEachColumn(F f) const
     {
-        f(mColumn1, 1);
-        f(mColumn2, 2);
-        f(mColumn3, 3);
-        f(mColumn4, 4);
-        f(mColumn5, 5);
-        f(mColumn6, 6);
-        f(mColumn7, 7);
-        f(mColumn8, 8);
-        f(mColumn9, 9);
+        ForEachColumnOf(*this, f);
+    }
+
+    // f(column, k) for the nine columns in order, on a table or a const one.
+    template <class Self, class F>
+    static void ForEachColumnOf(Self& self, F& f)
+    {
+        f(self.mColumn1, 1);
+        f(self.mColumn2, 2);
+        f(self.mColumn3, 3);
+        f(self.mColumn4, 4);
+        f(self.mColumn5, 5);
+        f(self.mColumn6, 6);
+        f(self.mColumn7, 7);
+        f(self.mColumn8, 8);
+        f(self.mColumn9, 9);
     }
 
     C1 mColumn1;

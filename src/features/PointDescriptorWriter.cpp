@@ -36,23 +36,6 @@ char* AppendDouble(char* out, double v)
     return std::to_chars(out, out + kMaxDoubleText, v, std::chars_format::general, 6).ptr;
 }
 
-// The descriptor width D and the number of descriptor rows that exist for the
-// N points; logs the mismatch the writers go on after.
-void DescriptorShape(const Matrix* points, const Matrix* descriptors, log4cpp::Category& log,
-                     std::int64_t& dimension, std::int64_t& rowsPresent)
-{
-    dimension = 0;
-    rowsPresent = 0;
-    if (!descriptors || descriptors->Height() < 1)
-        return;
-    dimension = descriptors->Width();
-    rowsPresent = std::min(descriptors->Height(), points->Height());
-    if (descriptors->Height() != points->Height()) {
-        LOG_ERROR(log, "Dimension mismatch in points/descriptors: " << points->Height() << " "
-                                                                     << descriptors->Height());
-    }
-}
-
 // Hands n bytes to the buffer; false after an ERROR when it took fewer.
 bool WriteAll(Util::IOBuffer* buffer, const void* data, std::int64_t n, log4cpp::Category& log)
 {
@@ -67,7 +50,21 @@ bool WriteAll(Util::IOBuffer* buffer, const void* data, std::int64_t n, log4cpp:
     return true;
 }
 
-bool CheckArguments(Util::IOBuffer* buffer, const Matrix* points, log4cpp::Category& log)
+// What both formats write: N points of E values and D descriptor values, of
+// which the descriptor matrix holds the first descriptorRows rows.
+struct FileShape
+{
+    std::int64_t n = 0;
+    std::int64_t e = 0;
+    std::int64_t d = 0;
+    std::int64_t descriptorRows = 0;
+};
+
+// Checks the arguments and measures the matrices; logs the row mismatch that
+// the writers go on after. False after an ERROR when there is nothing to write
+// to or from.
+bool Prepare(Util::IOBuffer* buffer, const Matrix* points, const Matrix* descriptors,
+             log4cpp::Category& log, FileShape& shape)
 {
     if (!buffer) {
         LOG_ERROR(log, "No buffer to write the point/descriptor file to");
@@ -76,6 +73,16 @@ bool CheckArguments(Util::IOBuffer* buffer, const Matrix* points, log4cpp::Categ
     if (!points || !points->Data()) {
         LOG_ERROR(log, "No points matrix to write");
         return false;
+    }
+    shape.n = points->Height();
+    shape.e = points->Width();
+    if (!descriptors || descriptors->Height() < 1)
+        return true;
+    shape.d = descriptors->Width();
+    shape.descriptorRows = std::min(descriptors->Height(), shape.n);
+    if (descriptors->Height() != shape.n) {
+        LOG_ERROR(log, "Dimension mismatch in points/descriptors: " << shape.n << " "
+                                                                     << descriptors->Height());
     }
     return true;
 }
@@ -104,13 +111,11 @@ bool WriteYORN1ToBuffer(Util::IOBuffer* buffer, const Matrix* points, const Matr
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Core.Feature.PointDescriptorIO.WriteYORN1ToBuffer");
-    if (!CheckArguments(buffer, points, sLog))
+    FileShape shape;
+    if (!Prepare(buffer, points, descriptors, sLog, shape))
         return false;
-    const std::int64_t n = points->Height();
-    const std::int64_t e = points->Width();
-    std::int64_t d = 0;
-    std::int64_t descriptorRows = 0;
-    DescriptorShape(points, descriptors, sLog, d, descriptorRows);
+    const std::int64_t n = shape.n, e = shape.e, d = shape.d;
+    const std::int64_t descriptorRows = shape.descriptorRows;
 
     if (!WriteAll(buffer, "YORN1\n", 6, sLog))
         return false;
@@ -157,13 +162,11 @@ bool WriteBINDESC1ToBuffer(Util::IOBuffer* buffer, const Matrix* points,
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Core.Feature.PointDescriptorIO.WriteBINDESC1ToBuffer");
-    if (!CheckArguments(buffer, points, sLog))
+    FileShape shape;
+    if (!Prepare(buffer, points, descriptors, sLog, shape))
         return false;
-    const std::int64_t e = points->Width();
-    const std::int64_t n = points->Height();
-    std::int64_t d = 0;
-    std::int64_t descriptorRows = 0;
-    DescriptorShape(points, descriptors, sLog, d, descriptorRows);
+    const std::int64_t n = shape.n, e = shape.e, d = shape.d;
+    const std::int64_t descriptorRows = shape.descriptorRows;
     // The readers of these files take every count as a non-negative int.
     if (e > INT32_MAX || n > INT32_MAX || d > INT32_MAX) {
         LOG_ERROR(sLog, "Too many values for a BINDESC1 file: " << n << " points of " << e

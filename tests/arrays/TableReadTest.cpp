@@ -2,6 +2,7 @@
 
 #include "arrays/WriteRaw.h"
 
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +64,6 @@ std::string Vectors(int rows, int length)
     return RawRecord<double>("real64", length, rows, values);
 }
 
-std::unique_ptr<IOBuffer> BufferOf(const std::string& bytes)
-{
-    std::unique_ptr<IOBuffer> buffer(new IOBuffer(static_cast<long long>(bytes.size())));
-    buffer->Write(bytes.data(), static_cast<long long>(bytes.size()));
-    buffer->SetPosition(0);
-    return buffer;
-}
 
 const std::vector<Quid> kIds = {Quid(1, 2), Quid(3, 4), Quid(5, 6)};
 const std::string kHeaderLines = "oskavitableversion: 2, columns: 2, size: 3\n"
@@ -141,7 +135,7 @@ TEST(TableRead, FileCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FeatureTable table(FeatureDefinition("words"), 0, 0);
-        auto buffer = BufferOf(c.bytes);
+        auto buffer = LumivexTest::MemoryBufferWith(c.bytes);
         LumivexTest::LogCapture log;
         EXPECT_EQ(Table::Read(&table, buffer.get(), c.nrColumns), c.ok);
         EXPECT_EQ(table.GetSize(), c.size);
@@ -166,7 +160,7 @@ TEST(TableRead, HeaderNamesColumnsAndInfo)
 {
     FeatureTable table(FeatureDefinition("words"), 0, 0);
     const std::string bytes = TableHeader(kHeaderLines) + Identifiers(kIds) + Vectors(3, 2);
-    auto buffer = BufferOf(bytes);
+    auto buffer = LumivexTest::MemoryBufferWith(bytes);
     ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
     EXPECT_EQ(table.GetNames()[0], "object");
     EXPECT_EQ(table.GetNames()[1], "sift");
@@ -179,7 +173,7 @@ TEST(TableRead, HeaderNamesColumnsAndInfo)
 
     // With column 1 only the buffer stands right after it.
     FeatureTable first(FeatureDefinition("words"), 0, 0);
-    auto again = BufferOf(bytes);
+    auto again = LumivexTest::MemoryBufferWith(bytes);
     ASSERT_TRUE(Table::Read(&first, again.get(), 1));
     EXPECT_EQ(again->GetPosition(), static_cast<long long>(1152 + 200 + 6 * 8));
     EXPECT_EQ(first.Identifiers()[2], kIds[2]);
@@ -192,11 +186,9 @@ TEST(TableRead, ReadsCompressedVectors)
         vectors.Data()[i] = i * 0.25;
     IOBuffer column(4096);
     Array::WriteRaw(&vectors, &column, 3);
-    std::string compressed(static_cast<std::size_t>(column.GetPosition()), '\0');
-    column.SetPosition(0);
-    column.Read(&compressed[0], static_cast<long long>(compressed.size()));
+    const std::string compressed = LumivexTest::BytesWritten(column);
 
-    auto buffer = BufferOf(TableHeader(kHeaderLines) + Identifiers(kIds) + compressed);
+    auto buffer = LumivexTest::MemoryBufferWith(TableHeader(kHeaderLines) + Identifiers(kIds) + compressed);
     FeatureTable table(FeatureDefinition("words"), 0, 0);
     ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
     EXPECT_EQ(table.GetSize(), 3);
@@ -209,14 +201,14 @@ TEST(TableRead, ReadsAtTheBufferPositionSoRecordsCanFollowOthers)
     const std::string prefix(77, 'x');
     const std::string bytes = prefix + TableHeader("oskavitableversion: 2, columns: 2, size: 3") +
                               Identifiers(kIds) + Vectors(3, 4);
-    auto buffer = BufferOf(bytes);
+    auto buffer = LumivexTest::MemoryBufferWith(bytes);
     buffer->SetPosition(77);
     FeatureTable table(FeatureDefinition("words"), 0, 0);
     ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));
     EXPECT_EQ(table.GetSize(), 3);
     EXPECT_EQ(table.Vectors().GetVectorLength(), 4);
 
-    auto bad = BufferOf(prefix + TableHeader("oskavitableversion: 1"));
+    auto bad = LumivexTest::MemoryBufferWith(prefix + TableHeader("oskavitableversion: 1"));
     bad->SetPosition(77);
     LumivexTest::LogCapture log;
     EXPECT_FALSE(Table::Read(&table, bad.get(), -1));
@@ -240,7 +232,7 @@ TEST(TableRead, OldFormWithPackedIdentifiers)
         bytes += std::string(name) + "\n";
     bytes += RawRecord<std::uint64_t>("uint64", 2, 1, std::vector<std::uint64_t>{packed, negative});
     bytes += Vectors(2, 3);
-    auto buffer = BufferOf(bytes);
+    auto buffer = LumivexTest::MemoryBufferWith(bytes);
     FeatureTable table(FeatureDefinition("words"), 0, 0);
     LumivexTest::LogCapture log;
     ASSERT_TRUE(Table::Read(&table, buffer.get(), -1));

@@ -1,5 +1,6 @@
 #include "features/PointDescriptorReader.h"
 
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@ using Oskavi::Util::IOBuffer;
 
 const char* kCategory = "Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer";
 
-std::unique_ptr<IOBuffer> BufferOf(const std::string& bytes)
-{
-    std::unique_ptr<IOBuffer> buffer(new IOBuffer(static_cast<long long>(bytes.size())));
-    buffer->Write(bytes.data(), static_cast<long long>(bytes.size()));
-    buffer->SetPosition(0);
-    return buffer;
-}
 
 // A BINDESC1 file: header fields as given, then the values as doubles.
 std::string Bin(const std::string& type, std::uint32_t e, std::uint32_t d, std::uint32_t n,
@@ -168,7 +162,7 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto buffer = BufferOf(c.bytes);
+        auto buffer = LumivexTest::MemoryBufferWith(c.bytes);
         std::unique_ptr<Array2dScalarReal64> pointSentinel(new Array2dScalarReal64(1, 1, 0, 0));
         std::unique_ptr<Array2dScalarReal64> descriptorSentinel(new Array2dScalarReal64(1, 1, 0, 0));
         Array2dScalarReal64* points = pointSentinel.get();
@@ -193,7 +187,7 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
 TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
 {
     const std::string file = Bin("CIRCLE  ", 5, 1, 1, 8, {1, 2, 3, 4, 5, 6});
-    auto buffer = BufferOf(file + file);
+    auto buffer = LumivexTest::MemoryBufferWith(file + file);
     for (int record = 0; record < 2; ++record) {
         Array2dScalarReal64* points = nullptr;
         Array2dScalarReal64* descriptors = nullptr;
@@ -217,7 +211,7 @@ TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
 
 TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
 {
-    auto buffer = BufferOf("YORN1\n1\n2\n<CIRCLE 1 2 3 4 5>; 6;\n<SQUARE 1 2 3 4 5>; 6;\n");
+    auto buffer = LumivexTest::MemoryBufferWith("YORN1\n1\n2\n<CIRCLE 1 2 3 4 5>; 6;\n<SQUARE 1 2 3 4 5>; 6;\n");
     Array2dScalarReal64* points = nullptr;
     Array2dScalarReal64* descriptors = nullptr;
     LumivexTest::LogCapture log;
@@ -237,7 +231,7 @@ TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
 
 TEST(ReadBINDESC1FromBuffer, Yorn1ReaderLogsCounts)
 {
-    auto buffer = BufferOf("YORN1\n3\n0\n");
+    auto buffer = LumivexTest::MemoryBufferWith("YORN1\n3\n0\n");
     Array2dScalarReal64* points = nullptr;
     Array2dScalarReal64* descriptors = nullptr;
     LumivexTest::LogCapture log;

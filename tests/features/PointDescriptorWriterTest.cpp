@@ -1,5 +1,6 @@
 #include "features/PointDescriptorWriter.h"
 
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,6 @@ std::unique_ptr<Matrix> MakeMatrix(int rows, int columns, const std::vector<doub
     return m;
 }
 
-// The bytes written to the buffer so far.
-std::string Written(IOBuffer& buffer)
-{
-    const long long n = buffer.GetPosition();
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    buffer.SetPosition(0);
-    buffer.Read(&bytes[0], n);
-    return bytes;
-}
-
 std::string StreamText(double v)
 {
     std::ostringstream os;
@@ -54,13 +45,13 @@ TEST(WriteYORN1ToBuffer, WritesHeaderAndOneLinePerPoint)
     auto descriptors = MakeMatrix(2, 3, {0.1, 0, 0.25, 7, 8, 9});
     IOBuffer buffer(4096);
     ASSERT_TRUE(WriteYORN1ToBuffer(&buffer, points.get(), descriptors.get(), "CIRCLE"));
-    EXPECT_EQ(Written(buffer), "YORN1\n3\n2\n"
+    EXPECT_EQ(LumivexTest::BytesWritten(buffer), "YORN1\n3\n2\n"
                                "<CIRCLE 12.5 40 2.4 0 0.00031>; 0.1 0 0.25;\n"
                                "<CIRCLE 1 2 3 4 5>; 7 8 9;\n");
 
     IOBuffer bare(4096);
     ASSERT_TRUE(WriteYORN1ToBuffer(&bare, points.get(), nullptr, "CIRCLE"));
-    EXPECT_EQ(Written(bare), "YORN1\n0\n2\n"
+    EXPECT_EQ(LumivexTest::BytesWritten(bare), "YORN1\n0\n2\n"
                              "<CIRCLE 12.5 40 2.4 0 0.00031>;;\n"
                              "<CIRCLE 1 2 3 4 5>;;\n");
 
@@ -68,7 +59,7 @@ TEST(WriteYORN1ToBuffer, WritesHeaderAndOneLinePerPoint)
     auto wide = MakeMatrix(0, 128, {});
     IOBuffer empty(4096);
     ASSERT_TRUE(WriteYORN1ToBuffer(&empty, none.get(), wide.get(), "CIRCLE"));
-    EXPECT_EQ(Written(empty), "YORN1\n0\n0\n");
+    EXPECT_EQ(LumivexTest::BytesWritten(empty), "YORN1\n0\n0\n");
 }
 
 TEST(WriteYORN1ToBuffer, WritesEveryValueAsTheDefaultStreamDoes)
@@ -105,7 +96,7 @@ TEST(WriteYORN1ToBuffer, WritesEveryValueAsTheDefaultStreamDoes)
     for (double v : values)
         expected += " " + StreamText(v);
     expected += ";\n";
-    EXPECT_EQ(Written(buffer), expected);
+    EXPECT_EQ(LumivexTest::BytesWritten(buffer), expected);
     // A few spelled out, so that the comparison above is not blind.
     EXPECT_NE(expected.find(" 1.23457e+06 1e-05 1e-07 0.0001 999999 1e+06 1e+06 -999999 -0 0 "),
               std::string::npos);
@@ -118,7 +109,7 @@ TEST(WriteYORN1ToBuffer, DescriptorRowsOtherThanPointsAreLoggedAndPadded)
     LumivexTest::LogCapture log;
     IOBuffer buffer(4096);
     ASSERT_TRUE(WriteYORN1ToBuffer(&buffer, points.get(), two.get(), "CIRCLE"));
-    EXPECT_EQ(Written(buffer), "YORN1\n2\n3\n"
+    EXPECT_EQ(LumivexTest::BytesWritten(buffer), "YORN1\n2\n3\n"
                                "<CIRCLE 1 1 1 0 0>; 0.5 1.5;\n"
                                "<CIRCLE 2 2 1 0 0>; 2.5 3.5;\n"
                                "<CIRCLE 3 3 1 0 0>; 0 0;\n");
@@ -127,7 +118,7 @@ TEST(WriteYORN1ToBuffer, DescriptorRowsOtherThanPointsAreLoggedAndPadded)
     auto four = MakeMatrix(4, 1, {9, 8, 7, 6});
     IOBuffer more(4096);
     ASSERT_TRUE(WriteYORN1ToBuffer(&more, points.get(), four.get(), "CIRCLE"));
-    EXPECT_EQ(Written(more), "YORN1\n1\n3\n"
+    EXPECT_EQ(LumivexTest::BytesWritten(more), "YORN1\n1\n3\n"
                              "<CIRCLE 1 1 1 0 0>; 9;\n"
                              "<CIRCLE 2 2 1 0 0>; 8;\n"
                              "<CIRCLE 3 3 1 0 0>; 7;\n");
@@ -188,7 +179,7 @@ TEST(WriteBINDESC1ToBuffer, LaysOutHeaderPointsAndDescriptors)
     IOBuffer buffer(8192);
     LumivexTest::LogCapture log;
     ASSERT_TRUE(WriteBINDESC1ToBuffer(&buffer, points.get(), descriptors.get(), "CIRCLE  "));
-    const std::string bytes = Written(buffer);
+    const std::string bytes = LumivexTest::BytesWritten(buffer);
     ASSERT_EQ(bytes.size(), 3224u);
     const Header h = ParseHeader(bytes);
     EXPECT_EQ(h.magic, "BINDESC1");
@@ -212,7 +203,7 @@ TEST(WriteBINDESC1ToBuffer, EmptyPointsWriteHeaderOnly)
     auto descriptors = MakeMatrix(0, 128, {});
     IOBuffer buffer(100);
     ASSERT_TRUE(WriteBINDESC1ToBuffer(&buffer, points.get(), descriptors.get(), "CIRCLE  "));
-    const std::string bytes = Written(buffer);
+    const std::string bytes = LumivexTest::BytesWritten(buffer);
     ASSERT_EQ(bytes.size(), 32u);
     const Header h = ParseHeader(bytes);
     EXPECT_EQ(h.e, 5u);
@@ -228,7 +219,7 @@ TEST(WriteBINDESC1ToBuffer, WrongTypeLengthAndShortDescriptorsStayWellFormed)
     LumivexTest::LogCapture log;
     IOBuffer buffer(1000);
     ASSERT_TRUE(WriteBINDESC1ToBuffer(&buffer, points.get(), one.get(), "CIRCLE"));
-    const std::string bytes = Written(buffer);
+    const std::string bytes = LumivexTest::BytesWritten(buffer);
     ASSERT_EQ(bytes.size(), 32u + 8 * 2 * (5 + 2));
     EXPECT_EQ(ParseHeader(bytes).type, "UNKNOWN ");
     EXPECT_EQ(ParseHeader(bytes).d, 2u);

@@ -10,4 +10,14 @@ std::unique_ptr<Oskavi::Util::IOBuffer> MemoryBufferWith(const std::string& byte
     return buffer;
 }
 
+std::string BytesWritten(Oskavi::Util::IOBuffer& buffer)
+{
+    const long long end = buffer.GetPosition();
+    std::string bytes(static_cast<std::size_t>(end), '\0');
+    buffer.SetPosition(0);
+    buffer.Read(&bytes[0], end);
+    buffer.SetPosition(end);
+    return bytes;
+}
+
 } // namespace LumivexTest
