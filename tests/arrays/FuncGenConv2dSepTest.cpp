@@ -1,0 +1,96 @@
+#include "arrays/FuncGenConv2dSep.h"
+
+#include "FilterTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using namespace Oskavi::Core::Array::Pattern;
+using FilterTest::Plane;
+using FilterTest::SameBits;
+using FilterTest::Texture;
+
+typedef Trait::BpoMul<Array2dScalarReal64, Array2dScalarReal64, Array2dScalarReal64> Mul;
+typedef Trait::BpoAddAssign<Array2dScalarReal64, Array2dScalarReal64> Add;
+
+// The same product written as another type, which takes the passes' generic
+// loop instead of the compiled rows.
+struct OtherMul
+{
+    void operator()(double& d, double a, double b) const { d = a * b; }
+};
+
+std::unique_ptr<Array2dScalarReal64> Kernel(const std::vector<double>& taps)
+{
+    std::unique_ptr<Array2dScalarReal64> k(new Array2dScalarReal64(taps.size(), 1, 0, 0));
+    for (std::size_t i = 0; i < taps.size(); ++i)
+        k->Value(i, 0) = taps[i];
+    return k;
+}
+
+// The pass written out pixel by pixel: the sum from 0.0 over the taps in order,
+// reading the source's own border values.
+std::unique_ptr<Array2dScalarReal64> Reference(const Array2dScalarReal64& src,
+                                               const std::vector<double>& taps, bool alongX)
+{
+    const int h = static_cast<int>(taps.size()) / 2;
+    auto out = Plane(src.Width(), src.Height(), 0, [&](int x, int y) {
+        double sum = 0.0;
+        for (int k = 0; k < static_cast<int>(taps.size()); ++k)
+            sum += taps[k] * (alongX ? src.Value(x - h + k, y) : src.Value(x, y - h + k));
+        return sum;
+    });
+    return out;
+}
+
+TEST(FuncGenConv2dSep, BothPassesSumTheTapsInOrderFromZero)
+{
+    // Kernel values of very different size make any other summation order show
+    // up in the last bits. The border holds its own values, which are read.
+    const std::vector<double> taps = {1e-3, -0.37, 1.0 / 3.0, 2.5e6, -0.1, 0.7, 1e-9};
+    auto src = Plane(37, 23, 3, [](int x, int y) { return Texture(x, y) / 7.0; });
+    for (std::int64_t i = 0; i < src->StorageCount(); ++i)
+        if (src->Data()[i] == -777.0)
+            src->Data()[i] = 0.01 * static_cast<double>(i % 97);
+    auto kernel = Kernel(taps);
+    Mul mul;
+    Add add;
+    for (int order = 0; order < 3; ++order) {
+        Array2dScalarReal64 dx(37, 23, 0, 0);
+        Array2dScalarReal64 dy(37, 23, 0, 0);
+        FuncGenConv2dSepDispatch_H(&dx, src.get(), kernel.get(), mul, add, order);
+        FuncGenConv2dSepDispatch_V(&dy, src.get(), kernel.get(), mul, add, order);
+        EXPECT_TRUE(SameBits(dx, *Reference(*src, taps, true))) << "order " << order;
+        EXPECT_TRUE(SameBits(dy, *Reference(*src, taps, false))) << "order " << order;
+    }
+    // The generic loop of other operation objects gives the same sums.
+    OtherMul otherMul;
+    Array2dScalarReal64 gx(37, 23, 0, 0);
+    Array2dScalarReal64 gy(37, 23, 0, 0);
+    FuncGenConv2dSepDispatch_H(&gx, src.get(), kernel.get(), otherMul, add, 0);
+    FuncGenConv2dSepDispatch_V(&gy, src.get(), kernel.get(), otherMul, add, 0);
+    EXPECT_TRUE(SameBits(gx, *Reference(*src, taps, true)));
+    EXPECT_TRUE(SameBits(gy, *Reference(*src, taps, false)));
+}
+
+TEST(FuncGenConv2dSep, UnknownOrderWritesNothing)
+{
+    auto src = Plane(5, 4, 1, [](int x, int y) { return x + y; });
+    auto kernel = Kernel({0.25, 0.5, 0.25});
+    Mul mul;
+    Add add;
+    for (int order : {3, 6, -1}) {
+        auto dst = Plane(5, 4, 0, [](int, int) { return 42.0; });
+        FuncGenConv2dSepDispatch_H(dst.get(), src.get(), kernel.get(), mul, add, order);
+        FuncGenConv2dSepDispatch_V(dst.get(), src.get(), kernel.get(), mul, add, order);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(dst->Value(x, y), 42.0);
+    }
+}
+
+} // namespace
