@@ -18,8 +18,10 @@
 #include "arrays/FuncGenConv2dSep.h"
 #include "arrays/PixelArithmetic.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace Oskavi {
 namespace Util {
@@ -32,6 +34,33 @@ namespace Core {
 namespace Array {
 
 namespace ConvInternal {
+
+// The rows of the double passes, without working copies. Each reads src's
+// rows as they are and mirrors them on the fly, into a row buffer (x) or
+// through a table of mirrored row pointers (y), which gives the values a
+// mirrored border would hold as long as the kernel's half width does not exceed
+// the image: hx <= width, hy <= height. srcMirrored says that src's own border
+// already holds the mirror along x.
+
+// The x pass of every row into dst, which may be src itself.
+void CorrelateRowsX(Array2dScalarReal64* dst, const Array2dScalarReal64* src, bool srcMirrored,
+                    const double* kernel, std::int64_t taps);
+// The y pass of every row into dst, which must not be src.
+void CorrelateRowsY(Array2dScalarReal64* dst, const Array2dScalarReal64* src, const double* kernel,
+                    std::int64_t taps);
+// The x pass then the y pass, keeping only the x-pass rows the y pass still
+// needs (a ring of ky's width rows); dst may be src itself. Without kx (null)
+// the rows are taken as they are: the y pass alone, in place when dst is src.
+void CorrelateSeparated(Array2dScalarReal64* dst, const Array2dScalarReal64* src, bool srcMirrored,
+                        const double* kx, std::int64_t tapsX, const double* ky, std::int64_t tapsY);
+
+template <class DstArrayT, class SrcArrayT, class KerArrayT>
+constexpr bool IsPlainDouble()
+{
+    return std::is_same<DstArrayT, Array2dScalarReal64>::value &&
+           std::is_same<SrcArrayT, Array2dScalarReal64>::value &&
+           std::is_same<KerArrayT, Array2dScalarReal64>::value;
+}
 
 // The array to filter: src when its border covers (needX, needY), otherwise a
 // copy of src's inner pixels with such a border, held by copy. Null when the
@@ -50,14 +79,32 @@ SrcArrayT* WorkingSource(SrcArrayT* src, std::int64_t needX, std::int64_t needY,
     return target;
 }
 
-// A new array of like's size and borders, or null when it cannot be
+// A new array of the given size and borders, or null when it cannot be
 // allocated.
-template <class ArrayT, class LikeT>
-ArrayT* NewLike(const LikeT* like)
+template <class ArrayT>
+ArrayT* NewArray(std::int64_t width, std::int64_t height, std::int64_t borderWidth,
+                 std::int64_t borderHeight)
 {
-    std::unique_ptr<ArrayT> a(
-        new ArrayT(like->Width(), like->Height(), like->BorderWidth(), like->BorderHeight()));
+    std::unique_ptr<ArrayT> a(new ArrayT(width, height, borderWidth, borderHeight));
     return a->Data() ? a.release() : nullptr;
+}
+
+// Makes dst a new array of the working source's size and borders when it is
+// null or is the working source: src itself when src's border covers (needX,
+// needY), else a bordered copy of src, which the fast paths never make but
+// whose borders the result still gets. False when it cannot be allocated.
+template <class DstArrayT, class SrcArrayT>
+bool PrepareResult(DstArrayT*& dst, SrcArrayT* src, std::int64_t needX, std::int64_t needY)
+{
+    const bool srcIsWorking = src->BorderWidth() >= needX && src->BorderHeight() >= needY;
+    if (dst && !(srcIsWorking && static_cast<void*>(dst) == static_cast<void*>(src)))
+        return true;
+    dst = srcIsWorking ? NewArray<DstArrayT>(src->Width(), src->Height(), src->BorderWidth(),
+                                             src->BorderHeight())
+                       : NewArray<DstArrayT>(src->Width(), src->Height(),
+                                             std::max(needX, src->BorderWidth()),
+                                             std::max(needY, src->BorderHeight()));
+    return dst != nullptr;
 }
 
 } // namespace ConvInternal
@@ -66,15 +113,35 @@ ArrayT* NewLike(const LikeT* like)
 template <class DstArrayT, class SrcArrayT, class KerArrayT>
 void ConvKernel1d(DstArrayT*& dst, SrcArrayT* src, int dimension, KerArrayT* kernel)
 {
-    const std::int64_t h = kernel->Width() / 2;
+    const std::int64_t taps = kernel->Width();
+    const std::int64_t h = taps / 2;
     const std::int64_t needX = dimension == 1 ? h : 0;
     const std::int64_t needY = dimension == 1 ? 0 : h;
+    if constexpr (ConvInternal::IsPlainDouble<DstArrayT, SrcArrayT, KerArrayT>()) {
+        const bool srcIsWorking = src->BorderWidth() >= needX && src->BorderHeight() >= needY;
+        const bool inPlace = static_cast<void*>(dst) == static_cast<void*>(src);
+        if (needX <= src->Width() && needY <= src->Height() &&
+            !(dimension != 1 && inPlace && !srcIsWorking)) {
+            if (!ConvInternal::PrepareResult(dst, src, needX, needY))
+                return;
+            // The source's own border is mirrored when it is wide enough, as
+            // the pass on the source itself would leave it.
+            if (srcIsWorking)
+                Pattern::FuncBorderMirror2d(src, needX, needY);
+            if (dimension == 1)
+                ConvInternal::CorrelateRowsX(dst, src, srcIsWorking, kernel->RowPtr(0), taps);
+            else
+                ConvInternal::CorrelateRowsY(dst, src, kernel->RowPtr(0), taps);
+            return;
+        }
+    }
     std::unique_ptr<SrcArrayT> copy;
     SrcArrayT* work = ConvInternal::WorkingSource(src, needX, needY, copy);
     if (!work)
         return;
     if (!dst || static_cast<void*>(dst) == static_cast<void*>(work)) {
-        dst = ConvInternal::NewLike<DstArrayT>(work);
+        dst = ConvInternal::NewArray<DstArrayT>(work->Width(), work->Height(), work->BorderWidth(),
+                                                work->BorderHeight());
         if (!dst)
             return;
     }
@@ -99,16 +166,32 @@ void ConvKernelSeparated(DstArrayT*& dst, SrcArrayT* src, KerArrayT* kx, KerArra
         order = 0;
     const std::int64_t hx = kx->Width() / 2;
     const std::int64_t hy = ky->Width() / 2;
+    if constexpr (ConvInternal::IsPlainDouble<DstArrayT, SrcArrayT, KerArrayT>()) {
+        // Both passes row by row without a working copy or a full temporary:
+        // the same sums of the same values.
+        if (hx <= src->Width() && hy <= src->Height()) {
+            const bool srcIsWorking = src->BorderWidth() >= hx && src->BorderHeight() >= hy;
+            if (!ConvInternal::PrepareResult(dst, src, hx, hy))
+                return;
+            if (srcIsWorking)
+                Pattern::FuncBorderMirror2d(src, hx, 0);
+            ConvInternal::CorrelateSeparated(dst, src, srcIsWorking, kx->RowPtr(0), kx->Width(),
+                                             ky->RowPtr(0), ky->Width());
+            return;
+        }
+    }
     std::unique_ptr<SrcArrayT> copy;
     SrcArrayT* work = ConvInternal::WorkingSource(src, hx, hy, copy);
     if (!work)
         return;
     if (!dst || static_cast<void*>(dst) == static_cast<void*>(work)) {
-        dst = ConvInternal::NewLike<DstArrayT>(work);
+        dst = ConvInternal::NewArray<DstArrayT>(work->Width(), work->Height(), work->BorderWidth(),
+                                                work->BorderHeight());
         if (!dst)
             return;
     }
-    std::unique_ptr<DstArrayT> temporary(ConvInternal::NewLike<DstArrayT>(work));
+    std::unique_ptr<DstArrayT> temporary(ConvInternal::NewArray<DstArrayT>(
+        work->Width(), work->Height(), work->BorderWidth(), work->BorderHeight()));
     if (!temporary)
         return;
     Pattern::FuncBorderMirror2d(work, hx, 0);

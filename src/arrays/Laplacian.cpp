@@ -27,8 +27,10 @@ void Laplacian(Array2dScalarReal64*& dst, Array2dScalarReal64* src, double sigma
     std::unique_ptr<Array2dScalarReal64> lxxOwner(lxx), lyyOwner(lyy);
     if (!lxx || !lyy)
         return;
+    // Without a given result, Lxx itself becomes it: it already has the size
+    // and borders a clone of it would have.
     if (!dst)
-        dst = ArrayClone<Array2dScalarReal64>(lxx, 0, 0);
+        dst = lxxOwner.release();
 
     double factor = 1.0;
     for (int i = 0; i < power; ++i)

@@ -52,13 +52,70 @@ void BackwardAlongRow(double* r, const double* t, int n, std::int64_t last)
     }
 }
 
+// Rows filtered together along x: their pixels are interleaved in a block so
+// that one step of the recursion runs over all of them at once, as
+// independent lanes the compiler vectorises, instead of waiting on the
+// latency of one row's chain of sums.
+constexpr int kRowBlock = 16;
+
+// The x pass of kRowBlock rows from y0 through block, (w + 4N) * kRowBlock
+// doubles: the same operations on every pixel as on a single row.
+template <int Fixed>
+void FilterRowBlockX(Array2dScalarReal64* a, std::int64_t y0, const double* t, int n, double* block)
+{
+    const int N = Fixed >= 0 ? Fixed : n;
+    constexpr int R = kRowBlock;
+    const std::int64_t w = a->Width();
+    const std::int64_t span = w + 4 * static_cast<std::int64_t>(N);
+    double* rows[R];
+    for (int r = 0; r < R; ++r)
+        rows[r] = a->RowPtr(y0 + r);
+    for (std::int64_t i = 0; i < span; ++i)
+        for (int r = 0; r < R; ++r)
+            block[i * R + r] = rows[r][i - 2 * N];
+    double* b = block + 2 * N * R;
+    for (std::int64_t x = 0; x < w + N; ++x) {
+        double* out = b + x * R;
+        const double* in = b + (x - N) * R;
+#pragma GCC ivdep
+        for (int r = 0; r < R; ++r) {
+            double s = t[0] * in[r];
+            for (int k = 1; k <= N; ++k)
+                s += t[k] * in[k * R + r];
+            out[r] = s;
+        }
+    }
+    for (std::int64_t x = w + N; x < w + 2 * N; ++x)
+        for (int r = 0; r < R; ++r)
+            b[x * R + r] = b[(w + N - 1) * R + r];
+    for (std::int64_t x = w + N - 1; x >= 0; --x) {
+        double* out = b + x * R;
+#pragma GCC ivdep
+        for (int r = 0; r < R; ++r) {
+            double s = t[N] * out[r];
+            for (int k = 1; k <= N; ++k)
+                s += t[N + k] * out[k * R + r];
+            out[r] = s;
+        }
+    }
+    for (std::int64_t x = 0; x < w + 2 * N; ++x)
+        for (int r = 0; r < R; ++r)
+            rows[r][x] = b[x * R + r];
+}
+
 template <int Fixed>
 void FilterRowsXOfOrder(Array2dScalarReal64* a, const double* t, int n)
 {
     const int N = Fixed >= 0 ? Fixed : n;
     const std::int64_t w = a->Width();
     const std::int64_t h = a->Height();
-    for (std::int64_t y = 0; y < h; ++y) {
+    std::int64_t y = 0;
+    if (h >= kRowBlock) {
+        std::vector<double> block(static_cast<std::size_t>((w + 4 * N) * kRowBlock));
+        for (; y + kRowBlock <= h; y += kRowBlock)
+            FilterRowBlockX<Fixed>(a, y, t, N, block.data());
+    }
+    for (; y < h; ++y) {
         double* r = a->RowPtr(y);
         // The forward pass runs N pixels into the right border, whose input
         // there repeats the last pixel; the N pixels beyond repeat its last

@@ -61,23 +61,41 @@ void RecGauss(DstArrayT*& dst, SrcArrayT* src, double sigmaX, double sigmaY, int
         RecConvKernelSeparated(dst, src, kx.get(), ky.get(), nullptr);
         return;
     }
+    std::unique_ptr<Array2dScalarReal64> dx(ox > 0 ? RecGaussInternal::MakeDifferenceKernel(ox)
+                                                   : nullptr);
+    std::unique_ptr<Array2dScalarReal64> dy(oy > 0 ? RecGaussInternal::MakeDifferenceKernel(oy)
+                                                   : nullptr);
+    if (dx && dy)
+        std::cout << "doing it" << std::endl;
+    if (!dst) {
+        // The differences are taken in place in the smoothed image, which then
+        // is the result: the same values as from a separate smoothed
+        // temporary, with the result's size and borders, at one image's
+        // memory instead of two.
+        RecConvKernelSeparated(dst, src, kx.get(), ky.get(), nullptr);
+        if (!dst)
+            return;
+        if (dst->Width() < 1 || dst->Height() < 1)
+            return;
+        if (dx && dy)
+            ConvInternal::CorrelateSeparated(dst, dst, false, dx->RowPtr(0), 3, dy->RowPtr(0), 3);
+        else if (dy)
+            ConvInternal::CorrelateSeparated(dst, dst, false, nullptr, 0, dy->RowPtr(0), 3);
+        else
+            ConvInternal::CorrelateRowsX(dst, dst, false, dx->RowPtr(0), 3);
+        return;
+    }
     DstArrayT* smoothed = nullptr;
     RecConvKernelSeparated(smoothed, src, kx.get(), ky.get(), nullptr);
     std::unique_ptr<DstArrayT> smoothedOwner(smoothed);
     if (!smoothed)
         return;
-    std::unique_ptr<Array2dScalarReal64> dx(ox > 0 ? RecGaussInternal::MakeDifferenceKernel(ox)
-                                                   : nullptr);
-    std::unique_ptr<Array2dScalarReal64> dy(oy > 0 ? RecGaussInternal::MakeDifferenceKernel(oy)
-                                                   : nullptr);
-    if (dx && dy) {
-        std::cout << "doing it" << std::endl;
+    if (dx && dy)
         ConvKernelSeparated(dst, smoothed, dx.get(), dy.get(), 6, nullptr);
-    } else if (dy) {
+    else if (dy)
         ConvKernel1d(dst, smoothed, 2, dy.get());
-    } else {
+    else
         ConvKernel1d(dst, smoothed, 1, dx.get());
-    }
 }
 
 } // namespace Array

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -111,6 +112,22 @@ TEST(ConvKernelSeparated, ResultConventions)
     EXPECT_TRUE(SameBits(given, *want));
 }
 
+TEST(ConvKernelSeparated, KernelsWiderThanTheImageStayInsideTheArrays)
+{
+    // Half widths beyond the image: the mirror runs on into the copy's
+    // border, and every read stays inside the bordered copy.
+    auto kernel = Kernel({0.1, 0.1, 0.1, 0.4, 0.1, 0.1, 0.1});
+    auto tiny = Plane(2, 3, 0, Texture);
+    Array2dScalarReal64* dst = nullptr;
+    ConvKernelSeparated(dst, tiny.get(), kernel.get(), kernel.get(), 6, nullptr);
+    std::unique_ptr<Array2dScalarReal64> owner(dst);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(dst->BorderWidth(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_TRUE(std::isfinite(dst->Value(x, y)));
+}
+
 TEST(ConvKernel1d, OnePassAlongEitherAxis)
 {
     const std::vector<double> taps = {0.2, -0.7, 0.4, 1.1, 0.3};
@@ -125,6 +142,12 @@ TEST(ConvKernel1d, OnePassAlongEitherAxis)
             dimension == 1 ? SeparatedInOrder(*src, taps, one) : SeparatedInOrder(*src, one, taps);
         EXPECT_EQ(MaxDifference(*dst, want), 0.0) << "dimension " << dimension;
         EXPECT_EQ(src->BorderWidth(), 0) << "the narrow source is left alone";
+
+        // In place: a source without border is filtered into itself.
+        Array2dScalarReal64* same = src.get();
+        ConvKernel1d(same, src.get(), dimension, kernel.get());
+        EXPECT_EQ(same, src.get());
+        EXPECT_EQ(MaxDifference(*src, want), 0.0) << "in place, dimension " << dimension;
     }
 }
 

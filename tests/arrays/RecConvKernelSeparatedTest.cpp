@@ -115,6 +115,8 @@ TEST(RecConvKernelSeparated, SameBitsAsTheColumnByColumnRecursion)
         std::vector<double> tx, ty;
     } cases[] = {
         {13, 9, Design(1.5, 0, 3), Design(2.5, 1, 3)},
+        {37, 21, Design(0.75, 1, 5), Design(4.0, 0, 5)},
+        {11, 17, Design(2.0, 2, 2), Design(1.1, 0, 1)},
         {40, 3, Design(0.75, 0, 5), Design(3.0, 2, 4)},
         {1, 1, Design(1.0, 0, 1), Design(1.0, 0, 2)},
         {1, 6, Design(2.0, 0, 5), Design(0.8, 0, 1)},

@@ -75,6 +75,27 @@ TEST(RecGauss, DerivativesAreCentralDifferencesOfTheSmoothedImage)
     }
 }
 
+TEST(RecGauss, GivenResultGetsTheSameValues)
+{
+    auto src = Plane(14, 10, 0, Texture);
+    // (Pure smoothing replaces a given result when the source needs a bordered
+    // copy, so only derivatives are written into it.)
+    for (int ox : {0, 1, 2})
+        for (int oy : {0, 1, 2}) {
+            if (ox == 0 && oy == 0)
+                continue;
+            auto fresh = RunRecGauss(src.get(), 1.1, ox, oy, 4);
+            Array2dScalarReal64 given(14, 10, 3, 3);
+            Array2dScalarReal64* dst = &given;
+            CaptureStdout();
+            RecGauss(dst, src.get(), 1.1, 1.1, ox, oy, 4);
+            GetCapturedStdout();
+            ASSERT_EQ(dst, &given);
+            EXPECT_TRUE(FilterTest::SameBits(given, *fresh)) << ox << oy;
+            EXPECT_EQ(fresh->BorderWidth(), 8);
+        }
+}
+
 TEST(RecGauss, SmoothingOnlyPrintsNothingAndRampGivesSlopeOne)
 {
     auto ramp = Plane(60, 8, 0, [](int x, int) { return 2.0 * x; });

@@ -1,0 +1,101 @@
+#include "arrays/ConvKernel.h"
+
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+namespace ConvInternal {
+
+namespace {
+
+// Row i of an image of n rows seen through a mirrored border that repeats the
+// edge row (-1 -> 0, n -> n - 1); i lies at most n rows outside.
+std::int64_t MirrorRow(std::int64_t i, std::int64_t n)
+{
+    return i < 0 ? -1 - i : i >= n ? 2 * n - 1 - i : i;
+}
+
+// Copies one row into buffer + h and mirrors h pixels on either side, as
+// FuncBorderMirror2d would fill them (h <= width).
+const double* MirroredRow(const double* row, std::int64_t width, std::int64_t h, double* buffer)
+{
+    double* b = buffer + h;
+    std::copy(row, row + width, b);
+    for (std::int64_t k = 0; k < h; ++k)
+        b[-1 - k] = b[k];
+    for (std::int64_t k = 0; k < h; ++k)
+        b[width + k] = b[width - 1 - k];
+    return b;
+}
+
+} // namespace
+
+void CorrelateRowsX(Array2dScalarReal64* dst, const Array2dScalarReal64* src, bool srcMirrored,
+                    const double* kernel, std::int64_t taps)
+{
+    const std::int64_t width = src->Width();
+    const std::int64_t height = src->Height();
+    const std::int64_t h = taps / 2;
+    std::vector<double> buffer(srcMirrored ? 0 : static_cast<std::size_t>(width + 2 * h));
+    for (std::int64_t y = 0; y < height; ++y) {
+        const double* row =
+            srcMirrored ? src->RowPtr(y) : MirroredRow(src->RowPtr(y), width, h, buffer.data());
+        Pattern::CorrelateRowH(dst->RowPtr(y), row, kernel, taps, width);
+    }
+}
+
+void CorrelateRowsY(Array2dScalarReal64* dst, const Array2dScalarReal64* src, const double* kernel,
+                    std::int64_t taps)
+{
+    const std::int64_t width = src->Width();
+    const std::int64_t height = src->Height();
+    const std::int64_t h = taps / 2;
+    std::vector<const double*> rows(static_cast<std::size_t>(taps));
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t k = 0; k < taps; ++k)
+            rows[k] = src->RowPtr(MirrorRow(y - h + k, height));
+        Pattern::CorrelateRowV(dst->RowPtr(y), rows.data(), kernel, taps, width);
+    }
+}
+
+void CorrelateSeparated(Array2dScalarReal64* dst, const Array2dScalarReal64* src, bool srcMirrored,
+                        const double* kx, std::int64_t tapsX, const double* ky, std::int64_t tapsY)
+{
+    const std::int64_t width = src->Width();
+    const std::int64_t height = src->Height();
+    const std::int64_t hx = tapsX / 2;
+    const std::int64_t hy = tapsY / 2;
+    // The x-pass results of the rows the y pass reads for output row y lie in
+    // max(0, y - hy) ... min(H - 1, y + hy), mirrored rows included; at most
+    // tapsY rows, so row r lives in ring slot r % tapsY until it is no longer
+    // read. Rows are filtered in increasing order, each before any output row
+    // at or below it is written, so dst may be src.
+    std::vector<double> ring(static_cast<std::size_t>(tapsY * width));
+    std::vector<double> buffer(srcMirrored || !kx ? 0 : static_cast<std::size_t>(width + 2 * hx));
+    std::vector<const double*> rows(static_cast<std::size_t>(tapsY));
+    std::int64_t filtered = -1;
+    for (std::int64_t y = 0; y < height; ++y) {
+        const std::int64_t last = std::min(height - 1, y + hy);
+        while (filtered < last) {
+            ++filtered;
+            double* slot = ring.data() + (filtered % tapsY) * width;
+            if (!kx) {
+                std::copy(src->RowPtr(filtered), src->RowPtr(filtered) + width, slot);
+                continue;
+            }
+            const double* row = srcMirrored
+                                    ? src->RowPtr(filtered)
+                                    : MirroredRow(src->RowPtr(filtered), width, hx, buffer.data());
+            Pattern::CorrelateRowH(slot, row, kx, tapsX, width);
+        }
+        for (std::int64_t k = 0; k < tapsY; ++k)
+            rows[k] = ring.data() + (MirrorRow(y - hy + k, height) % tapsY) * width;
+        Pattern::CorrelateRowV(dst->RowPtr(y), rows.data(), ky, tapsY, width);
+    }
+}
+
+} // namespace ConvInternal
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi
