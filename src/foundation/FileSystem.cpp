@@ -17,7 +17,6 @@
 #include <sys/types.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace Oskavi {
 namespace Persistency {
@@ -61,8 +60,16 @@ FileSystem::FileSystem(const std::string& dataPath, const std::string& dataServe
         const int port =
             colon == std::string::npos ? 0 : Oskavi::atoi(dataServer.substr(colon + 1));
         mChannel = Util::ChannelPool::Instance()->Get(host, port, dataServer, passwordFile, true);
+        // The file system keeps its channel for its whole life: the pool must
+        // not free it when it drops it from its cache.
+        Util::Channel::AddUser(mChannel);
     }
     mOverride = options->GetBool("override");
+}
+
+FileSystem::~FileSystem()
+{
+    Util::Channel::RemoveUser(mChannel);
 }
 
 std::string FileSystem::ExpandFolder(const std::string& folder)
@@ -86,20 +93,14 @@ std::string FileSystem::ExpandFolder(const std::string& folder)
     return text;
 }
 
-bool FileSystem::SendTextRequest(const std::string& request, std::string& reply)
+bool FileSystem::SendTextRequest(int length, std::string& reply)
 {
-    if (request.size() + 1 > static_cast<size_t>(Util::Channel::sPayloadLength)) {
-        LOG_ERROR(sLog, "Request too long for the data server: " << request.size() << " bytes");
+    if (length < 0)
         return false;
-    }
-    char* payload = mChannel->mBuffer + Util::Channel::sHeaderLength;
-    std::memcpy(payload, request.c_str(), request.size() + 1);
-    const int length = mChannel->SendRequest(static_cast<int>(request.size()) + 1);
-    if (length < 0 || length > Util::Channel::sPayloadLength)
+    const int r = mChannel->SendRequest(length);
+    if (r < 0 || mChannel->IsErrorReply(r))
         return false;
-    if (length >= 5 && std::strncmp(payload, "ERROR", 5) == 0)
-        return false;
-    reply.assign(payload, strnlen(payload, static_cast<size_t>(length)));
+    reply = mChannel->ReplyText(r);
     return true;
 }
 
@@ -115,12 +116,18 @@ std::string FileSystem::GetFilePath(const std::string& folder, const std::string
                    : GetReadableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate,
                                           silent);
     }
-    std::string request = (forWrite ? "getwritablefile \"" : "getreadablefile \"") + candidate +
-                          "\" \"" + mDataPath + "\" " + (silent ? "1" : "0");
-    if (forWrite)
-        request += mOverride ? " 1" : " 0";
+    // Both values travel between double quotes: one that holds a quote, a line
+    // break or a zero byte would change the request, and is refused.
+    if (!Util::Channel::CheckQuotedValue(candidate, "the file name") ||
+        !Util::Channel::CheckQuotedValue(mDataPath, "the search path"))
+        return std::string();
+    const int length =
+        forWrite ? mChannel->FormatRequest("getwritablefile \"%s\" \"%s\" %d %d", candidate.c_str(),
+                                           mDataPath.c_str(), silent ? 1 : 0, mOverride ? 1 : 0)
+                 : mChannel->FormatRequest("getreadablefile \"%s\" \"%s\" %d", candidate.c_str(),
+                                           mDataPath.c_str(), silent ? 1 : 0);
     std::string path;
-    if (!SendTextRequest(request, path))
+    if (!SendTextRequest(length, path))
         return std::string();
     LOG_DEBUG(sLog, "Got file [" << path << "] from " << mDataServer);
     return path;
@@ -164,8 +171,13 @@ std::string FileSystem::GetWritableFileLocal(PathIterator begin, PathIterator en
 std::string FileSystem::MakeDir(const std::string& dir)
 {
     if (mChannel) {
+        if (!Util::Channel::CheckQuotedValue(dir, "the folder name") ||
+            !Util::Channel::CheckQuotedValue(mDataPath, "the search path"))
+            return std::string();
         std::string made;
-        if (!SendTextRequest("domkdirpath \"" + dir + "\" \"" + mDataPath + "\"", made))
+        if (!SendTextRequest(mChannel->FormatRequest("domkdirpath \"%s\" \"%s\"", dir.c_str(),
+                                                     mDataPath.c_str()),
+                             made))
             return std::string();
         LOG_DEBUG(sLog, "Got dir [" << made << "]");
         return made;

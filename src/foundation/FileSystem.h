@@ -26,6 +26,9 @@ public:
     // dataPath: folders separated by ";" (empty: names are used unchanged).
     // dataServer: "host:port" of the data server, empty for a local file system.
     FileSystem(const std::string& dataPath, const std::string& dataServer);
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
 
     // The path of folder/name: for reading the first candidate found along the
     // search path, for writing the candidate in the first folder; "" on
@@ -62,15 +65,17 @@ public:
     static std::string ExpandFolder(const std::string& folder);
 
 private:
-    // Sends a request text on the channel; false when no reply came or the
-    // reply is an error reply, otherwise the reply text.
-    bool SendTextRequest(const std::string& request, std::string& reply);
+    // Sends the request text of `length` bytes (its zero byte included) that
+    // was formatted into the channel; false when it could not be formatted
+    // (length -1), no reply came or the reply is an error reply, otherwise true
+    // with the reply text.
+    bool SendTextRequest(int length, std::string& reply);
 
     bool mOverride;
     std::string mDataPath;
     std::list<std::string> mSearchPath;
     std::string mDataServer;
-    Util::Channel* mChannel; // not owned: the channel pool keeps it
+    Util::Channel* mChannel; // not owned: the channel pool keeps it, this is one of its users
 
     static log4cpp::Category& sLog;
 };

@@ -3,8 +3,8 @@
 #include "dataserver/Channel.h"
 #include "dataserver/server/DataServerTestSupport.h"
 #include "dataserver/server/TestDataServer.h"
-#include "foundation/CmdOptions.h"
 #include "support/LogCapture.h"
+#include "support/OptionSupport.h"
 #include "support/TestSupport.h"
 
 #include <sys/stat.h>
@@ -290,9 +290,8 @@ TEST_F(IOBufferChannelTest, WithoutAChannelItAsksThePoolForTheConfiguredServer)
     const std::string passwords = dir.File("passwords");
     LumivexTest::WriteWholeFile(passwords, "read=r\nwrite=w\n");
     chmod(passwords.c_str(), 0600);
-    Oskavi::CmdOptions* options = Oskavi::CmdOptions::GetInstance();
-    options->AddOption(0, "dataServer", "machine:port", mServer.Address().c_str(), nullptr, false);
-    options->AddOption(0, "passwordFile", "filename", passwords.c_str(), nullptr, false);
+    LumivexTest::SetOption("dataServer", mServer.Address());
+    LumivexTest::SetOption("passwordFile", passwords);
     mServer.PutFile("remote", "hello");
     IOBufferChannel buffer("remote", true, nullptr);
     ASSERT_TRUE(buffer.Valid());

@@ -216,12 +216,13 @@ TEST_F(FileSystemTest, LocalBuffers)
 TEST_F(FileSystemTest, UnreachableDataServerResolvesNothing)
 {
     LogCapture log;
-    FileSystem remote("", "host:9000");
+    // No host: the connection fails at once, without a name lookup.
+    FileSystem remote("", ":9000");
     EXPECT_EQ(remote.GetChannel(), nullptr);
-    EXPECT_EQ(remote.GetDataServer(), "host:9000");
-    EXPECT_TRUE(log.Has("ERROR", "Oskavi.Util.ChannelPool", "Failed to open channel to host:9000"));
+    EXPECT_EQ(remote.GetDataServer(), ":9000");
+    EXPECT_TRUE(log.Has("ERROR", "Oskavi.Util.ChannelPool", "Failed to open channel to :9000"));
     EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Persistency.FileSystem",
-                        "Retrieving channel to server host:9000"));
+                        "Retrieving channel to server :9000"));
     LumivexTest::WriteWholeFile("here.txt", "x");
     EXPECT_EQ(remote.GetFilePath("", "here.txt", false, false), "");
     EXPECT_EQ(remote.GetFilePath("", "new.txt", true, false), "");
