@@ -196,7 +196,8 @@ void TestDataServer::Serve(int fd, int connection)
         std::string reply;
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            mRequests.push_back(request);
+            if (mLogRequests)
+                mRequests.push_back(request);
             faulty = TakeFault(request.text, &fault);
             const bool carriedOut = !faulty || (fault.fault != Fault::kCloseWithoutReply &&
                                                 fault.fault != Fault::kErrorReply &&
@@ -449,6 +450,12 @@ void TestDataServer::ClearRequests()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mRequests.clear();
+}
+
+void TestDataServer::SetRequestLog(bool on)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mLogRequests = on;
 }
 
 } // namespace LumivexTest

@@ -78,6 +78,9 @@ public:
     int Count(const std::string& prefix) const;
     int ConnectionCount() const;
     void ClearRequests();
+    // Whether requests are logged (on until switched off), so that long runs
+    // do not collect every byte they send.
+    void SetRequestLog(bool on);
 
 private:
     struct OpenFile
@@ -114,6 +117,7 @@ private:
     std::vector<std::string> mMadeFolders;
     std::vector<Request> mRequests;
     std::vector<FaultRule> mFaults;
+    bool mLogRequests = true;
     bool mCheckPasswords = false;
     std::string mReadPassword;
     std::string mWritePassword;
