@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/MemoryInfo.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +18,24 @@ namespace Array {
 log4cpp::Category& ArraySystem::sLog = Oskavi::GetLogCategory("Oskavi.Core.Array.ArraySystem");
 
 namespace {
+
+// Large blocks (distance matrices, descriptor sets, big images) are first
+// touched by the code that fills them. On 4 KiB pages that costs one page fault
+// per 4 KiB, which for a fresh 64 MB product took most of its time; asking for
+// transparent huge pages cuts the faults 512-fold. The block is still zeroed by
+// the kernel, so its contents are unchanged. Only whole huge pages inside the
+// block are advised; a refusal is harmless.
+void AdviseHugePages(void* block, std::uint64_t bytes)
+{
+    constexpr std::uint64_t kHugePage = 2u << 20;
+    if (bytes < 4 * kHugePage)
+        return;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 std::uint64_t PhysicalMemoryBytes()
 {
@@ -103,8 +122,10 @@ void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
     LOG_DEBUG(sLog, "Alloc (0x" << std::hex << AddressOf(block) << std::dec << ") " << count
                                 << " times " << elementSize << ", usage from " << oldBytes
                                 << " to " << mBytesInUse);
-    if (block)
+    if (block) {
+        AdviseHugePages(block, bytes);
         Register(block, count, elementSize);
+    }
     return block;
 }
 

@@ -346,14 +346,12 @@ long long IOBuffer::ReadZlib(void* dst, long long capacity)
     if (nrPieces == 0)
         return 0;
 
-    // One scratch area for the compressed bytes of one piece, sized for the
-    // largest piece the writer produces.
+    // One scratch area for the compressed bytes of one piece, never larger than
+    // the largest piece the writer produces. It grows to the largest piece met,
+    // so files of many small pieces (one row each) do not pay for the maximum.
     const long long scratchSize = static_cast<long long>(compressBound(kZlibPiece)) + 32;
-    std::unique_ptr<Bytef[]> scratch(new (std::nothrow) Bytef[scratchSize]);
-    if (!scratch) {
-        LOG_ERROR(sLog, "ReadZlib: Cannot allocate " << scratchSize << " bytes");
-        return 0;
-    }
+    std::unique_ptr<Bytef[]> scratch;
+    long long scratchHeld = 0;
 
     long long remaining = total;
     long long produced = 0;
@@ -367,6 +365,15 @@ long long IOBuffer::ReadZlib(void* dst, long long capacity)
         if (length < 0 || length > scratchSize) {
             LOG_ERROR(sLog, "ReadZlib: Invalid piece length " << length);
             return 0;
+        }
+        if (length > scratchHeld || !scratch) {
+            const long long size = length > 0 ? length : 1;
+            scratch.reset(new (std::nothrow) Bytef[size]);
+            scratchHeld = scratch ? size : 0;
+            if (!scratch) {
+                LOG_ERROR(sLog, "ReadZlib: Cannot allocate " << length << " bytes");
+                return 0;
+            }
         }
         if (Read(scratch.get(), length) != length) {
             LOG_ERROR(sLog, "ReadZlib: Truncated block");
