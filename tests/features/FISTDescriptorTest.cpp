@@ -1,0 +1,374 @@
+#include "features/FISTDescriptor.h"
+
+#include "arrays/RecGauss.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using Oskavi::Core::Feature::FeatureDefinition;
+using Oskavi::Core::Feature::PointDescriptorTable;
+typedef Oskavi::Core::Feature::FISTDescriptor<4, 8> Fist;
+typedef std::unique_ptr<Array2dScalarReal64> PlanePtr;
+
+const double kPi = 3.14159265358979323846;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// A gray image with a fixed pseudo-random texture (values 0..255) and a
+// border, so that nothing depends on what a border holds.
+PlanePtr Texture(int width, int height)
+{
+    PlanePtr plane(new Array2dScalarReal64(width, height, 3, 3));
+    unsigned state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const double noise = (state >> 16) % 64;
+            plane->Value(x, y) = 100 + 80 * std::sin(x * 0.31 + y * 0.17) + noise;
+        }
+    return plane;
+}
+
+// Gradient magnitude and orientation (-atan2(Ly, Lx), y pointing down) of a
+// channel at sigma.
+struct Gradients
+{
+    Gradients(Array2dScalarReal64* channel, double sigma)
+    {
+        Array2dScalarReal64* gx = nullptr;
+        Array2dScalarReal64* gy = nullptr;
+        RecGauss(gx, channel, sigma, sigma, 1, 0, 3);
+        RecGauss(gy, channel, sigma, sigma, 0, 1, 3);
+        magnitude.reset(gx);
+        orientation.reset(gy);
+        for (int y = 0; y < gx->Height(); ++y)
+            for (int x = 0; x < gx->Width(); ++x) {
+                const double lx = gx->Value(x, y);
+                const double ly = gy->Value(x, y);
+                gx->Value(x, y) = std::sqrt(lx * lx + ly * ly);
+                gy->Value(x, y) = -std::atan2(ly, lx);
+            }
+    }
+    PlanePtr magnitude;
+    PlanePtr orientation;
+};
+
+struct Point
+{
+    double x, y, scale, orientation;
+};
+
+std::unique_ptr<PointDescriptorTable> Table(const std::vector<Point>& points)
+{
+    std::unique_ptr<PointDescriptorTable> table(
+        new PointDescriptorTable(FeatureDefinition("harrislaplace")));
+    for (const Point& p : points)
+        table->AddPoint(p.x, p.y, p.scale, p.orientation, 0);
+    return table;
+}
+
+std::vector<double> Row(const Array2dScalarReal64& matrix, int row)
+{
+    return std::vector<double>(matrix.RowPtr(row), matrix.RowPtr(row) + 128);
+}
+
+// The descriptor of one point computed alone: InternalSample on gradients at
+// sigma, then Finish.
+std::vector<double> Alone(const Fist& fist, Array2dScalarReal64* channel, double sigma,
+                          const Point& p)
+{
+    Gradients g(channel, sigma);
+    std::vector<double> d(128, 0.0);
+    fist.InternalSample(d.data(), g.magnitude.get(), g.orientation.get(), p.scale, p.y, p.x,
+                        p.orientation);
+    fist.Finish(d.data());
+    return d;
+}
+
+TEST(FISTDescriptor, ScaleBands)
+{
+    struct Case
+    {
+        double scale;
+        int band;
+    };
+    const Case cases[] = {{-3.0, 0},     {0.0, 0},      {0.5, 0},        {1.00794, 0},
+                          {1.2699, 0},   {1.26992, 1},  {1.6, 2},        {2.0, 2},
+                          {40.6375, 16}, {51.19, 16},   {51.2, -1},      {60.0, -1},
+                          {kNaN, -1},    {kInf, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Fist::BandOf(c.scale), c.band) << c.scale;
+    EXPECT_EQ(Fist::ScaleLadder(17), 51.2);
+    EXPECT_EQ(Fist::ScaleLadder(18), -1.0);
+    EXPECT_EQ(Fist::sClip, static_cast<double>(0.2f));
+}
+
+TEST(FISTDescriptor, EveryRowMatchesItsPointComputedAloneAtItsBandScale)
+{
+    PlanePtr channel = Texture(61, 47);
+    // Whole and fractional positions, rotations, shared windows, the border,
+    // several bands, a band of unrotated points only and a window that
+    // reaches beyond the image on all sides.
+    const std::vector<Point> points = {
+        {30, 20, 2.0, 0},        {10, 10, 2.0, 0},      {30.25, 20.75, 2.0, 0.7},
+        {0, 0, 2.0, 0},          {60, 46, 1.26992, -2}, {12.5, 40.1, 0.5, 3.1},
+        {30, 23, 3.3, 1e3},      {30, 23, 14.0, 0},     {10, 10, 2.0, 0},
+        {5.9, 44.2, 1.5, -0.001}, {20.3, 11.6, 5.5, 0},  {40, 30, 5.5, 0},
+        {58.5, 2.5, 5.5, 0}};
+    auto table = Table(points);
+    Fist fist;
+    PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+    ASSERT_EQ(result->Width(), 128);
+    ASSERT_EQ(result->Height(), static_cast<int>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double sigma = Fist::ScaleLadder(Fist::BandOf(points[i].scale));
+        EXPECT_EQ(Row(*result, i), Alone(fist, channel.get(), sigma, points[i])) << i;
+    }
+    // Scale 1.26992 is band 1's, not band 0's.
+    EXPECT_NE(Row(*result, 4), Alone(fist, channel.get(), Fist::ScaleLadder(0), points[4]));
+    // Identical points give identical rows.
+    EXPECT_EQ(Row(*result, 1), Row(*result, 8));
+}
+
+TEST(FISTDescriptor, ValuesAreWholeNumbersUpTo512WithUnitNorm)
+{
+    PlanePtr channel = Texture(80, 70);
+    std::vector<Point> points;
+    for (int k = 0; k < 24; ++k)
+        points.push_back({5.0 + 2.7 * k, 3.0 + 2.6 * k, 0.8 + 0.4 * k, 0.3 * k});
+    auto table = Table(points);
+    for (int norm : {-1, 2, 0, 1, 3}) {
+        Fist fist;
+        fist.mNorm = norm;
+        PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+        for (int i = 0; i < result->Height(); ++i) {
+            double squares = 0;
+            for (double v : Row(*result, i)) {
+                EXPECT_EQ(v, std::trunc(v));
+                EXPECT_GE(v, 0.0);
+                EXPECT_LE(v, 512.0);
+                squares += v * v;
+            }
+            if (norm == -1 || norm == 2) {
+                // Unit length times 512, less what the truncation takes.
+                EXPECT_LE(std::sqrt(squares), 512.0) << i;
+                EXPECT_GT(std::sqrt(squares), 500.0) << i;
+            }
+        }
+    }
+}
+
+TEST(FISTDescriptor, WithoutNormTheRowIsTheClippedRawHistogram)
+{
+    PlanePtr channel = Texture(40, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            channel->Value(x, y) *= 0.002; // small gradients, most below the clip
+    const Point p{20, 20, 2.0, 0.4};
+    auto table = Table({p});
+    Fist fist;
+    fist.mNorm = 0;
+    PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+    Gradients g(channel.get(), Fist::ScaleLadder(2));
+    std::vector<double> raw(128, 0.0);
+    fist.InternalSample(raw.data(), g.magnitude.get(), g.orientation.get(), p.scale, p.y, p.x,
+                        p.orientation);
+    int below = 0;
+    for (int k = 0; k < 128; ++k) {
+        EXPECT_EQ(result->Value(k, 0), std::trunc(std::min(raw[k], Fist::sClip) * 512.0));
+        below += raw[k] < Fist::sClip && raw[k] > 0.01;
+    }
+    EXPECT_GT(below, 10);
+}
+
+// One gradient pixel, one cell width (3 * scale = 6 pixels) off the centre in
+// each direction, spreads over the four cells around its rotated position
+// with the window weight exp(-(rpos^2 + cpos^2) / 8).
+TEST(FISTDescriptor, SampleLandsInTheCellsOfItsRotatedPosition)
+{
+    struct Case
+    {
+        int dx, dy;         // pixel offset from the point (y down)
+        double phi, theta;  // point orientation, gradient orientation
+        int rows[2], columns[2];
+        double distance2;   // rpos^2 + cpos^2 in cells
+    };
+    const Case cases[] = {
+        {-6, 6, 0.0, 0.0, {2, 3}, {0, 1}, 2.0},
+        {0, 6, kPi / 2, kPi / 2, {1, 2}, {0, 1}, 1.0},
+        {6, 0, kPi / 2, kPi / 2, {2, 3}, {1, 2}, 1.0},
+    };
+    for (const Case& c : cases) {
+        PlanePtr magnitude(new Array2dScalarReal64(41, 41, 0, 0));
+        PlanePtr orientation(new Array2dScalarReal64(41, 41, 0, 0));
+        magnitude->Value(20 + c.dx, 20 + c.dy) = 1.0;
+        orientation->Value(20 + c.dx, 20 + c.dy) = c.theta;
+        Fist fist;
+        std::vector<double> d(128, 0.0);
+        fist.InternalSample(d.data(), magnitude.get(), orientation.get(), 2.0, 20, 20, c.phi);
+        std::vector<double> expected(128, 0.0);
+        for (int r : c.rows)
+            for (int col : c.columns)
+                expected[(r * 4 + col) * 8] = 0.25 * std::exp(-c.distance2 / 8);
+        for (int k = 0; k < 128; ++k)
+            EXPECT_NEAR(d[k], expected[k], 1e-12) << "offset " << c.dx << "," << c.dy << " value " << k;
+    }
+}
+
+TEST(FISTDescriptor, RelativeAngleOfExactlyTwoPiGoesToBinZero)
+{
+    // Uniform gradient field: magnitude 1, orientation 0 everywhere; the
+    // point's orientation is minus the bins' full circle.
+    PlanePtr magnitude(new Array2dScalarReal64(41, 41, 0, 0));
+    PlanePtr orientation(new Array2dScalarReal64(41, 41, 0, 0));
+    for (int y = 0; y < 41; ++y)
+        for (int x = 0; x < 41; ++x) {
+            magnitude->Value(x, y) = 1.0;
+            orientation->Value(x, y) = 0.0;
+        }
+    const double angle = -6.283185308;
+    ASSERT_EQ(0.0 - angle, 6.283185308);
+    Fist fist;
+    std::vector<double> d(128, 0.0);
+    fist.InternalSample(d.data(), magnitude.get(), orientation.get(), 2.0, 20, 20, angle);
+    double total = 0;
+    for (int k = 0; k < 128; ++k) {
+        total += d[k];
+        if (k % 8 != 0) {
+            EXPECT_EQ(d[k], 0.0) << k;
+        }
+    }
+    EXPECT_GT(total, 0.0);
+}
+
+TEST(FISTDescriptor, EmptyTableGivesEmptyMatrixWithoutComputingGradients)
+{
+    PlanePtr channel = Texture(30, 30);
+    auto empty = Table({});
+    auto outOfRange = Table({{5, 5, 51.2, 0}, {5, 5, 80, 0}});
+    for (PointDescriptorTable* table : {empty.get(), outOfRange.get()}) {
+        const auto before = ArraySystem::Instance().AllocationCount();
+        Fist fist;
+        PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table));
+        // The output matrix is the only array made.
+        EXPECT_EQ(ArraySystem::Instance().AllocationCount() - before, 1);
+        EXPECT_EQ(result->Width(), 128);
+        EXPECT_EQ(result->Height(), table->GetSize());
+    }
+}
+
+TEST(FISTDescriptor, PointsOutOfRangeGetZeroRowsAndOneWarning)
+{
+    PlanePtr channel = Texture(30, 30);
+    auto table = Table({{15, 15, 2.0, 0},
+                        {15, 15, 51.2, 0},
+                        {kNaN, 15, 2.0, 0},
+                        {15, kInf, 2.0, 0},
+                        {15, 15, -kInf, 0},
+                        {15, 15, 2.0, kNaN},
+                        {15, 15, 2.0, 1e300},
+                        {-1e300, 15, 2.0, 0},
+                        {15, 1e18, 40.0, 0}});
+    LumivexTest::LogCapture log;
+    Fist fist;
+    PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+    ASSERT_EQ(result->Height(), 9);
+    auto nonZero = [&](int row) {
+        for (double v : Row(*result, row))
+            if (v != 0.0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(nonZero(0));
+    // A huge but finite orientation is a valid, if odd, angle.
+    EXPECT_TRUE(nonZero(6));
+    for (int row : {1, 2, 3, 4, 5, 7, 8})
+        EXPECT_FALSE(nonZero(row)) << row;
+    const auto warnings = log.Of("WARN");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Core.Feature.DoCalculateFISTDescriptors: Out of range: 5 of 9 points "
+                           "(scale not below 51.2, or a position, scale or orientation that is "
+                           "not a finite number) get a zero descriptor");
+}
+
+// An independent check of the orientation bins: a soft straight edge whose
+// brightness grows towards the angle alpha (counter-clockwise from the x
+// axis, with y pointing up as usual) has its gradients there, so with the
+// point's orientation phi the summed orientation histogram peaks in bin
+// (alpha - phi) / 45 degrees.
+TEST(FISTDescriptor, StraightEdgePeaksInTheBinPerpendicularToIt)
+{
+    const int size = 64;
+    for (int edge = 0; edge < 8; ++edge) {
+        const double alpha = edge * kPi / 4;
+        PlanePtr channel(new Array2dScalarReal64(size, size, 0, 0));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double along = (x - 32) * std::cos(alpha) - (y - 32) * std::sin(alpha);
+                channel->Value(x, y) = 128 + 100 * std::tanh(along / 2);
+            }
+        for (int turn = 0; turn < 8; turn += 3) {
+            const double phi = turn * kPi / 4;
+            auto table = Table({{32, 32, 2.0, phi}});
+            Fist fist;
+            PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+            double sums[8] = {0};
+            for (int k = 0; k < 128; ++k)
+                sums[k % 8] += result->Value(k, 0);
+            int peak = 0;
+            for (int o = 1; o < 8; ++o)
+                if (sums[o] > sums[peak])
+                    peak = o;
+            EXPECT_EQ(peak, (edge - turn + 8) % 8) << "edge " << edge << " turn " << turn;
+            for (int o = 0; o < 8; ++o) {
+                if (o != peak) {
+                    EXPECT_LT(sums[o], 0.5 * sums[peak]) << "edge " << edge << " bin " << o;
+                }
+            }
+        }
+    }
+}
+
+TEST(FISTDescriptor, EatingEntryLogsTheTimeAndFreesTheChannel)
+{
+    auto table = Table({{10, 10, 2.0, 0}});
+    Fist fist;
+    PlanePtr kept = Texture(25, 25);
+    PlanePtr expected(fist.DoCalculateFISTDescriptors(kept.get(), table.get()));
+    const auto bytesBefore = ArraySystem::Instance().BytesInUse();
+    Array2dScalarReal64* eaten = Texture(25, 25).release();
+    LumivexTest::LogCapture log;
+    PlanePtr result(fist.DoCalculateFISTDescriptorsAndEat(eaten, table.get()));
+    EXPECT_EQ(Row(*result, 0), Row(*expected, 0));
+    EXPECT_EQ(ArraySystem::Instance().BytesInUse(),
+              bytesBefore + sizeof(double) * result->StorageCount());
+    // "FIST channel in " and the time as "%dh%dm%.2fs".
+    const std::string prefix =
+        "Core.Feature.DoCalculateFISTDescriptorsAndEat: FIST channel in ";
+    bool timed = false;
+    for (const std::string& line : log.Of("DEBUG")) {
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string time = line.substr(prefix.size());
+        int hours = -1, minutes = -1;
+        double seconds = -1;
+        char unit = 0;
+        const auto dot = time.find('.');
+        timed = std::sscanf(time.c_str(), "%dh%dm%lf%c", &hours, &minutes, &seconds, &unit) == 4 &&
+                unit == 's' && hours == 0 && minutes == 0 && seconds >= 0 &&
+                dot != std::string::npos && time.size() == dot + 4;
+    }
+    EXPECT_TRUE(timed);
+}
+
+} // namespace
