@@ -1,5 +1,7 @@
 #include "arrays/FeatureTable.h"
 
+#include "foundation/Log.h"
+
 #include <algorithm>
 #include <iostream>
 #include <sstream>
@@ -7,6 +9,8 @@
 namespace Oskavi {
 namespace Core {
 namespace Feature {
+
+log4cpp::Category& FeatureTable::sLog = Oskavi::GetLogCategory("Oskavi.Core.Feature.FeatureTable");
 
 FeatureTable::FeatureTable(const FeatureDefinition& definition, int capacity, int vectorLength)
     : Core::Table::FeatureVectorTable(Column::ColumnTem<Oskavi::Quid>(capacity),

@@ -9,6 +9,8 @@
 #include "arrays/RawDataSet.h"
 #include "arrays/TableTem.h"
 
+#include <log4cpp/Category.hh>
+
 #include <ostream>
 
 namespace Oskavi {
@@ -45,6 +47,8 @@ public:
     void Dump(std::ostream& os, Database::RawDataSet* dataSet, int from, int to, int shown) const;
 
 private:
+    static log4cpp::Category& sLog;
+
     FeatureDefinition mDefinition;
 };
 

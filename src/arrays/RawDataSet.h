@@ -5,6 +5,8 @@
 
 #include "arrays/Quid.h"
 
+#include <log4cpp/Category.hh>
+
 #include <string>
 
 namespace Oskavi {
@@ -19,6 +21,9 @@ public:
     // The name of the object with identifier id (with `full`, its complete
     // name).
     virtual std::string QuidToName(const Quid& id, bool full) = 0;
+
+protected:
+    static log4cpp::Category& sLog;
 };
 
 } // namespace Database

@@ -1,6 +1,7 @@
 #include "driver/mainPointDescriptor.h"
 
 #include "foundation/CmdOptions.h"
+#include "pipeline/InterestPointFeature.h"
 
 #include <iostream>
 
@@ -31,6 +32,7 @@ int mainLumivex(int argc, char** argv)
 {
     CmdOptions* options = CmdOptions::GetInstance();
     options->Initialise(false, false, false);
+    Core::Feature::InterestPointFeature::AddCmdOptions();
     AddDriverOptions(*options);
     for (const char* name : sHiddenOptions)
         options->HideOption(name);

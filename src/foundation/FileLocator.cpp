@@ -1,7 +1,12 @@
 #include "foundation/FileLocator.h"
 
+#include "foundation/Log.h"
+
 namespace Oskavi {
 namespace Persistency {
+
+log4cpp::Category& FileLocator::sLog =
+    Oskavi::GetLogCategory("Oskavi.Persistency.FileLocator");
 
 FileLocator::FileLocator(const std::string& name) : Locator("file:", "direct"), mName(name)
 {

@@ -4,6 +4,8 @@
 
 #include "foundation/Locator.h"
 
+#include <log4cpp/Category.hh>
+
 #include <ostream>
 #include <string>
 
@@ -23,6 +25,8 @@ public:
     std::string ToString() const;
 
 private:
+    static log4cpp::Category& sLog;
+
     std::string mName;
 };
 

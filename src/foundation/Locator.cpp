@@ -1,7 +1,11 @@
 #include "foundation/Locator.h"
 
+#include "foundation/Log.h"
+
 namespace Oskavi {
 namespace Persistency {
+
+log4cpp::Category& Locator::sLog = Oskavi::GetLogCategory("Oskavi.Persistency.Locator");
 
 Locator::Locator(const std::string& address, const std::string& dataSet) : mDataSet(dataSet)
 {

@@ -4,6 +4,8 @@
 // this program uses protocol "file", no host and data set "direct", which
 // leaves names unchanged, relative to the working folder.
 
+#include <log4cpp/Category.hh>
+
 #include <ostream>
 #include <string>
 
@@ -27,6 +29,8 @@ public:
     std::string ToString() const;
 
 private:
+    static log4cpp::Category& sLog;
+
     std::string mProtocol;
     std::string mHost;
     std::string mDataSet;

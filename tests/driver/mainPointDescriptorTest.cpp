@@ -53,6 +53,19 @@ TEST(Driver, VersionLine)
     EXPECT_EQ(result.err, "");
 }
 
+// The option names of a usage text, in the order it lists them.
+std::vector<std::string> UsageOptionNames(const std::string& usage)
+{
+    std::vector<std::string> names;
+    size_t at = usage.find("  Options:\n");
+    while ((at = usage.find("--", at)) != std::string::npos) {
+        const size_t end = usage.find_first_of(" \n", at);
+        names.push_back(usage.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return names;
+}
+
 TEST(Driver, UsageListsTheVisibleOptions)
 {
     TempDir dir;
@@ -61,13 +74,48 @@ TEST(Driver, UsageListsTheVisibleOptions)
     EXPECT_TRUE(Contains(result.out, " filename\n\n  Options:\n    -h  --help\n        --version\n"
                                      "        --logPriority DEBUG|INFO|WARN|ERROR\n"))
         << result.out;
+    // The option table's own, the extraction options, then the driver's.
+    const std::vector<std::string> visible = {
+        "help", "version", "logPriority", "logFile", "noErrorLog", "jobErrorLog",
+        "exitOnErrorLogged", "logFlushOutput", "ini", "cudaDevice", "cudaOff", "borderWidth",
+        "loadRegions", "saveRegions", "descriptor", "output", "outputFormat", "keepLimited",
+        "noRandomizeSeed", "codebook", "codebookMode", "codebookSigma", "codebookName",
+        "pointSelector", "detector", "harrisThreshold", "harrisK", "laplaceThreshold", "ds_spacing",
+        "ds_scales", "override", "batch", "descriptorReduce",
+    };
+    EXPECT_EQ(UsageOptionNames(result.out), visible) << result.out;
     EXPECT_TRUE(Contains(result.out, "        --cudaOff  [default: 0]\n"
+                                     "        --borderWidth size [default: 0]\n"
+                                     "        --loadRegions filename\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --keepLimited count [default: -1]\n"
+                                     "        --noRandomizeSeed  [default: 0]\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --codebookMode name [default: hard]\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --detector mode [default: harrislaplace]\n"
+                                     "        --harrisThreshold threshold [default: 1e-9]\n"
+                                     "        --harrisK k [default: 0.06]\n"
+                                     "        --laplaceThreshold threshold [default: 0.03]\n"
+                                     "        --ds_spacing pixels [default: 6]\n"
+                                     "        --ds_scales scale1+scale2+...\n"
                                      "        --override  [default: 1]\n"
                                      "        --batch  [default: 0]\n"
                                      "        --descriptorReduce filename\n"))
         << result.out;
-    for (const char* hidden : {"--verb", "--debugCat", "--tmpPath", "--data ", "--noFeatureCache"})
-        EXPECT_FALSE(Contains(result.out, hidden)) << hidden;
+}
+
+TEST(Driver, ExtractionOptionsAreAccepted)
+{
+    // Hidden or not, every extraction option is known to the parser; flags
+    // take no value.
+    TempDir dir;
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--recGauss", "--extraBoxes", "boxes.txt", "--codebookName", "cb", "--featurePrefix",
+                    "p_", "--surf-haar-size", "5", "--descriptorBinCount", "9", "--clusterInput",
+                    "--descriptorPreSmoothing", "--noRandomizeSeed", "--batch", "nil"},
+                   dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
 }
 
 // What a run leaves in errors.log, without the time stamps of its lines.

@@ -1,0 +1,194 @@
+#include "pipeline/InterestPointFeature.h"
+
+#include "foundation/CmdOptions.h"
+#include "foundation/Log.h"
+#include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
+#include "pipeline/DSurfOptions.h"
+#include "pipeline/PyramidCells.h"
+
+#include <ctime>
+#include <sstream>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+log4cpp::Category& InterestPointFeature::sLog =
+    Oskavi::GetLogCategory("Oskavi.Core.Feature.InterestPointFeature");
+
+namespace {
+
+struct ExtractionOption
+{
+    const char* mName;
+    const char* mArgDesc; // empty: a flag
+    const char* mDefault;
+};
+
+// In registration order, which is also the order of the usage text.
+const ExtractionOption sExtractionOptions[] = {
+    {"borderWidth", "size", "0"},
+    {"recGauss", "", "0"},
+    {"loadRegions", "filename", ""},
+    {"saveRegions", "filename", ""},
+    {"descriptor", "mode", ""},
+    {"output", "filename", ""},
+    {"outputFormat", "mode", ""},
+    {"descriptorBinCount", "bins", "15"},
+    {"descriptorPreSmoothing", "", "0"},
+    {"descriptorOpponentWeight", "weight", ""},
+    {"clusterInput", "", "0"},
+    {"keepLimited", "count", "-1"},
+    {"noRandomizeSeed", "", "0"},
+    {"codebook", "filename", ""},
+    {"codebookMode", "name", "hard"},
+    {"codebookSigma", "sigma", ""},
+    {"codebookName", "name", ""},
+    {"pointSelector", "config", ""},
+    {"extraBoxes", "filename", ""},
+    {"detector", "mode", "harrislaplace"},
+    {"harrisThreshold", "threshold", "1e-9"},
+    {"harrisK", "k", "0.06"},
+    {"laplaceThreshold", "threshold", "0.03"},
+    {"ds_spacing", "pixels", "6"},
+    {"ds_scales", "scale1+scale2+...", ""},
+    {"featurePrefix", "prefix", ""},
+};
+
+bool IsDenseDetector(const std::string& detector)
+{
+    return detector == "dense" || detector == "densesampling" || detector == "denseall";
+}
+
+// The scales of the "+"-separated text, each piece read as a number (0 when
+// it is none); empty only for an empty text.
+std::vector<double> ParseDenseScales(const std::string& text)
+{
+    std::vector<double> scales;
+    Util::StringParser parser(text, 0);
+    while (parser.GetCursor() < text.size())
+        scales.push_back(parser.GetDouble('+', false, true));
+    return scales;
+}
+
+} // namespace
+
+void InterestPointFeature::AddCmdOptions()
+{
+    CmdOptions* options = CmdOptions::GetInstance();
+    for (const ExtractionOption& option : sExtractionOptions)
+        options->AddOption(0, option.mName, option.mArgDesc, option.mDefault, nullptr, false);
+    AddDSurfOptions(*options);
+}
+
+InterestPointFeature::InterestPointFeature(Util::PropertySet& properties)
+    : mClusterInput(false), mClusterInputData(nullptr), mTimeStats(1, false), mBorderWidth(0),
+      mRecGauss(false), mKeepLimited(0), mForest(nullptr), mCodebook(nullptr),
+      mReduction(nullptr), mCodebookMatrices(nullptr), mResult(nullptr), mExtraBoxes(nullptr),
+      mSurfHaarSize(0), mSurfSubregionSize(0), mSurfSpaciality(0), mQuantizer(nullptr),
+      mProperties(&properties)
+{
+    mRecGauss = properties.GetBool("recGauss");
+    mBorderWidth = properties.GetInt("borderWidth", 0);
+    mOutputFormat = properties.GetString("outputFormat", "");
+    mClusterInput = properties.GetBool("clusterInput");
+    mKeepLimited = properties.GetInt("keepLimited", 0);
+    if (!properties.GetBool("noRandomizeSeed"))
+        mRandom.SetSeed(static_cast<unsigned long long>(std::time(nullptr)));
+
+    mTimeStats.AddGroup("detector");
+    mTimeStats.AddGroup("descriptor");
+    mTimeStats.AddGroup("projection");
+
+    const std::string detector = properties.GetString("detector", "");
+    const std::string descriptor = properties.GetString("descriptor", "");
+    mFeatureDefinition =
+        FeatureDefinition(properties.GetString("featurePrefix", "") + detector + "-" + descriptor);
+
+    if (StringEndsWith(descriptor, "surf")) {
+        mSurfHaarSize = properties.GetInt("surf-haar-size", 0);
+        mSurfSubregionSize = properties.GetInt("surf-subregion-size", 0);
+        mSurfSpaciality = properties.GetInt("surf-spaciality", 0);
+        mFeatureDefinition.AddParameter<std::string>(
+            "sc", MakeString(mSurfHaarSize) + "-" + MakeString(mSurfSubregionSize) + "-" +
+                      MakeString(mSurfSpaciality));
+    }
+
+    // The threshold is compared as text: "1e-09" is recorded although it
+    // equals the default, so the name says what was typed.
+    const std::string harrisThreshold = properties.GetString("harrisThreshold", "");
+    if ((detector == "harrislaplace" || detector == "harrislaplace2") && harrisThreshold != "1e-9")
+        mFeatureDefinition.AddParameter<std::string>("ht", harrisThreshold);
+
+    if (StringEndsWith(descriptor, "dift") || StringEndsWith(descriptor, "dixt")) {
+        mFeatureDefinition.AddParameter<std::string>(
+            "ds", StringReplaceAll(properties.GetString("ds_scales", ""), "+", "-", false, 0));
+    }
+
+    if (IsDenseDetector(detector)) {
+        const int spacing = properties.GetInt("ds_spacing", 0);
+        mDenseScales = ParseDenseScales(properties.GetString("ds_scales", ""));
+        if (mDenseScales.empty())
+            mDenseScales.push_back(spacing / 5.0);
+        std::ostringstream value;
+        value << spacing;
+        for (double scale : mDenseScales)
+            value << "-" << scale;
+        mFeatureDefinition.AddParameter<std::string>("ds", value.str());
+    }
+
+    const std::string opponentWeight = properties.GetString("descriptorOpponentWeight", "");
+    if (!opponentWeight.empty())
+        mFeatureDefinition.AddParameter<std::string>("ow", opponentWeight);
+}
+
+InterestPointFeature::~InterestPointFeature()
+{
+    delete mCodebook;
+    delete mReduction;
+    delete mForest;
+    if (mCodebookMatrices) {
+        for (Matrix* matrix : *mCodebookMatrices)
+            delete matrix;
+        delete mCodebookMatrices;
+    }
+    for (Geometry::InterestPointSelector* selector : mPointSelectors)
+        delete selector;
+    delete mClusterInputData;
+}
+
+void InterestPointFeature::ConfigurePyramid(Util::PropertySet& properties)
+{
+    for (Geometry::InterestPointSelector* selector : mPointSelectors)
+        delete selector;
+    mPointSelectors.clear();
+
+    const std::string pointSelector = properties.GetString("pointSelector", "");
+    mPointSelectors = MakePyramidSelectors(pointSelector, mBorderWidth);
+    if (pointSelector.empty())
+        return;
+    // The name keeps to the characters a feature definition's string form
+    // and file names tolerate.
+    const std::string withoutPlus = StringReplaceAll(pointSelector, "+", "", false, 0);
+    mFeatureDefinition.AddParameter<std::string>("ps",
+                                                 StringReplaceAll(withoutPlus, "#", "x", false, 0));
+}
+
+void InterestPointFeature::SetCodebook(Matrix* codebook)
+{
+    if (codebook != mCodebook)
+        delete mCodebook;
+    mCodebook = codebook;
+}
+
+void InterestPointFeature::SetReduction(Matrix* reduction)
+{
+    if (reduction != mReduction)
+        delete mReduction;
+    mReduction = reduction;
+}
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,127 @@
+#pragma once
+
+// InterestPointFeature: the extraction pipeline of a run. Built once from the
+// property set into which the driver copied every option, it holds the whole
+// configuration (read from that property set, never from the command line),
+// the feature definition naming what it produces, the codebook and reduction
+// matrices once the driver hands them over, the spatial-pyramid cells, the
+// timing groups "detector", "descriptor" and "projection", and the generator
+// of the point subsampling. It turns detector and descriptor names into calls
+// of the detectors and descriptor engines.
+//
+// Flags of its own (recGauss, clusterInput, noRandomizeSeed) are false only
+// for "", "0", "false" and "no"; stored ini files rely on this rule, which
+// differs from the option table's.
+
+#include "arrays/Array2dTem.h"
+#include "arrays/FeatureDefinition.h"
+#include "arrays/FeatureTable.h"
+#include "arrays/FeatureTableResult.h"
+#include "arrays/InterestPointSelector.h"
+#include "arrays/MatList.h"
+#include "features/PointDescriptorTable.h"
+#include "foundation/PropertySet.h"
+#include "foundation/Random.h"
+#include "foundation/TimeStats.h"
+
+#include <log4cpp/Category.hh>
+
+#include <string>
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+class SpatialQuantizer;
+
+class InterestPointFeature
+{
+public:
+    typedef Array::Array2dVec3UInt8 Image;
+    typedef Array::Array2dScalarReal64 Matrix;
+
+    // Registers the extraction options in the process-wide option table, the
+    // three SURF options last. Options already present are not looked for:
+    // the driver calls this once.
+    static void AddCmdOptions();
+
+    // Reads the configuration from the property set, which must outlive the
+    // object. Accepts every text: unknown names fail later, per image.
+    explicit InterestPointFeature(Util::PropertySet& properties);
+    ~InterestPointFeature();
+    InterestPointFeature(const InterestPointFeature&) = delete;
+    InterestPointFeature& operator=(const InterestPointFeature&) = delete;
+
+    // Replaces the selectors by one per cell of the property "pointSelector"
+    // (see PyramidCells.h) and, for a non-empty value, records it as the
+    // parameter "ps". A cell text the selector does not know throws its
+    // "Unknown pointSelector", leaving no selector.
+    void ConfigurePyramid(Util::PropertySet& properties);
+
+    // The object owns the matrix from then on; a matrix held before is deleted.
+    void SetCodebook(Matrix* codebook);
+    void SetReduction(Matrix* reduction);
+
+    bool GetClusterInput() const { return mClusterInput; }
+    FeatureTable* GetClusterInputData() const { return mClusterInputData; }
+    Util::TimeStats& GetTimeStats() { return mTimeStats; }
+    int GetBorderWidth() const { return mBorderWidth; }
+    bool GetRecGauss() const { return mRecGauss; }
+    const FeatureDefinition& GetFeatureDefinition() const { return mFeatureDefinition; }
+    int GetKeepLimited() const { return mKeepLimited; }
+    const std::string& GetOutputFormat() const { return mOutputFormat; }
+    Matrix* GetCodebook() const { return mCodebook; }
+    Matrix* GetReduction() const { return mReduction; }
+    const std::vector<Geometry::InterestPointSelector*>& GetPointSelectors() const
+    {
+        return mPointSelectors;
+    }
+    const std::vector<double>& GetDenseScales() const { return mDenseScales; }
+    int GetSurfHaarSize() const { return mSurfHaarSize; }
+    int GetSurfSubregionSize() const { return mSurfSubregionSize; }
+    int GetSurfSpaciality() const { return mSurfSpaciality; }
+    Util::PropertySet* GetProperties() const { return mProperties; }
+    Util::Random& GetRandom() { return mRandom; }
+
+private:
+    static log4cpp::Category& sLog;
+
+    bool mClusterInput;
+    // Descriptors accumulated with clusterInput; made by the first image.
+    FeatureTable* mClusterInputData;
+    Util::TimeStats mTimeStats;
+    int mBorderWidth;
+    bool mRecGauss;
+    FeatureDefinition mFeatureDefinition;
+    int mKeepLimited;
+    std::string mOutputFormat;
+    // Random-forest codebook; owned. Nothing in the program sets it.
+    FeatureTable* mForest;
+    // One codeword per row; owned.
+    Matrix* mCodebook;
+    // Descriptor reduction matrix; owned.
+    Matrix* mReduction;
+    // Further matrices of the signature encodings; owned with its matrices.
+    Core::Matrix::MatList* mCodebookMatrices;
+    // Sink of the per-cell vectors; not owned.
+    FeatureTableResult* mResult;
+    // Extra boxes keyed by image identifier; not owned.
+    Array::Array2dScalarUInt64* mExtraBoxes;
+    // One per pyramid cell or box, in cell order; owned.
+    std::vector<Geometry::InterestPointSelector*> mPointSelectors;
+    std::vector<double> mDenseScales;
+    // Set only for descriptor names ending in "surf".
+    int mSurfHaarSize;
+    int mSurfSubregionSize;
+    int mSurfSpaciality;
+    // Quantizer of the codebook modes that need one; not owned.
+    SpatialQuantizer* mQuantizer;
+    // The settings; not owned.
+    Util::PropertySet* mProperties;
+    Util::Random mRandom;
+};
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,38 @@
+#pragma once
+
+// The cells of a spatial pyramid. A pointSelector text is either one of the
+// seven pyramid names ("pyramid-1x1-2x2" and its kin) or a list of cell texts
+// joined by "+" ("P2x2#1" for a grid cell, "B1#100/1#50" for a box). Both the
+// pipeline and the quantizers turn such a text into one InterestPointSelector
+// per cell, in the same order, so both go through these functions.
+
+#include "arrays/InterestPointSelector.h"
+
+#include <string>
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+// The cell list a pointSelector text stands for: "P1x1#0" for the empty text,
+// the cells of every level of a pyramid name in the name's order ("P1x1#0+
+// P2x2#0+P2x2#1+P2x2#2+P2x2#3" for "pyramid-1x1-2x2"), and any other text
+// unchanged. Names are compared exactly, case included.
+std::string PyramidCellList(const std::string& pointSelector);
+
+// The cell texts of PyramidCellList(pointSelector), in order: the list is cut
+// at "+" (blanks and one "+" before a piece are skipped) up to its end or its
+// first empty piece, whatever follows that piece being ignored. The pieces are
+// not checked here.
+std::vector<std::string> PyramidCellTexts(const std::string& pointSelector);
+
+// One new selector per cell text, each built with the border; the caller owns
+// them. A text the selector does not accept throws its "Unknown pointSelector"
+// after the selectors already made are freed.
+std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
+                                                                   int border);
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,100 @@
+#include "pipeline/LogCategories.h"
+
+#include "foundation/Log.h"
+#include "foundation/LogSystem.h"
+#include "support/TestSupport.h"
+
+#include <log4cpp/Category.hh>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(LogCategories, EveryClassCategoryExistsBeforeTheTestsRun)
+{
+    const std::vector<std::string> classes = {
+        "Oskavi.Util.Channel",
+        "Oskavi.CmdOptions",
+        "Oskavi.Process.MemoryInfo",
+        "Oskavi.Core.Array.ArraySystem",
+        "Oskavi.Util.ChannelAuthorization",
+        "Oskavi.Util.ChannelPool",
+        "Oskavi.Util.IOBuffer",
+        "Oskavi.Util.IOBufferFile",
+        "Oskavi.Util.IOBufferChannel",
+        "Oskavi.Persistency.FileSystem",
+        "Oskavi.Persistency.File",
+        "Oskavi.Core.Column.InvalidColumn",
+        "Oskavi.Util.StringParser",
+        "Oskavi.Util.PropertySet",
+        "Oskavi.Persistency.Locator",
+        "Oskavi.Core.Database.RawDataSet",
+        "Oskavi.Core.Table.QuidTable",
+        "Oskavi.Core.Table.AnnotationTable",
+        "Oskavi.Core.Feature.FeatureTable",
+        "Oskavi.Core.Feature.PointDescriptorTable",
+        "Oskavi.Util.TimeStats",
+        "Oskavi.Persistency.LockFile",
+        "Oskavi.Persistency.FileLocator",
+        "Oskavi.Persistency.RepositoryInFileSystem",
+        "Oskavi.Util.Random",
+        "Oskavi.Core.Feature.FeatureTableResult",
+        "Oskavi.Core.Matrix.MatList",
+        "Oskavi.Core.Feature.InterestPointFeature",
+    };
+    const std::vector<std::string> templates = {"Oskavi.Util.Cache", "Oskavi.Core.Column.ColumnTem"};
+    EXPECT_EQ(Oskavi::GetClassLogCategoryNames(), classes);
+    EXPECT_EQ(Oskavi::GetTemplateLogCategoryNames(), templates);
+    // Nothing in this test has logged yet: the categories were made during
+    // static initialisation.
+    for (const std::string& name : classes)
+        EXPECT_NE(log4cpp::Category::exists(name), nullptr) << name;
+    for (const std::string& name : templates)
+        EXPECT_NE(log4cpp::Category::exists(name), nullptr) << name;
+}
+
+// Logging is set up once per process, so the properties file is applied in a
+// child process; it exits 0 when the categories made before the set-up got the
+// levels the file names.
+TEST(LogCategories, APropertiesFileSetsTheLevelOfAClassCategory)
+{
+    LumivexTest::TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("log4cpp.properties"),
+                                "log4cpp.rootCategory=INFO, F\n"
+                                "log4cpp.category.Oskavi.Core.Feature.InterestPointFeature=ERROR\n"
+                                "log4cpp.category.Oskavi.Persistency.LockFile=DEBUG\n"
+                                "log4cpp.appender.F=org.apache.log4j.FileAppender\n"
+                                "log4cpp.appender.F.fileName=run.log\n"
+                                "log4cpp.appender.F.layout=org.apache.log4j.PatternLayout\n"
+                                "log4cpp.appender.F.layout.ConversionPattern=%p %c: %m%n\n");
+    EXPECT_EXIT(
+        {
+            LumivexTest::ScopedWorkingDir cwd(dir.Path());
+            log4cpp::Category* pipeline =
+                log4cpp::Category::exists("Oskavi.Core.Feature.InterestPointFeature");
+            log4cpp::Category* lockFile = log4cpp::Category::exists("Oskavi.Persistency.LockFile");
+            if (!pipeline || !lockFile)
+                std::exit(2);
+            Oskavi::LogSystem::LogSystemConfig config;
+            config.propertiesFile = "./log4cpp.properties";
+            config.noErrorLog = true;
+            Oskavi::LogSystem::GetInstance()->Configure(config);
+            LOG_WARN(*pipeline, "not written");
+            LOG_ERROR(*pipeline, "written");
+            LOG_DEBUG(*lockFile, "also written");
+            const bool same = pipeline == &Oskavi::GetLogCategory("Oskavi.Core.Feature.InterestPointFeature");
+            const bool levels = pipeline->getPriority() == log4cpp::Priority::ERROR &&
+                                lockFile->getPriority() == log4cpp::Priority::DEBUG;
+            std::exit(same && levels ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("run.log")),
+              "ERROR Oskavi.Core.Feature.InterestPointFeature: written\n"
+              "DEBUG Oskavi.Persistency.LockFile: also written\n");
+}
+
+} // namespace
