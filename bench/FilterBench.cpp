@@ -1,12 +1,14 @@
 // The filters every detector and descriptor runs on, on the 1000 x 872
-// photograph (its first channel as a double gray plane): sampled Gaussian
-// derivatives, the recursive Gaussian and antialiased scaling. Time per call
-// and pixels per second (pixels of the source image).
+// photograph (its first channel as a double gray plane for the Gaussians):
+// sampled Gaussian derivatives, the recursive Gaussian and antialiased scaling
+// of the RGB image. Time per call and pixels per second (pixels of the source
+// image).
 
 #include "arrays/GaussDerivative.h"
 #include "arrays/PixelArithmetic.h"
 #include "arrays/ReadJpg.h"
 #include "arrays/RecGauss.h"
+#include "arrays/ScaleAntialiased.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,5 +145,30 @@ void BM_RecGaussInto(benchmark::State& state)
     ReportPixels(state, gray);
 }
 BENCHMARK(BM_RecGaussInto)->Unit(benchmark::kMillisecond);
+
+void BM_ScaleAntialiased(benchmark::State& state)
+{
+    Array2dVec3UInt8* src = Photograph();
+    if (!src) {
+        state.SkipWithError("sample image missing");
+        return;
+    }
+    const std::int64_t newWidth = src->Width() * state.range(0) / 100;
+    const std::int64_t newHeight = src->Height() * state.range(0) / 100;
+    for (auto _ : state) {
+        Array2dVec3Real64* dst = nullptr;
+        ScaleAntialiased(dst, src, newWidth, newHeight);
+        benchmark::DoNotOptimize(dst->Data());
+        delete dst;
+    }
+    state.SetItemsProcessed(state.iterations() * src->Width() * src->Height());
+    state.SetLabel("hubble_deep_field 1000x872 RGB, items = source pixels");
+}
+BENCHMARK(BM_ScaleAntialiased)
+    ->ArgName("percent")
+    ->Arg(50)
+    ->Arg(25)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

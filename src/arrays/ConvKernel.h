@@ -107,6 +107,25 @@ bool PrepareResult(DstArrayT*& dst, SrcArrayT* src, std::int64_t needX, std::int
     return dst != nullptr;
 }
 
+// The general form of a pass: the working source (src, or a bordered copy of
+// it held by copy) and dst, made new when null or the working source. Null
+// when an array cannot be allocated.
+template <class DstArrayT, class SrcArrayT>
+SrcArrayT* PrepareWorkingPass(DstArrayT*& dst, SrcArrayT* src, std::int64_t needX,
+                              std::int64_t needY, std::unique_ptr<SrcArrayT>& copy)
+{
+    SrcArrayT* work = WorkingSource(src, needX, needY, copy);
+    if (!work)
+        return nullptr;
+    if (!dst || static_cast<void*>(dst) == static_cast<void*>(work)) {
+        dst = NewArray<DstArrayT>(work->Width(), work->Height(), work->BorderWidth(),
+                                  work->BorderHeight());
+        if (!dst)
+            return nullptr;
+    }
+    return work;
+}
+
 } // namespace ConvInternal
 
 // One correlation pass along x (dimension 1) or y (any other dimension).
@@ -136,15 +155,9 @@ void ConvKernel1d(DstArrayT*& dst, SrcArrayT* src, int dimension, KerArrayT* ker
         }
     }
     std::unique_ptr<SrcArrayT> copy;
-    SrcArrayT* work = ConvInternal::WorkingSource(src, needX, needY, copy);
+    SrcArrayT* work = ConvInternal::PrepareWorkingPass(dst, src, needX, needY, copy);
     if (!work)
         return;
-    if (!dst || static_cast<void*>(dst) == static_cast<void*>(work)) {
-        dst = ConvInternal::NewArray<DstArrayT>(work->Width(), work->Height(), work->BorderWidth(),
-                                                work->BorderHeight());
-        if (!dst)
-            return;
-    }
     Pattern::FuncBorderMirror2d(work, needX, needY);
     Trait::BpoMul<DstArrayT, SrcArrayT, KerArrayT> mul;
     Trait::BpoAddAssign<DstArrayT, DstArrayT> add;
@@ -181,15 +194,9 @@ void ConvKernelSeparated(DstArrayT*& dst, SrcArrayT* src, KerArrayT* kx, KerArra
         }
     }
     std::unique_ptr<SrcArrayT> copy;
-    SrcArrayT* work = ConvInternal::WorkingSource(src, hx, hy, copy);
+    SrcArrayT* work = ConvInternal::PrepareWorkingPass(dst, src, hx, hy, copy);
     if (!work)
         return;
-    if (!dst || static_cast<void*>(dst) == static_cast<void*>(work)) {
-        dst = ConvInternal::NewArray<DstArrayT>(work->Width(), work->Height(), work->BorderWidth(),
-                                                work->BorderHeight());
-        if (!dst)
-            return;
-    }
     std::unique_ptr<DstArrayT> temporary(ConvInternal::NewArray<DstArrayT>(
         work->Width(), work->Height(), work->BorderWidth(), work->BorderHeight()));
     if (!temporary)

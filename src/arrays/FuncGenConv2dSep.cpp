@@ -5,65 +5,47 @@ namespace Core {
 namespace Array {
 namespace Pattern {
 
-// Both loops add one tap at a time over the whole row: each pixel's sum still
-// runs from 0.0 through the taps in order, while the inner loop is a
-// contiguous multiply-add the compiler vectorises.
+// Both passes sweep the whole row once per group of up to four taps: each
+// pixel's sum still runs from 0.0 through the taps in order, while the inner
+// loop is a contiguous multiply-add the compiler vectorises, with fewer loads
+// and stores of dst than one sweep per tap.
 
 namespace {
 
-// dst[x] += k[0] a[0][x] + ... added one tap after the other, for a group of
-// up to four taps in one sweep over the row: fewer loads and stores of dst
-// than one sweep per tap, the same order of additions for every pixel.
-void AddTaps(double* dst, const double* const* in, const double* k, int group, std::int64_t count)
+// dst[x] += k[0] in[0][x], then += k[1] in[1][x], ... for G taps.
+template <int G>
+void AddTaps(double* dst, const double* const* in, const double* k, std::int64_t count)
 {
-    switch (group) {
-    case 4:
+    const double* p[G];
+    for (int j = 0; j < G; ++j)
+        p[j] = in[j];
 #pragma GCC ivdep
-        for (std::int64_t x = 0; x < count; ++x) {
-            double s = dst[x];
-            s += k[0] * in[0][x];
-            s += k[1] * in[1][x];
-            s += k[2] * in[2][x];
-            s += k[3] * in[3][x];
-            dst[x] = s;
-        }
-        break;
-    case 3:
-#pragma GCC ivdep
-        for (std::int64_t x = 0; x < count; ++x) {
-            double s = dst[x];
-            s += k[0] * in[0][x];
-            s += k[1] * in[1][x];
-            s += k[2] * in[2][x];
-            dst[x] = s;
-        }
-        break;
-    case 2:
-#pragma GCC ivdep
-        for (std::int64_t x = 0; x < count; ++x) {
-            double s = dst[x];
-            s += k[0] * in[0][x];
-            s += k[1] * in[1][x];
-            dst[x] = s;
-        }
-        break;
-    default:
-#pragma GCC ivdep
-        for (std::int64_t x = 0; x < count; ++x)
-            dst[x] += k[0] * in[0][x];
-        break;
+    for (std::int64_t x = 0; x < count; ++x) {
+        double s = dst[x];
+        for (int j = 0; j < G; ++j)
+            s += k[j] * p[j][x];
+        dst[x] = s;
     }
 }
 
-// The sum from 0.0 over all taps, in tap order, a group of taps per sweep.
-void SumTaps(double* dst, const double* const* in, const double* kernel, std::int64_t taps,
-             std::int64_t count)
+// The sum from 0.0 over all taps in tap order; rowOf(i) is the row tap i
+// reads.
+template <class RowOf>
+void SumTaps(double* dst, RowOf rowOf, const double* kernel, std::int64_t taps, std::int64_t count)
 {
     for (std::int64_t x = 0; x < count; ++x)
         dst[x] = 0.0;
+    const double* in[4];
     for (std::int64_t i = 0; i < taps; i += 4) {
-        const int group = static_cast<int>(taps - i < 4 ? taps - i : 4);
-        AddTaps(dst, in + i, kernel + i, group, count);
+        const std::int64_t group = taps - i < 4 ? taps - i : 4;
+        for (std::int64_t j = 0; j < group; ++j)
+            in[j] = rowOf(i + j);
+        switch (group) {
+        case 4: AddTaps<4>(dst, in, kernel + i, count); break;
+        case 3: AddTaps<3>(dst, in, kernel + i, count); break;
+        case 2: AddTaps<2>(dst, in, kernel + i, count); break;
+        default: AddTaps<1>(dst, in, kernel + i, count); break;
+        }
     }
 }
 
@@ -72,22 +54,17 @@ void SumTaps(double* dst, const double* const* in, const double* kernel, std::in
 void CorrelateRowH(double* dst, const double* src, const double* kernel, std::int64_t taps,
                    std::int64_t count)
 {
+    // Tap i reads the row shifted by i - taps / 2.
     const double* start = src - taps / 2;
-    const double* in[4];
-    for (std::int64_t x = 0; x < count; ++x)
-        dst[x] = 0.0;
-    for (std::int64_t i = 0; i < taps; i += 4) {
-        const int group = static_cast<int>(taps - i < 4 ? taps - i : 4);
-        for (int j = 0; j < group; ++j)
-            in[j] = start + i + j;
-        AddTaps(dst, in, kernel + i, group, count);
-    }
+    SumTaps(
+        dst, [start](std::int64_t i) { return start + i; }, kernel, taps, count);
 }
 
 void CorrelateRowV(double* dst, const double* const* rows, const double* kernel, std::int64_t taps,
                    std::int64_t count)
 {
-    SumTaps(dst, rows, kernel, taps, count);
+    SumTaps(
+        dst, [rows](std::int64_t i) { return rows[i]; }, kernel, taps, count);
 }
 
 } // namespace Pattern

@@ -11,19 +11,12 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 using FilterTest::DirectSeparable2d;
+using FilterTest::Kernel;
 using FilterTest::MaxDifference;
 using FilterTest::Mirror;
 using FilterTest::Plane;
 using FilterTest::SameBits;
 using FilterTest::Texture;
-
-std::unique_ptr<Array2dScalarReal64> Kernel(const std::vector<double>& taps)
-{
-    std::unique_ptr<Array2dScalarReal64> k(new Array2dScalarReal64(taps.size(), 1, 0, 0));
-    for (std::size_t i = 0; i < taps.size(); ++i)
-        k->Value(i, 0) = taps[i];
-    return k;
-}
 
 // The two passes written out with explicit mirror indexing: the x pass into a
 // plain table, then the y pass over it, each sum from 0.0 in tap order.

@@ -38,6 +38,29 @@ Plane(int w, int h, int border, const std::function<double(int, int)>& value, do
     return a;
 }
 
+// A w x h 8-bit RGB image with the given border; value c of pixel (x, y) =
+// value(x, y, c).
+inline std::unique_ptr<Oskavi::Core::Array::Array2dVec3UInt8>
+ColorImage(int w, int h, int border, unsigned char (*value)(int, int, int))
+{
+    std::unique_ptr<Oskavi::Core::Array::Array2dVec3UInt8> a(
+        new Oskavi::Core::Array::Array2dVec3UInt8(w, h, border, border));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                a->Value(x, y, c) = value(x, y, c);
+    return a;
+}
+
+// A 1-row kernel of the given taps.
+inline std::unique_ptr<Array2dScalarReal64> Kernel(const std::vector<double>& taps)
+{
+    std::unique_ptr<Array2dScalarReal64> k(new Array2dScalarReal64(taps.size(), 1, 0, 0));
+    for (std::size_t i = 0; i < taps.size(); ++i)
+        k->Value(i, 0) = taps[i];
+    return k;
+}
+
 // A pseudo-random but fixed texture in 0 ... 255.
 inline double Texture(int x, int y)
 {

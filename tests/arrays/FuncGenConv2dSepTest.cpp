@@ -10,6 +10,7 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 using namespace Oskavi::Core::Array::Pattern;
+using FilterTest::Kernel;
 using FilterTest::Plane;
 using FilterTest::SameBits;
 using FilterTest::Texture;
@@ -23,14 +24,6 @@ struct OtherMul
 {
     void operator()(double& d, double a, double b) const { d = a * b; }
 };
-
-std::unique_ptr<Array2dScalarReal64> Kernel(const std::vector<double>& taps)
-{
-    std::unique_ptr<Array2dScalarReal64> k(new Array2dScalarReal64(taps.size(), 1, 0, 0));
-    for (std::size_t i = 0; i < taps.size(); ++i)
-        k->Value(i, 0) = taps[i];
-    return k;
-}
 
 // The pass written out pixel by pixel: the sum from 0.0 over the taps in order,
 // reading the source's own border values.

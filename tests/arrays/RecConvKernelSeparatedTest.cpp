@@ -11,6 +11,7 @@
 namespace {
 
 using namespace Oskavi::Core::Array;
+using FilterTest::Kernel;
 using FilterTest::Plane;
 using FilterTest::Texture;
 
@@ -91,14 +92,6 @@ std::vector<double> ColumnBufferReference(const Array2dScalarReal64& src,
         for (int x = 0; x < w; ++x)
             out.push_back(a.At(x, y));
     return out;
-}
-
-std::unique_ptr<Array2dScalarReal64> Kernel(const std::vector<double>& taps)
-{
-    std::unique_ptr<Array2dScalarReal64> k(new Array2dScalarReal64(taps.size(), 1, 0, 0));
-    for (std::size_t i = 0; i < taps.size(); ++i)
-        k->Value(i, 0) = taps[i];
-    return k;
 }
 
 std::vector<double> Design(double sigma, int d, int N)
