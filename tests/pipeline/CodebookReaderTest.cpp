@@ -1,0 +1,157 @@
+#include "pipeline/CodebookReader.h"
+
+#include "encoders/RandomForest.h"
+#include "support/BufferSupport.h"
+#include "support/CodebookFiles.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace Oskavi::Core::Feature;
+using Oskavi::Quid;
+using Oskavi::Core::Array::Array2dScalarReal64;
+using LumivexTest::CodebookKind;
+
+const std::vector<std::vector<double>> kWords = {
+    {0.0, 0.0, 1.0, 2.0}, {10.0, -3.5, 0.25, 8.0}, {-1.0, 4.0, 6.0, 0.125}};
+
+void ExpectMatrix(const Array2dScalarReal64* m, const std::vector<std::vector<double>>& rows)
+{
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->Height(), static_cast<std::int64_t>(rows.size()));
+    ASSERT_EQ(m->Width(), static_cast<std::int64_t>(rows[0].size()));
+    EXPECT_EQ(m->BorderWidth(), 0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t j = 0; j < rows[r].size(); ++j)
+            EXPECT_EQ(m->RowPtr(static_cast<std::int64_t>(r))[j], rows[r][j]) << r << "," << j;
+}
+
+TEST(CodebookReader, RecognisesEveryKindOfFileByItsFirstBytes)
+{
+    auto words = LumivexTest::MatrixOf(kWords);
+    for (CodebookKind kind : {CodebookKind::Yorn1, CodebookKind::Bindesc1, CodebookKind::Raw,
+                              CodebookKind::RawCompressed, CodebookKind::Table}) {
+        SCOPED_TRACE(LumivexTest::CodebookKindName(kind));
+        auto buffer = LumivexTest::MemoryBufferWith(LumivexTest::CodebookFileBytes(*words, kind));
+        // The reader starts from the beginning, wherever the buffer stands.
+        buffer->SetPosition(buffer->Size() / 2);
+        LumivexTest::LogCapture log;
+        std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+        ExpectMatrix(codebook.get(), kWords);
+        EXPECT_EQ(log.Count("ERROR"), 0u);
+    }
+}
+
+TEST(CodebookReader, GivesOneCodewordPerDescriptorOfAPointFile)
+{
+    std::vector<std::vector<double>> rows(200, std::vector<double>(128));
+    for (int r = 0; r < 200; ++r)
+        for (int j = 0; j < 128; ++j)
+            rows[r][j] = (r * 128 + j) % 512;
+    auto words = LumivexTest::MatrixOf(rows);
+    auto buffer = LumivexTest::MemoryBufferWith(
+        LumivexTest::CodebookFileBytes(*words, CodebookKind::Bindesc1));
+    std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+    ExpectMatrix(codebook.get(), rows);
+}
+
+TEST(CodebookReader, FilesOfNoKnownKindAreTakenForTableFiles)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"text", "just some words\n"}, {"empty", ""}, {"zero first", std::string(3000, '\0')}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = LumivexTest::MemoryBufferWith(c.bytes);
+        LumivexTest::LogCapture log;
+        std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+        ASSERT_TRUE(codebook);
+        EXPECT_EQ(codebook->Height(), 0);
+        EXPECT_EQ(log.Count("ERROR"), 1u); // the table reader's own
+    }
+}
+
+TEST(CodebookReader, YieldsNothingWithoutABufferOrWhenAReaderFails)
+{
+    EXPECT_EQ(ReadCodebookFromBuffer(nullptr), nullptr);
+    for (const char* bytes : {"YORN1\n4\n", "BINDESC1", "version: 1, binary: 1, type: real64"}) {
+        auto buffer = LumivexTest::MemoryBufferWith(bytes);
+        LumivexTest::LogCapture log;
+        EXPECT_EQ(ReadCodebookFromBuffer(buffer.get()), nullptr) << bytes;
+        EXPECT_GE(log.Count("ERROR"), 1u) << bytes;
+    }
+}
+
+TEST(CodebookReader, MatrixToFeatureTable)
+{
+    auto words = LumivexTest::MatrixOf({{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}});
+    std::unique_ptr<FeatureTable> table(ReadCodebook_MatToFeatureTable(words.get()));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetDefinition().GetName(), "");
+    ASSERT_EQ(table->GetSize(), 3);
+    EXPECT_EQ(table->Vectors().GetVectorLength(), 2);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(table->Identifiers()[r], Quid(0, r));
+        EXPECT_EQ(table->Vectors().GetVectorData(r)[0], 2.0 * r + 1.0);
+        EXPECT_EQ(table->Vectors().GetVectorData(r)[1], 2.0 * r + 2.0);
+    }
+    EXPECT_EQ(ReadCodebook_MatToFeatureTable(nullptr), nullptr);
+}
+
+TEST(CodebookReader, ForestNodesInFeatureTableFormAndTheirCodebookLength)
+{
+    RandomTreeTable nodes;
+    nodes.Add(-1, 5, 0.25);
+    nodes.Add(7, 0, 1.5);
+    std::unique_ptr<FeatureTable> table(MakeFeatureTable(&nodes));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetDefinition().AsString(), sRandomForestMarker);
+    ASSERT_EQ(table->GetSize(), 2);
+    EXPECT_EQ(table->Identifiers()[0], Quid(0, 0x8000000000000000ULL));
+    EXPECT_EQ(table->Identifiers()[1], Quid(0, 7));
+    EXPECT_EQ(table->Vectors().GetVectorData(0)[0], 5.0);
+    EXPECT_EQ(table->Vectors().GetVectorData(0)[1], 0.25);
+    EXPECT_EQ(table->Vectors().GetVectorData(1)[0], 0.0);
+    EXPECT_EQ(table->Vectors().GetVectorData(1)[1], 1.5);
+    EXPECT_EQ(GetCodebookLength(table.get()), 8);
+
+    // And back: the marker survives through the top byte of word 1 only.
+    std::unique_ptr<RandomTreeTable> back(MakeRandomTreeTable(table.get()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetRowCount(), 2);
+    EXPECT_EQ(back->CodeWords()[0], -1);
+    EXPECT_EQ(back->Dimensions()[0], 5);
+    EXPECT_EQ(back->Thresholds()[0], 0.25);
+    EXPECT_EQ(back->CodeWords()[1], 7);
+}
+
+TEST(CodebookReader, CodebookLengthOfTablesWithoutAUsableLastRow)
+{
+    EXPECT_EQ(GetCodebookLength(nullptr), 0);
+    FeatureTable empty(FeatureDefinition(sRandomForestMarker), 4, 2);
+    EXPECT_EQ(GetCodebookLength(&empty), 0);
+
+    const struct
+    {
+        std::uint64_t word;
+        int length;
+    } cases[] = {{0xFF00000000000004ULL, 5},   // bits above 40 are not counted
+                 {0x000000007FFFFFFEULL, 0x7FFFFFFF},
+                 {0x000000007FFFFFFFULL, 0},   // no int counts it
+                 {0x000000FFFFFFFFFFULL, 0}};
+    for (const auto& c : cases) {
+        FeatureTable table(FeatureDefinition(sRandomForestMarker), 0, 2);
+        table.Add(Quid(0, c.word), Oskavi::Core::Vector::VectorTem<double>(2));
+        EXPECT_EQ(GetCodebookLength(&table), c.length) << std::hex << c.word;
+    }
+}
+
+} // namespace
