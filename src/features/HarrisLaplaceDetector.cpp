@@ -415,9 +415,8 @@ bool HarrisLaplaceDetector::laplacianScaleSelection(PointDescriptorTable* table,
             const double v = values[j];
             if (!(v > values[j - 1] && v > values[j + 1] && v > laplaceThreshold))
                 continue;
-            const std::uint64_t pixel = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p->mX))
-                                            << 32 |
-                                        static_cast<std::uint32_t>(p->mY);
+            const std::uint64_t column = static_cast<std::uint32_t>(p->mX);
+            const std::uint64_t pixel = column << 32 | static_cast<std::uint32_t>(p->mY);
             std::uint32_t& scales = produced[pixel];
             const std::uint32_t bit = 1u << j;
             if (scales & bit)

@@ -1,7 +1,7 @@
 #pragma once
 
 // Images for the detector tests: synthetic squares and blobs, and crops of the
-// sample photographs.
+// sample photographs; and the shapes of the detectors' log texts.
 
 #include "arrays/Array2dTem.h"
 #include "arrays/ReadJpg.h"
@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <cctype>
 #include <string>
 
 namespace DetectorTest {
@@ -118,13 +119,39 @@ inline bool AllOrientationsZero(const PointDescriptorTable& table)
     return true;
 }
 
-// The index of the row at (x, y) with the given scale, or -1.
-inline int FindRow(const PointDescriptorTable& table, double x, double y, double scale)
+// Whether text[from, to) is one or more decimal digits.
+inline bool IsDigits(const std::string& text, std::size_t from, std::size_t to)
 {
-    for (int i = 0; i < table.GetSize(); ++i)
-        if (table.X()[i] == x && table.Y()[i] == y && std::fabs(table.Scale()[i] - scale) < 1e-9)
-            return i;
-    return -1;
+    if (from >= to || to > text.size())
+        return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// Whether text is prefix, a whole number, then suffix.
+inline bool IsCountText(const std::string& text, const std::string& prefix,
+                        const std::string& suffix)
+{
+    return text.size() > prefix.size() + suffix.size() &&
+           text.compare(0, prefix.size(), prefix) == 0 &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           IsDigits(text, prefix.size(), text.size() - suffix.size());
+}
+
+// Whether text is prefix followed by a time as timers write it, "%dh%dm%.2fs".
+inline bool IsTimeText(const std::string& text, const std::string& prefix)
+{
+    if (text.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::size_t h = text.find('h', prefix.size());
+    const std::size_t m = text.find('m', h == std::string::npos ? text.size() : h);
+    const std::size_t dot = text.find('.', m == std::string::npos ? text.size() : m);
+    return h != std::string::npos && m != std::string::npos && dot != std::string::npos &&
+           IsDigits(text, prefix.size(), h) && IsDigits(text, h + 1, m) &&
+           IsDigits(text, m + 1, dot) && text.size() == dot + 4 &&
+           IsDigits(text, dot + 1, dot + 3) && text.back() == 's';
 }
 
 } // namespace DetectorTest

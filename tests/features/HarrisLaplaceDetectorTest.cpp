@@ -16,7 +16,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -278,7 +277,8 @@ TEST(HarrisLaplaceDetector, ImagesBelowNinePixelsGiveEmptyTables)
     for (const auto& size : sizes) {
         std::unique_ptr<Array2dVec3UInt8> image = UniformImage(size[0], size[1], 200);
         LumivexTest::LogCapture log;
-        std::unique_ptr<PointDescriptorTable> gray(detector.HLDetector(image.get(), -1.0, 0.06, 0.0));
+        std::unique_ptr<PointDescriptorTable> gray(
+            detector.HLDetector(image.get(), -1.0, 0.06, 0.0));
         ASSERT_TRUE(gray);
         EXPECT_EQ(gray->GetSize(), 0);
         EXPECT_EQ(gray->GetDefinition().GetName(), "");
@@ -329,13 +329,15 @@ TEST(HarrisLaplaceDetector, ImagesTooLargeForMemoryAreRefused)
     Array2dVec3UInt8 image(1000000, 1000000, 0, 0, bytes, true);
     HarrisLaplaceDetector detector;
     LumivexTest::LogCapture log;
-    EXPECT_FALSE(std::unique_ptr<PointDescriptorTable>(detector.HLDetector(&image, 1e-9, 0.06, 0.03)));
+    EXPECT_FALSE(
+        std::unique_ptr<PointDescriptorTable>(detector.HLDetector(&image, 1e-9, 0.06, 0.03)));
     EXPECT_TRUE(log.Has("ERROR", kCategory,
                         "HLDetector: no memory for the gray version of a 1000000 x 1000000 image"));
     EXPECT_FALSE(
         std::unique_ptr<PointDescriptorTable>(detector.CHLDetector(&image, 1e-9, 0.06, 0.03)));
     EXPECT_TRUE(log.Has("ERROR", kCategory,
-                        "CHLDetector: no memory for the color version of a 1000000 x 1000000 image"));
+                        "CHLDetector: no memory for the color version of a 1000000 x 1000000 "
+                        "image"));
 }
 
 // The strongest four distinct positions, one at each corner of the square
@@ -419,7 +421,7 @@ TEST(HarrisLaplaceDetector, ColorDetectorReportsCountsAndTimes)
         if (line.rfind(kCategory, 0) == 0)
             ours.push_back(line.substr(std::string(kCategory).size() + 2));
     ASSERT_EQ(ours.size(), 2u);
-    EXPECT_TRUE(std::regex_match(ours[0], std::regex("Harris corner detector found [0-9]+ points")));
+    EXPECT_TRUE(IsCountText(ours[0], "Harris corner detector found ", " points")) << ours[0];
     EXPECT_EQ(ours[1],
               "Laplacian scale selection left " + std::to_string(table->GetSize()) + " points");
 
@@ -430,14 +432,16 @@ TEST(HarrisLaplaceDetector, ColorDetectorReportsCountsAndTimes)
         if (line.rfind(kCategory, 0) != 0)
             continue;
         const std::string text = line.substr(std::string(kCategory).size() + 2);
-        if (std::regex_match(text, std::regex("(1.06066|1.5|2.12132|3|4.24264|6|8.48528|12) [0-9]+")))
-            ++scaleLines;
-        if (std::regex_match(text, std::regex("   [0-9]+ [0-9]+ BORDER CLOSENESS REJECT")))
+        for (const char* scale :
+             {"1.06066", "1.5", "2.12132", "3", "4.24264", "6", "8.48528", "12"})
+            if (IsCountText(text, std::string(scale) + " ", ""))
+                ++scaleLines;
+        const std::size_t gap = text.find(' ', 3);
+        if (gap != std::string::npos && IsCountText(text.substr(0, gap), "   ", "") &&
+            IsCountText(text.substr(gap), " ", " BORDER CLOSENESS REJECT"))
             ++rejects;
-        if (std::regex_match(text, std::regex("\\[Timing2\\] HarrisCornerDetector "
-                                              "[0-9]+h[0-9]+m[0-9]+\\.[0-9][0-9]s")) ||
-            std::regex_match(text, std::regex("\\[Timing2\\] LaplacianScaleSelection"
-                                              "[0-9]+h[0-9]+m[0-9]+\\.[0-9][0-9]s")))
+        if (IsTimeText(text, "[Timing2] HarrisCornerDetector ") ||
+            IsTimeText(text, "[Timing2] LaplacianScaleSelection"))
             ++timings;
     }
     EXPECT_EQ(scaleLines, 8);

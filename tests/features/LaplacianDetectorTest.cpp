@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <memory>
-#include <regex>
 #include <string>
 
 namespace {
@@ -131,11 +130,9 @@ TEST(LaplacianDetector, PhotographCropsGiveStableTables)
         EXPECT_TRUE(SortedByCornerness(*table));
         EXPECT_TRUE(AllOrientationsZero(*table));
         ASSERT_EQ(log.Count("INFO"), 1u);
-        EXPECT_TRUE(std::regex_match(
-            log.Of("INFO")[0],
-            std::regex("Core\\.Feature\\.LaplacianDetector: Laplacian detector found " +
-                       std::to_string(table->GetSize()) +
-                       " points; [0-9]+h[0-9]+m[0-9]+\\.[0-9]{2}s")))
+        EXPECT_TRUE(IsTimeText(log.Of("INFO")[0],
+                               "Core.Feature.LaplacianDetector: Laplacian detector found " +
+                                   std::to_string(table->GetSize()) + " points; "))
             << log.Of("INFO")[0];
 
         // The search alone gives the same rows unsorted: by scale, then x,
