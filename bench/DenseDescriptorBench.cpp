@@ -1,0 +1,122 @@
+// Dense descriptors on the 1000 x 872 photograph: dense SIFT over the
+// intensity channel at spacing 4 / cell 4 and spacing 6 / cell 8 (both plane
+// constructions), and its pooling products alone. Time per image and
+// descriptors per second.
+
+#include "arrays/MatMul.h"
+#include "arrays/ReadImage.h"
+#include "features/DenseSift.h"
+#include "features/DenseSiftGradients.h"
+#include "features/GetColorChannels.h"
+#include "features/MakeDenseInterpolator.h"
+#include "foundation/RepositoryInFileSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using namespace Oskavi::Core::Feature;
+
+// The photograph, decoded once.
+Array2dVec3UInt8* Photograph()
+{
+    static std::unique_ptr<Array2dVec3UInt8> sImage([] {
+        Array2dVec3UInt8* image = nullptr;
+        ReadFile(image, Oskavi::Persistency::RepositoryGetFile(
+                            std::string(LUMIVEX_TEST_DATA) + "/hubble_deep_field.jpg", false, true));
+        return image;
+    }());
+    return sImage.get();
+}
+
+const char* const sLabel = "hubble_deep_field 1000x872, items = descriptors";
+
+// Arguments: spacing, cell size, 1 for "dixt".
+void BM_DenseSift(benchmark::State& state)
+{
+    Array2dVec3UInt8* image = Photograph();
+    if (!image) {
+        state.SkipWithError("sample image missing");
+        return;
+    }
+    const int spacing = static_cast<int>(state.range(0));
+    const int cell = static_cast<int>(state.range(1));
+    const std::string name = state.range(2) ? "dixt" : "dift";
+    std::int64_t descriptors = 0;
+    for (auto _ : state) {
+        std::unique_ptr<PointDescriptorTable> table(
+            DenseSift(image, name, spacing, cell, 1.0, 4));
+        descriptors += table->GetSize();
+        benchmark::DoNotOptimize(table->Descriptors().GetStorage()->Data());
+    }
+    state.SetItemsProcessed(descriptors);
+    state.SetLabel(sLabel);
+}
+BENCHMARK(BM_DenseSift)
+    ->ArgNames({"spacing", "cell", "dixt"})
+    ->Args({4, 4, 0})
+    ->Args({6, 8, 0})
+    ->Args({4, 4, 1})
+    ->Args({6, 8, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The eight orientation planes of the intensity channel.
+void BM_DenseSiftOrientedGradients(benchmark::State& state)
+{
+    Array2dVec3UInt8* image = Photograph();
+    if (!image) {
+        state.SkipWithError("sample image missing");
+        return;
+    }
+    std::vector<Array2dScalarReal64*> channels = GetColorChannels(image, "");
+    std::unique_ptr<Array2dScalarReal64> channel(channels.front());
+    for (auto _ : state) {
+        Array2dScalarReal64* planes[8] = {};
+        DenseSiftOrientedGradients(planes, channel.get(), 1.0);
+        for (Array2dScalarReal64* plane : planes)
+            delete plane;
+    }
+    state.SetItemsProcessed(state.iterations() * channel->Width() * channel->Height());
+    state.SetLabel("hubble_deep_field 1000x872, items = pixels");
+}
+BENCHMARK(BM_DenseSiftOrientedGradients)->Unit(benchmark::kMillisecond);
+
+// The two pooling products of one orientation plane: vertical x plane x
+// horizontal. Items are multiply-adds.
+void BM_DenseSiftPooling(benchmark::State& state)
+{
+    const int width = 1000;
+    const int height = 872;
+    const int spacing = static_cast<int>(state.range(0));
+    const int cell = static_cast<int>(state.range(1));
+    Array2dScalarReal64 plane(width, height, 0, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            plane.Value(x, y) = (x * 7 + y * 13) % 17;
+    std::unique_ptr<Array2dScalarReal64> vertical(
+        MakeDenseInterpolator<Array2dScalarReal64>(height, spacing, cell, true));
+    std::unique_ptr<Array2dScalarReal64> horizontal(
+        MakeDenseInterpolator<Array2dScalarReal64>(width, spacing, cell, false));
+    for (auto _ : state) {
+        std::unique_ptr<Array2dScalarReal64> columns(
+            Oskavi::Core::Matrix::MatMul(vertical.get(), &plane));
+        std::unique_ptr<Array2dScalarReal64> sampled(
+            Oskavi::Core::Matrix::MatMul(columns.get(), horizontal.get()));
+        benchmark::DoNotOptimize(sampled->Data());
+    }
+    const std::int64_t my = vertical->Height();
+    const std::int64_t mx = horizontal->Width();
+    state.SetItemsProcessed(state.iterations() * (my * height * width + my * width * mx));
+    state.SetLabel("1000x872 plane, items = multiply-adds");
+}
+BENCHMARK(BM_DenseSiftPooling)
+    ->ArgNames({"spacing", "cell"})
+    ->Args({4, 4})
+    ->Args({6, 8})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

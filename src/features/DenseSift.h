@@ -1,0 +1,45 @@
+#pragma once
+
+// Dense SIFT: SIFT-like descriptors (n x n spatial cells x 8 orientations,
+// 128 values for n = 4) on a regular grid over the whole image, without a
+// detector. The oriented gradient energy of each channel is pooled into a
+// coarse grid of samples by tent windows along both axes (two matrix products
+// per orientation plane, through the BLAS), and every block of n x n
+// neighbouring samples gives one descriptor.
+//
+// Descriptor names: "[color model]dift" takes the orientation planes of
+// DenseSiftOrientedGradients; "[color model]dixt" bins the gradient angle of
+// DenseSiftGradient itself. With several channels a point's descriptor is the
+// channels' descriptors side by side in channel order.
+//
+// Every result is a new table owned by the caller, never null. Refused
+// settings give a table without rows after an ERROR: a spacing, cell size or
+// cell count below 1, or a sigma that is not positive. An image too small for
+// the cells or an odd cell size is reported by MakeDenseInterpolator and also
+// gives a table without rows; so does a color model without channels (ERROR
+// naming the model).
+
+#include "arrays/Array2dTem.h"
+#include "features/PointDescriptorTable.h"
+
+#include <string>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+// The dense descriptors of all channels of the color model in name (the name
+// without its first "dift" and its first "dixt"), for one spacing and cell
+// size; the dispatch passes sigma 1.0 and 4 cells.
+PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name, int spacing,
+                                int cellSize, double sigma, int spatialCells);
+
+// The dense descriptors of one channel (not freed): x and y of the rows are
+// the centres of the descriptor blocks (0-based pixels), scale, orientation
+// and cornerness 0.
+PointDescriptorTable* DoDenseSift(Array::Array2dScalarReal64* channel, int spacing, int cellSize,
+                                  double sigma, int spatialCells, bool quantizeOrientation);
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi

@@ -1,0 +1,40 @@
+#pragma once
+
+// The raw material of dense SIFT: the gradient of one channel plane, taken
+// with first Gaussian derivatives at scale sigma (truncation 3.0), turned
+// either into eight orientation planes directly (DenseSiftOrientedGradients,
+// for the "dift" descriptors) or into a magnitude and an angle plane that the
+// dense SIFT code bins itself (DenseSiftGradient, for "dixt").
+//
+// Outputs cover the input's inner pixels and have no border. An output
+// pointer that is null on entry receives a new array of the input's width and
+// height, owned by the caller; a non-null one must point to an array of
+// exactly that size, which is overwritten. An output of another size is
+// refused with an ERROR and nothing is written or created, so that a caller's
+// mistake never writes past an array.
+
+#include "arrays/Array2dTem.h"
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+// The orientation planes, by index, with v+ = max(v, 0) (a NaN gives 0),
+// c = 0.7071067811865476, P = Lx c + Ly c and Q = Lx (-c) + Ly c:
+//   0: Ly+   1: P+   2: Lx+   3: Q+   4: (-Ly)+   5: (-P)+   6: (-Lx)+   7: (-Q)+
+// so planes k and k + 4 hold the two signs of one directional derivative:
+// +y, the +x/+y diagonal, +x, the -x/+y diagonal. The pooling keeps this index
+// order inside every cell of a descriptor, so it is part of the descriptor
+// layout and must not become a sweep of angles.
+void DenseSiftOrientedGradients(Array::Array2dScalarReal64* (&planes)[8],
+                                Array::Array2dScalarReal64* input, double sigma);
+
+// magnitude = sqrt(Lx Lx + Ly Ly); angle = atan2(Ly, Lx) in radians, -pi to
+// pi, with a NaN replaced by 0.
+void DenseSiftGradient(Array::Array2dScalarReal64*& magnitude,
+                       Array::Array2dScalarReal64*& angle, Array::Array2dScalarReal64* input,
+                       double sigma);
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi

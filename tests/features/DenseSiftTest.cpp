@@ -1,0 +1,213 @@
+#include "features/DenseSift.h"
+
+#include "features/DenseTestImages.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Oskavi::Core::Array;
+using Oskavi::Core::Feature::DenseSift;
+using Oskavi::Core::Feature::DoDenseSift;
+using Oskavi::Core::Feature::PointDescriptorTable;
+
+typedef std::unique_ptr<PointDescriptorTable> Table;
+
+double Length(const double* v, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += v[i] * v[i];
+    return std::sqrt(sum);
+}
+
+TEST(DenseSift, HundredByHundredImageGivesTheGridOfTheExample)
+{
+    std::unique_ptr<Array2dVec3UInt8> image =
+        DenseTest::Rgb(100, 100, [](int x, int y, int c) { return DenseTest::Texture(x, y, c); });
+    Table table(DenseSift(image.get(), "dift", 4, 4, 1.0, 4));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->GetSize(), 484);
+    EXPECT_EQ(table->GetDescriptorLength(), 128);
+    EXPECT_EQ(table->X()[0], 7.5);
+    EXPECT_EQ(table->Y()[0], 7.5);
+    EXPECT_EQ(table->X()[1], 11.5);
+    EXPECT_EQ(table->Y()[22], 11.5);
+    EXPECT_EQ(table->X()[483], 91.5);
+    EXPECT_EQ(table->Y()[483], 91.5);
+    for (int row = 0; row < 484; ++row) {
+        ASSERT_EQ(table->Scale()[row], 0.0);
+        ASSERT_EQ(table->Orientation()[row], 0.0);
+        ASSERT_EQ(table->Cornerness()[row], 0.0);
+    }
+}
+
+// Every descriptor of a photograph, for both plane constructions, is of unit
+// length (none is all zero on a textured image), no value is negative, and
+// with several channels every channel's block is of unit length by itself.
+TEST(DenseSift, DescriptorsOfAPhotographAreClippedUnitVectors)
+{
+    std::unique_ptr<Array2dVec3UInt8> full = DenseTest::Photograph("rocket.jpg");
+    ASSERT_TRUE(full);
+    // A 240 x 180 piece keeps the test fast.
+    std::unique_ptr<Array2dVec3UInt8> photo = DenseTest::Rgb(
+        240, 180, [&](int x, int y, int c) { return full->Value(300 + x, 200 + y, c); });
+    struct Case
+    {
+        const char* name;
+        int spacing, cell, channels;
+    } cases[] = {{"dift", 4, 4, 1}, {"dixt", 6, 8, 1}, {"rgbdixt", 12, 6, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table table(DenseSift(photo.get(), c.name, c.spacing, c.cell, 1.0, 4));
+        ASSERT_TRUE(table);
+        const int mx = (240 - c.cell) / c.spacing + 1;
+        const int my = (180 - c.cell) / c.spacing + 1;
+        ASSERT_EQ(table->GetSize(), (mx - 3) * (my - 3));
+        ASSERT_EQ(table->GetDescriptorLength(), 128 * c.channels);
+        for (int row = 0; row < table->GetSize(); ++row) {
+            const double* d = table->Descriptors().GetVectorData(row);
+            for (int k = 0; k < c.channels; ++k)
+                ASSERT_NEAR(Length(d + 128 * k, 128), 1.0, 1e-12) << row;
+            for (int i = 0; i < 128 * c.channels; ++i)
+                ASSERT_GE(d[i], 0.0);
+        }
+    }
+}
+
+// A horizontal ramp: "dift" puts the energy into plane 2 (+x) with c times it
+// in the diagonal planes 1 and 7; "dixt" bins angle 0 into bin 0. A vertical
+// ramp (values growing downward): plane 0, with 1 and 3; angle pi/2 into bin 2.
+TEST(DenseSift, RampsPutTheirEnergyInTheBinsOfTheirDirection)
+{
+    struct Case
+    {
+        const char* name;
+        bool horizontal;
+        int bins[3]; // the bins that hold energy, the first the most
+    } cases[] = {
+        {"dift", true, {2, 1, 7}},
+        {"dift", false, {0, 1, 3}},
+        {"dixt", true, {0, 0, 0}},
+        {"dixt", false, {2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.horizontal ? " horizontal" : " vertical"));
+        std::unique_ptr<Array2dScalarReal64> ramp = DenseTest::Plane(
+            48, 40, 0, [&](int x, int y) { return 3.0 * (c.horizontal ? x : y); });
+        Table table(DoDenseSift(ramp.get(), 4, 4, 1.0, 4, std::string(c.name) == "dixt"));
+        ASSERT_TRUE(table);
+        ASSERT_GT(table->GetSize(), 0);
+        for (int row = 0; row < table->GetSize(); ++row) {
+            const double* d = table->Descriptors().GetVectorData(row);
+            ASSERT_NEAR(Length(d, 128), 1.0, 1e-12);
+            for (int cell = 0; cell < 16; ++cell) {
+                const double* o = d + 8 * cell;
+                const double main = o[c.bins[0]];
+                ASSERT_GT(main, 0.0) << row << " cell " << cell;
+                for (int bin = 0; bin < 8; ++bin) {
+                    const bool holds = bin == c.bins[0] || bin == c.bins[1] || bin == c.bins[2];
+                    if (!holds) {
+                        ASSERT_LT(o[bin], 1e-6 * main) << row << " cell " << cell << " bin " << bin;
+                    } else if (bin != c.bins[0]) {
+                        ASSERT_NEAR(o[bin], 0.7071067811865476 * main, 1e-12);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A black image has no gradient at all: every descriptor stays zero (the
+// normalisation divides by 1, so no NaN appears).
+TEST(DenseSift, BlackImageGivesAllZeroDescriptors)
+{
+    std::unique_ptr<Array2dVec3UInt8> image = DenseTest::Rgb(40, 36, [](int, int, int) { return 0; });
+    for (const char* name : {"dift", "rgbdixt"}) {
+        SCOPED_TRACE(name);
+        Table table(DenseSift(image.get(), name, 4, 4, 1.0, 4));
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->GetSize(), 7 * 6);
+        for (int row = 0; row < table->GetSize(); ++row)
+            for (int i = 0; i < table->GetDescriptorLength(); ++i)
+                ASSERT_EQ(table->Descriptors().GetVectorData(row)[i], 0.0);
+    }
+}
+
+// What cannot be computed gives a table without rows after one message;
+// nothing divides by zero or is sized negatively.
+TEST(DenseSift, RefusedSettingsAndImagesGiveNoRows)
+{
+    std::unique_ptr<Array2dVec3UInt8> image =
+        DenseTest::Rgb(40, 30, [](int x, int y, int c) { return DenseTest::Texture(x, y, c); });
+    struct Case
+    {
+        const char* name;
+        int spacing, cell, cells;
+        const char* level;
+        const char* category;
+        const char* text; // null: the text is ours, only its level is checked
+    } cases[] = {
+        {"dift", 0, 4, 4, "ERROR", "Core.Feature.DenseSift", nullptr},
+        {"dift", -2, 4, 4, "ERROR", "Core.Feature.DenseSift", nullptr},
+        {"dift", 4, 0, 4, "ERROR", "Core.Feature.DenseSift", nullptr},
+        {"dift", 4, 4, 0, "ERROR", "Core.Feature.DenseSift", nullptr},
+        {"dift", 4, 16, 4, "ERROR", "Oskavi.Core.Feature.MakeDenseInterpolator",
+         "Image too small"},
+        {"dift", 4, 5, 4, "INFO", "Oskavi.Core.Feature.MakeDenseInterpolator", "not implemented"},
+        {"bogusdift", 4, 4, 4, "ERROR", "Core.Feature.DenseSift", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.spacing) + " " +
+                     std::to_string(c.cell) + " " + std::to_string(c.cells));
+        LumivexTest::LogCapture log;
+        Table table(DenseSift(image.get(), c.name, c.spacing, c.cell, 1.0, c.cells));
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->GetSize(), 0);
+        EXPECT_EQ(log.Count("ERROR"), std::string(c.level) == "ERROR" ? 1u : 0u);
+        const std::vector<std::string> messages = log.Of(c.level);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.front().rfind(std::string(c.category) + ": ", 0), 0u)
+            << messages.front();
+        if (c.text) {
+            EXPECT_TRUE(log.Has(c.level, c.category, c.text));
+        }
+    }
+    // The unknown model is named.
+    LumivexTest::LogCapture log;
+    Table table(DenseSift(image.get(), "bogusdift", 4, 4, 1.0, 4));
+    ASSERT_EQ(log.Count("ERROR"), 1u);
+    EXPECT_NE(log.Of("ERROR").front().find("'bogus'"), std::string::npos);
+}
+
+TEST(DenseSift, ChannelsAreJoinedOnTheFirstChannelsPoints)
+{
+    std::unique_ptr<Array2dVec3UInt8> image =
+        DenseTest::Rgb(52, 44, [](int x, int y, int c) { return DenseTest::Texture(x, y, c); });
+    Table rgb(DenseSift(image.get(), "rgbdixt", 4, 4, 1.0, 4));
+    Table gray(DenseSift(image.get(), "dixt", 4, 4, 1.0, 4));
+    ASSERT_TRUE(rgb && gray);
+    ASSERT_EQ(rgb->GetSize(), gray->GetSize());
+    ASSERT_EQ(rgb->GetDescriptorLength(), 384);
+    for (int row = 0; row < rgb->GetSize(); ++row) {
+        ASSERT_EQ(rgb->X()[row], gray->X()[row]);
+        ASSERT_EQ(rgb->Y()[row], gray->Y()[row]);
+    }
+    // The red channel's block is the dense SIFT of the red plane alone.
+    std::unique_ptr<Array2dScalarReal64> red =
+        DenseTest::Plane(52, 44, 0, [](int x, int y) { return DenseTest::Texture(x, y, 0); });
+    Table alone(DoDenseSift(red.get(), 4, 4, 1.0, 4, true));
+    ASSERT_EQ(alone->GetSize(), rgb->GetSize());
+    for (int row = 0; row < rgb->GetSize(); row += 7)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_NEAR(rgb->Descriptors().GetVectorData(row)[i],
+                        alone->Descriptors().GetVectorData(row)[i], 1e-12);
+}
+
+} // namespace
