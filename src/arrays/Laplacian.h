@@ -20,29 +20,37 @@ namespace Array {
 void Laplacian(Array2dScalarReal64*& dst, Array2dScalarReal64* src, double sigma, int power,
                bool recursive, double d);
 
-// The sum over the three channels of the color image.
+// The sum over the three channels of the color image, channel 1 first. dst is
+// written only when all three channel Laplacians could be made, so a failure
+// (refused sigma, exhausted memory) never leaves a partial sum behind.
 template <class SrcArrayT>
 void Laplacian(Array2dScalarReal64*& dst, SrcArrayT* src, double sigma, int power, bool recursive,
                double d)
 {
     static_assert(SrcArrayT::N == 3, "the color Laplacian sums three channels");
+    std::unique_ptr<Array2dScalarReal64> sum;
     for (int k = 1; k <= 3; ++k) {
         Array2dScalarReal64* plane = nullptr;
         ProjectRange(plane, src, k);
         std::unique_ptr<Array2dScalarReal64> planeOwner(plane);
+        if (!plane->Data())
+            return;
         Array2dScalarReal64* channel = nullptr;
         Laplacian(channel, plane, sigma, power, recursive, d);
         std::unique_ptr<Array2dScalarReal64> channelOwner(channel);
         if (!channel)
             return;
         if (k == 1) {
-            if (!dst)
-                dst = ArrayClone<Array2dScalarReal64>(channel, 0, 0);
-            Set(dst, channel);
+            sum = std::move(channelOwner);
         } else {
-            Add(dst, dst, channel);
+            Array2dScalarReal64* sumPtr = sum.get();
+            Add(sumPtr, sumPtr, channel);
         }
     }
+    if (!dst)
+        dst = sum.release();
+    else
+        Set(dst, sum.get());
 }
 
 } // namespace Array

@@ -35,6 +35,9 @@ inline double ChannelOf(const Element::Vec3Real64& value, int c) { return value[
 template <class DstArrayT, class SrcArrayT, class PixelOp>
 void ForEachPixel(DstArrayT* dst, const SrcArrayT* a, PixelOp op)
 {
+    // An array whose block could not be allocated is neither read nor written.
+    if (!dst->Data() || !a->Data())
+        return;
     const int width = static_cast<int>(dst->Width());
     const int height = static_cast<int>(dst->Height());
     for (int y = 0; y < height; ++y) {
@@ -49,6 +52,8 @@ void ForEachPixel(DstArrayT* dst, const SrcArrayT* a, PixelOp op)
 template <class DstArrayT, class SrcArrayT, class PixelOp>
 void ForEachPixel2(DstArrayT* dst, const SrcArrayT* a, const SrcArrayT* b, PixelOp op)
 {
+    if (!dst->Data() || !a->Data() || !b->Data())
+        return;
     const int width = static_cast<int>(dst->Width());
     const int height = static_cast<int>(dst->Height());
     for (int y = 0; y < height; ++y) {

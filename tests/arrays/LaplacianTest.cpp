@@ -109,4 +109,19 @@ TEST(Laplacian, RefusedDerivativeLeavesNoResult)
     EXPECT_EQ(Lap(src.get(), 1.0, 1, true, 0.0), nullptr);
 }
 
+TEST(Laplacian, RefusedColorFormLeavesTheResultAsItWas)
+{
+    Array2dVec3Real64 color(6, 6, 0, 0);
+    Array2dScalarReal64* none = nullptr;
+    Laplacian(none, &color, 0.0, 2, false, 3.0);
+    EXPECT_EQ(none, nullptr);
+
+    Array2dScalarReal64 given(6, 6, 0, 0);
+    given.Value(2, 3) = 7.5;
+    Array2dScalarReal64* givenPtr = &given;
+    Laplacian(givenPtr, &color, 0.0, 2, false, 3.0);
+    EXPECT_EQ(given.Value(2, 3), 7.5);
+    EXPECT_EQ(given.Value(0, 0), 0.0);
+}
+
 } // namespace
