@@ -15,14 +15,13 @@ namespace Oskavi {
 namespace Core {
 namespace Array {
 
+// The same for a rectangle given by its inclusive bounds in 64 bits, so that
+// bounds computed from far-off positions are judged, not wrapped.
 template <class ArrayT>
-ArrayT* MakeRoi(const ArrayT* src, const Geometry::Rectangle& rect)
+ArrayT* MakeRoiFromBounds(const ArrayT* src, std::int64_t left, std::int64_t top,
+                          std::int64_t right, std::int64_t bottom)
 {
     typedef typename ArrayT::StorType StorType;
-    const std::int64_t left = rect.mLeft;
-    const std::int64_t top = rect.mTop;
-    const std::int64_t right = rect.mRight;
-    const std::int64_t bottom = rect.mBottom;
     const std::int64_t leftLimit = -src->BorderWidth();
     const std::int64_t topLimit = -src->BorderHeight();
     const std::int64_t rightLimit = src->Width() + src->BorderWidth();
@@ -47,6 +46,12 @@ ArrayT* MakeRoi(const ArrayT* src, const Geometry::Rectangle& rect)
     for (std::int64_t r = 0; r < height; ++r)
         std::memcpy(dst->RowPtr(r), src->PixelPtr(left, top + r), rowBytes);
     return dst;
+}
+
+template <class ArrayT>
+ArrayT* MakeRoi(const ArrayT* src, const Geometry::Rectangle& rect)
+{
+    return MakeRoiFromBounds(src, rect.mLeft, rect.mTop, rect.mRight, rect.mBottom);
 }
 
 } // namespace Array
