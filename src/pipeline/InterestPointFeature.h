@@ -59,6 +59,12 @@ public:
     // "Unknown pointSelector", leaving no selector.
     void ConfigurePyramid(Util::PropertySet& properties);
 
+    // A new point table, owned by the caller, from the detector of that name
+    // (exact, case-sensitive) run on the image, its feature definition parsed
+    // from the name; null after an ERROR for a name no detector has, and when
+    // the detector could not run (it says why).
+    PointDescriptorTable* ApplyDetector(Image* image, std::string detectorName);
+
     // The object owns the matrix from then on; a matrix held before is deleted.
     void SetCodebook(Matrix* codebook);
     void SetReduction(Matrix* reduction);

@@ -34,6 +34,8 @@ const std::vector<std::string>& GetClassLogCategoryNames()
         "Oskavi.Persistency.FileLocator",
         "Oskavi.Persistency.RepositoryInFileSystem",
         "Oskavi.Util.Random",
+        // The descriptor engine's classes leave the root namespace out.
+        "Core.Feature.HarrisLaplaceDetector",
         "Oskavi.Core.Feature.FeatureTableResult",
         "Oskavi.Core.Matrix.MatList",
         "Oskavi.Core.Feature.InterestPointFeature",

@@ -42,6 +42,7 @@ TEST(LogCategories, EveryClassCategoryExistsBeforeTheTestsRun)
         "Oskavi.Persistency.FileLocator",
         "Oskavi.Persistency.RepositoryInFileSystem",
         "Oskavi.Util.Random",
+        "Core.Feature.HarrisLaplaceDetector",
         "Oskavi.Core.Feature.FeatureTableResult",
         "Oskavi.Core.Matrix.MatList",
         "Oskavi.Core.Feature.InterestPointFeature",
@@ -67,6 +68,7 @@ TEST(LogCategories, APropertiesFileSetsTheLevelOfAClassCategory)
                                 "log4cpp.rootCategory=INFO, F\n"
                                 "log4cpp.category.Oskavi.Core.Feature.InterestPointFeature=ERROR\n"
                                 "log4cpp.category.Oskavi.Persistency.LockFile=DEBUG\n"
+                                "log4cpp.category.Core.Feature.HarrisLaplaceDetector=WARN\n"
                                 "log4cpp.appender.F=org.apache.log4j.FileAppender\n"
                                 "log4cpp.appender.F.fileName=run.log\n"
                                 "log4cpp.appender.F.layout=org.apache.log4j.PatternLayout\n"
@@ -77,7 +79,9 @@ TEST(LogCategories, APropertiesFileSetsTheLevelOfAClassCategory)
             log4cpp::Category* pipeline =
                 log4cpp::Category::exists("Oskavi.Core.Feature.InterestPointFeature");
             log4cpp::Category* lockFile = log4cpp::Category::exists("Oskavi.Persistency.LockFile");
-            if (!pipeline || !lockFile)
+            log4cpp::Category* detector =
+                log4cpp::Category::exists("Core.Feature.HarrisLaplaceDetector");
+            if (!pipeline || !lockFile || !detector)
                 std::exit(2);
             Oskavi::LogSystem::LogSystemConfig config;
             config.propertiesFile = "./log4cpp.properties";
@@ -88,7 +92,8 @@ TEST(LogCategories, APropertiesFileSetsTheLevelOfAClassCategory)
             LOG_DEBUG(*lockFile, "also written");
             const bool same = pipeline == &Oskavi::GetLogCategory("Oskavi.Core.Feature.InterestPointFeature");
             const bool levels = pipeline->getPriority() == log4cpp::Priority::ERROR &&
-                                lockFile->getPriority() == log4cpp::Priority::DEBUG;
+                                lockFile->getPriority() == log4cpp::Priority::DEBUG &&
+                                detector->getPriority() == log4cpp::Priority::WARN;
             std::exit(same && levels ? 0 : 3);
         },
         testing::ExitedWithCode(0), "");
