@@ -30,6 +30,7 @@ const std::vector<std::string>& GetClassLogCategoryNames()
         "Oskavi.Core.Feature.FeatureTable",
         "Oskavi.Core.Feature.PointDescriptorTable",
         "Oskavi.Util.TimeStats",
+        "Oskavi.Core.Feature.RandomTree",
         "Oskavi.Persistency.LockFile",
         "Oskavi.Persistency.FileLocator",
         "Oskavi.Persistency.RepositoryInFileSystem",

@@ -38,6 +38,7 @@ TEST(LogCategories, EveryClassCategoryExistsBeforeTheTestsRun)
         "Oskavi.Core.Feature.FeatureTable",
         "Oskavi.Core.Feature.PointDescriptorTable",
         "Oskavi.Util.TimeStats",
+        "Oskavi.Core.Feature.RandomTree",
         "Oskavi.Persistency.LockFile",
         "Oskavi.Persistency.FileLocator",
         "Oskavi.Persistency.RepositoryInFileSystem",
