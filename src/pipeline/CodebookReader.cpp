@@ -4,6 +4,7 @@
 #include "arrays/TableRead.h"
 #include "encoders/RandomForest.h"
 #include "features/PointDescriptorReader.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,11 +20,6 @@ namespace Feature {
 namespace {
 
 const long long kHeaderBytes = 2048;
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 Array::Array2dScalarReal64* ReadTableCodebook(Util::IOBuffer* buffer)
 {
@@ -57,14 +53,14 @@ Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer)
     buffer->Seek(0, 0);
     const std::string header(bytes, std::find(bytes, bytes + read, '\0'));
 
-    if (StartsWith(header, "YORN1") || StartsWith(header, "BINDESC1")) {
+    if (Oskavi::StringStartsWith(header, "YORN1") || Oskavi::StringStartsWith(header, "BINDESC1")) {
         Array::Array2dScalarReal64* points = nullptr;
         Array::Array2dScalarReal64* descriptors = nullptr;
         ReadBINDESC1FromBuffer(points, descriptors, buffer, false, true);
         delete points;
         return descriptors;
     }
-    if (StartsWith(header, "version: ")) {
+    if (Oskavi::StringStartsWith(header, "version: ")) {
         Array::Array2dScalarReal64* codebook = nullptr;
         Array::ReadRaw(codebook, buffer);
         return codebook;

@@ -90,6 +90,51 @@ public:
     Util::PropertySet* GetProperties() const { return mProperties; }
     Util::Random& GetRandom() { return mRandom; }
 
+    // Codebook projection (CodebookProjection*.cpp). Encodes the descriptors
+    // of an image's points per spatial-pyramid cell in the given mode: "hard"
+    // and "hardmatrix" (nearest-codeword histograms), "hardindex" (each
+    // descriptor replaced by its nearest codeword's number), "unc" (Gaussian
+    // kernel weights of width codebookSigma), "sig..." (weighted residuals to
+    // the four nearest codewords), "sdc..." and "mdc..." (residual statistics
+    // of the codebook), "forest" (leaf votes of the random-forest codebook).
+    // Takes the table and returns a new one with one row per cell (in
+    // "hardindex" the table itself); width and height are the image area the
+    // cells divide. Descriptors of another length than the codewords throw
+    // the text "Dimensionality mismatch!" (with a reduction matrix of other
+    // sizes: "bye") after an ERROR. Null, with the table deleted, after an
+    // ERROR when the projection cannot be made (see CheckCodebookMode, an
+    // absent or unusable random forest, exhausted memory).
+    PointDescriptorTable* ProjectOntoCodebook(PointDescriptorTable* table, std::string mode,
+                                              int width, int height, Oskavi::Quid id);
+    // The mode routines add into the cell vectors and the per-cell point
+    // counts that ProjectOntoCodebook prepares; false when a matrix could not
+    // be made or the input does not fit (logged).
+    bool ProjectHardMatrix(std::vector<Vector::VectorTem<double>*>& cells, Matrix* descriptors,
+                           int width, int height, std::vector<int>& xs, std::vector<int>& ys,
+                           std::vector<double>& regCount);
+    bool ProjectHardIndex(Matrix* descriptors, PointDescriptorTable* table);
+    bool ProjectUNC(std::vector<Vector::VectorTem<double>*>& cells, Matrix* descriptors,
+                    int width, int height, std::vector<int>& xs, std::vector<int>& ys,
+                    std::vector<double>& regCount);
+    bool ProjectSig(std::vector<Vector::VectorTem<double>*>& cells, std::string mode,
+                    Matrix* descriptors, int width, int height, std::vector<int>& xs,
+                    std::vector<int>& ys, std::vector<double>& regCount);
+    bool ProjectForest(std::vector<Vector::VectorTem<double>*>& cells, Matrix* descriptors,
+                       int width, int height, std::vector<int>& xs, std::vector<int>& ys,
+                       std::vector<double>& regCount);
+    // Whether the loaded codebook can serve the mode; ERROR and false for no
+    // codewords, for "unc" with codebookSigma empty or 0 (every weight would
+    // be 0/0), and for "sdc..." and "mdc..." without the difference statistics
+    // (or, for "mdc", without bins). Other modes, "forest" included, pass.
+    bool CheckCodebookMode(const std::string& mode);
+
+    // Hooks that the program itself never fills. The object owns the forest
+    // and the matrix list with its matrices; the result sink stays the
+    // caller's.
+    void SetForest(FeatureTable* forest);
+    void SetCodebookMatrices(Core::Matrix::MatList* matrices);
+    void SetResult(FeatureTableResult* result);
+
 private:
     static log4cpp::Category& sLog;
 
