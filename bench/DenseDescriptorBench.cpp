@@ -1,10 +1,15 @@
 // Dense descriptors on the 1000 x 872 photograph: dense SIFT over the
 // intensity channel at spacing 4 / cell 4 and spacing 6 / cell 8 (both plane
-// constructions), and its pooling products alone. Time per image and
-// descriptors per second.
+// constructions), its gradient planes and pooling products alone, and dense
+// SURF with the default settings (Haar size 3, subregion 2, spaciality 4) on
+// the intensity channel and on the three opponent channels. Time per image
+// and descriptors per second.
 
 #include "arrays/MatMul.h"
 #include "arrays/ReadImage.h"
+#include "arrays/FeatureDefinition.h"
+#include "features/CalculateSurfDescriptors.h"
+#include "features/DSurf.h"
 #include "features/DenseSift.h"
 #include "features/DenseSiftGradients.h"
 #include "features/GetColorChannels.h"
@@ -31,6 +36,18 @@ Array2dVec3UInt8* Photograph()
         return image;
     }());
     return sImage.get();
+}
+
+// Its intensity channel, computed once; null when the photograph is missing.
+Array2dScalarReal64* Intensity()
+{
+    static std::unique_ptr<Array2dScalarReal64> sChannel([]() -> Array2dScalarReal64* {
+        if (!Photograph())
+            return nullptr;
+        std::vector<Array2dScalarReal64*> channels = GetColorChannels(Photograph(), "");
+        return channels.empty() ? nullptr : channels.front();
+    }());
+    return sChannel.get();
 }
 
 const char* const sLabel = "hubble_deep_field 1000x872, items = descriptors";
@@ -67,16 +84,14 @@ BENCHMARK(BM_DenseSift)
 // The eight orientation planes of the intensity channel.
 void BM_DenseSiftOrientedGradients(benchmark::State& state)
 {
-    Array2dVec3UInt8* image = Photograph();
-    if (!image) {
+    Array2dScalarReal64* channel = Intensity();
+    if (!channel) {
         state.SkipWithError("sample image missing");
         return;
     }
-    std::vector<Array2dScalarReal64*> channels = GetColorChannels(image, "");
-    std::unique_ptr<Array2dScalarReal64> channel(channels.front());
     for (auto _ : state) {
         Array2dScalarReal64* planes[8] = {};
-        DenseSiftOrientedGradients(planes, channel.get(), 1.0);
+        DenseSiftOrientedGradients(planes, channel, 1.0);
         for (Array2dScalarReal64* plane : planes)
             delete plane;
     }
@@ -118,5 +133,47 @@ BENCHMARK(BM_DenseSiftPooling)
     ->Args({4, 4})
     ->Args({6, 8})
     ->Unit(benchmark::kMillisecond);
+
+// The whole SURF entry: channels, grid and descriptors of a fresh table.
+void BM_CalculateSurfDescriptors(benchmark::State& state, const char* name)
+{
+    Array2dVec3UInt8* image = Photograph();
+    if (!image) {
+        state.SkipWithError("sample image missing");
+        return;
+    }
+    std::int64_t descriptors = 0;
+    for (auto _ : state) {
+        std::unique_ptr<PointDescriptorTable> table(new PointDescriptorTable(FeatureDefinition("")));
+        CalculateSurfDescriptors(image, table.get(), name, 3, 2, 4);
+        descriptors += table->GetSize();
+        benchmark::DoNotOptimize(table->Descriptors().GetStorage()->Data());
+    }
+    state.SetItemsProcessed(descriptors);
+    state.SetLabel(sLabel);
+}
+BENCHMARK_CAPTURE(BM_CalculateSurfDescriptors, surf, "surf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CalculateSurfDescriptors, opponentsurf, "opponentsurf")
+    ->Unit(benchmark::kMillisecond);
+
+// DSurf alone on the intensity channel, describing the grid of a table that
+// already holds it.
+void BM_DSurf(benchmark::State& state)
+{
+    Array2dScalarReal64* channel = Intensity();
+    if (!channel) {
+        state.SkipWithError("sample image missing");
+        return;
+    }
+    std::unique_ptr<PointDescriptorTable> table(new PointDescriptorTable(FeatureDefinition("")));
+    delete DSurf(channel, table.get(), 3, 2, 4);
+    for (auto _ : state) {
+        std::unique_ptr<Array2dScalarReal64> descriptors(DSurf(channel, table.get(), 3, 2, 4));
+        benchmark::DoNotOptimize(descriptors->Data());
+    }
+    state.SetItemsProcessed(state.iterations() * table->GetSize());
+    state.SetLabel(sLabel);
+}
+BENCHMARK(BM_DSurf)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,7 +4,9 @@
 // from a function, and the sample photographs decoded from tests/data.
 
 #include "arrays/Array2dTem.h"
+#include "arrays/FeatureDefinition.h"
 #include "arrays/ReadJpg.h"
+#include "features/PointDescriptorTable.h"
 #include "support/TestSupport.h"
 
 #include <cstdint>
@@ -51,6 +53,13 @@ inline int Texture(int x, int y, int c = 0)
 {
     const unsigned v = static_cast<unsigned>(x * 7919 + y * 104729 + x * y * 31 + c * 613);
     return static_cast<int>((v ^ (v >> 7)) % 256);
+}
+
+// A new point table without rows.
+inline std::unique_ptr<Oskavi::Core::Feature::PointDescriptorTable> EmptyTable()
+{
+    return std::unique_ptr<Oskavi::Core::Feature::PointDescriptorTable>(
+        new Oskavi::Core::Feature::PointDescriptorTable(Oskavi::Core::Feature::FeatureDefinition("")));
 }
 
 // Owns the eight orientation planes of one call.

@@ -1,0 +1,64 @@
+#include "features/CalculateSurfDescriptors.h"
+
+#include "features/ChannelDescriptors.h"
+#include "features/DescriptorName.h"
+#include "features/DSurf.h"
+#include "features/GetColorChannels.h"
+#include "foundation/Log.h"
+
+#include <memory>
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTable* table,
+                              std::string name, int haarSize, int subregionSize, int spaciality)
+{
+    typedef Array::Array2dScalarReal64 Plane;
+    static log4cpp::Category& sLog =
+        OSKAVI_FUNCTION_CATEGORY("Core.Feature.CalculateSurfDescriptors");
+    if (!image || !table) {
+        LOG_ERROR(sLog, "CalculateSurfDescriptors: no " << (image ? "point table" : "image"));
+        return;
+    }
+    if (haarSize < 1 || subregionSize < 1 || spaciality < 1) {
+        LOG_ERROR(sLog, "CalculateSurfDescriptors: Haar size "
+                            << haarSize << ", subregion size " << subregionSize
+                            << " and spaciality " << spaciality
+                            << " refused; all must be at least 1 (surf-haar-size, "
+                               "surf-subregion-size, surf-spaciality); no descriptors");
+        InstallEmptyDescriptors(table);
+        return;
+    }
+    if (table->GetSize() > 0)
+        LOG_WARN(sLog, "SURF describes its own dense grid and ignored the "
+                           << table->GetSize()
+                           << " points of the table: grid descriptor k is stored in row k, "
+                              "rows beyond the grid stay zero and grid positions beyond the "
+                              "table are dropped");
+
+    const std::string model = EraseFirstToken(name, "surf");
+    std::vector<std::unique_ptr<Plane>> channels;
+    for (Plane* channel : GetColorChannels(image, model))
+        channels.emplace_back(channel);
+    if (channels.empty()) {
+        LOG_ERROR(sLog, "CalculateSurfDescriptors: color model '"
+                            << model << "' of descriptor '" << name
+                            << "' gives no channels; the " << table->GetSize()
+                            << " points keep empty descriptors");
+        InstallEmptyDescriptors(table);
+        return;
+    }
+    std::vector<Plane*> matrices;
+    for (std::unique_ptr<Plane>& channel : channels) {
+        matrices.push_back(DSurf(channel.get(), table, haarSize, subregionSize, spaciality));
+        channel.reset();
+    }
+    SetChannelDescriptors(table, matrices);
+}
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi
