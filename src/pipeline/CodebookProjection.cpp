@@ -242,10 +242,7 @@ PointDescriptorTable* InterestPointFeature::ProjectOntoCodebook(PointDescriptorT
         // A division by 1.0 changes no value, so it is not made.
         if (regCount[c] == 0.0 || regCount[c] == 1.0)
             continue;
-        const double divisor = regCount[c];
-        double* values = cells.mCells[c]->Data();
-        for (int j = 0; j < encodingLength; ++j)
-            values[j] = values[j] / divisor;
+        DivideBy(cells.mCells[c]->Data(), encodingLength, regCount[c]);
     }
     // One row per cell, every point column 0.0 (as new slots are).
     result->SetSize(static_cast<int>(cellCount));

@@ -23,8 +23,6 @@ namespace Feature {
 
 namespace {
 
-// Distances at or above it are never chosen.
-const double kNoDistance = 9999999.0;
 const int kPasses = 4;
 
 enum class SigFamily
@@ -33,28 +31,6 @@ enum class SigFamily
     Sdc,
     Mdc
 };
-
-// The next nearest codeword of a row of distances: the first one strictly
-// below all before it (codeword 0 when none is below kNoDistance). Its
-// distance is then overwritten with the largest distance of the row plus 1,
-// so that the next pass finds the next nearest.
-std::int64_t TakeNearest(double* row, std::int64_t k)
-{
-    double best = kNoDistance;
-    std::int64_t chosen = 0;
-    double largest = 0.0;
-    for (std::int64_t j = 0; j < k; ++j) {
-        const double d = row[j];
-        if (d < best) {
-            best = d;
-            chosen = j;
-        }
-        if (d > largest)
-            largest = d;
-    }
-    row[chosen] = largest + 1.0;
-    return chosen;
-}
 
 // Multiplies the n values by 1 / sqrt(their sum of squares); a zero sum
 // leaves them as they are.
@@ -188,9 +164,11 @@ bool InterestPointFeature::ProjectSig(std::vector<Vector::VectorTem<double>*>& c
                            height, accepting);
             double* row = distances->RowPtr(i);
             const double* x = measured->RowPtr(start + i);
+            std::int64_t nearest[kPasses];
+            FourNearest(row, k, nearest);
             double w = 1.0;
             for (int pass = 0; pass < kPasses; ++pass) {
-                const std::int64_t chosen = TakeNearest(row, k);
+                const std::int64_t chosen = nearest[pass];
                 if (!accepting.empty()) {
                     const double* word = mCodebook->RowPtr(chosen);
                     const std::int64_t offset = chosen * blockValues;

@@ -45,8 +45,7 @@ void KernelWeights(const double* distances, double* weights, std::int64_t k, dou
             sum += weights[j];
         }
     }
-    for (std::int64_t j = 0; j < k; ++j)
-        weights[j] = weights[j] / sum;
+    DivideBy(weights, k, sum);
 }
 
 } // namespace

@@ -9,6 +9,64 @@ namespace Oskavi {
 namespace Core {
 namespace Feature {
 
+namespace {
+
+// Distances at or above it are never chosen.
+const double kNoDistance = 9999999.0;
+
+std::int64_t TakeNearest(double* row, std::int64_t k)
+{
+    double best = kNoDistance;
+    std::int64_t chosen = 0;
+    double largest = 0.0;
+    for (std::int64_t j = 0; j < k; ++j) {
+        const double d = row[j];
+        if (d < best) {
+            best = d;
+            chosen = j;
+        }
+        if (d > largest)
+            largest = d;
+    }
+    row[chosen] = largest + 1.0;
+    return chosen;
+}
+
+} // namespace
+
+void FourNearest(double* row, std::int64_t k, std::int64_t (&chosen)[4])
+{
+    // One pass for the largest distance and the four smallest in (distance,
+    // codeword) order: an overwritten distance exceeds every distance of the
+    // row, so the passes take exactly these four, one after the other, as long
+    // as each is below kNoDistance and the largest distance plus 1 is larger.
+    double best[4] = {kNoDistance, kNoDistance, kNoDistance, kNoDistance};
+    std::int64_t index[4] = {-1, -1, -1, -1};
+    double largest = 0.0;
+    for (std::int64_t j = 0; j < k; ++j) {
+        const double d = row[j];
+        if (d > largest)
+            largest = d;
+        if (d < best[3]) {
+            int pos = 3;
+            while (pos > 0 && d < best[pos - 1]) {
+                best[pos] = best[pos - 1];
+                index[pos] = index[pos - 1];
+                --pos;
+            }
+            best[pos] = d;
+            index[pos] = j;
+        }
+    }
+    if (index[3] >= 0 && largest + 1.0 > largest) {
+        for (int p = 0; p < 4; ++p)
+            chosen[p] = index[p];
+        return;
+    }
+    for (int p = 0; p < 4; ++p)
+        chosen[p] = TakeNearest(row, k);
+}
+
 int TruncatePosition(double v)
 {
     if (!(v > static_cast<double>(INT_MIN) - 1.0 && v < static_cast<double>(INT_MAX) + 1.0))

@@ -7,6 +7,10 @@
 #include "arrays/Array2dTem.h"
 #include "arrays/InterestPointSelector.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,11 +41,41 @@ Array::Array2dScalarReal64* ReducedDescriptors(Array::Array2dScalarReal64* descr
 std::unique_ptr<Array::Array2dScalarReal64> RowBlockView(Array::Array2dScalarReal64* matrix,
                                                           std::int64_t start, std::int64_t rows);
 
-// cell[j] += values[j] for j below n, in index order.
+// The codewords that the four passes of the signature encodings choose, in
+// pass order, from a row of k distances. A pass takes the first codeword whose
+// distance is strictly below all before it and below 9999999 (codeword 0 when
+// there is none), then overwrites that distance with the largest distance of
+// the row plus 1, so that the next pass finds the next nearest. Where the four
+// nearest are found in one pass (four distances below 9999999, and a largest
+// distance that adding 1 changes) the row stays as it was; otherwise the
+// passes are made one by one and change it.
+void FourNearest(double* row, std::int64_t k, std::int64_t (&chosen)[4]);
+
+// cell[j] += values[j] for j below n. Two at a time where SSE2 is there: its
+// packed add rounds exactly as the scalar add does.
 inline void AddInto(double* cell, const double* values, std::int64_t n)
 {
-    for (std::int64_t j = 0; j < n; ++j)
+    std::int64_t j = 0;
+#ifdef __SSE2__
+    for (; j + 2 <= n; j += 2)
+        _mm_storeu_pd(cell + j, _mm_add_pd(_mm_loadu_pd(cell + j), _mm_loadu_pd(values + j)));
+#endif
+    for (; j < n; ++j)
         cell[j] += values[j];
+}
+
+// values[j] = values[j] / divisor for j below n, a true division (never a
+// product with 1 / divisor), two at a time where SSE2 is there.
+inline void DivideBy(double* values, std::int64_t n, double divisor)
+{
+    std::int64_t j = 0;
+#ifdef __SSE2__
+    const __m128d d = _mm_set1_pd(divisor);
+    for (; j + 2 <= n; j += 2)
+        _mm_storeu_pd(values + j, _mm_div_pd(_mm_loadu_pd(values + j), d));
+#endif
+    for (; j < n; ++j)
+        values[j] = values[j] / divisor;
 }
 
 } // namespace Feature
