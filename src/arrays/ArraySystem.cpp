@@ -3,6 +3,7 @@
 #include "foundation/Log.h"
 #include "foundation/MemoryInfo.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -76,6 +77,20 @@ std::uint64_t ArraySystem::AvailableMemoryBytes()
         std::fclose(meminfo);
     }
     return bytes;
+}
+
+ArraySystem::ArraySystem()
+{
+    // Every image plane, filter result and matrix of the run comes from here,
+    // most of them a few MB large and freed again within one image. By default
+    // glibc hands such blocks back to the kernel at once and maps fresh pages
+    // for the next one, and faulting in fresh pages costs far more than zeroing
+    // memory the process already holds (dense SIFT of a 1-megapixel image ran
+    // about four times slower). Keeping freed memory in the heap for reuse
+    // changes no value: calloc still zeroes every block it hands out. 32 MB is
+    // the largest threshold glibc accepts; larger blocks get huge pages instead.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
 }
 
 ArraySystem& ArraySystem::Instance()

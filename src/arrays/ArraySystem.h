@@ -75,7 +75,7 @@ public:
     static std::uint64_t AvailableMemoryBytes();
 
 private:
-    ArraySystem() = default;
+    ArraySystem();
     ArraySystem(const ArraySystem&) = delete;
     ArraySystem& operator=(const ArraySystem&) = delete;
 
