@@ -214,6 +214,15 @@ void ColorMoments::FillMomentCache(Array2dVec3Real64* image, int order, int degr
         mMomentCache[k].value = sums[k] / count;
 }
 
+double ColorMoments::Lookup(int xOrder, int yOrder, int rDegree, int gDegree, int bDegree) const
+{
+    for (const ColorMoment& m : mMomentCache)
+        if (m.xOrder == xOrder && m.yOrder == yOrder && m.rDegree == rDegree &&
+            m.gDegree == gDegree && m.bDegree == bDegree)
+            return m.value;
+    return 0.0;
+}
+
 double ColorMoments::SB(int xOrder, int yOrder, char band, int degree) const
 {
     int r = 0, g = 0, b = 0;
@@ -230,11 +239,7 @@ double ColorMoments::SB(int xOrder, int yOrder, char band, int degree) const
     default:
         return 0.0;
     }
-    for (const ColorMoment& m : mMomentCache)
-        if (m.xOrder == xOrder && m.yOrder == yOrder && m.rDegree == r && m.gDegree == g &&
-            m.bDegree == b)
-            return m.value;
-    return 0.0;
+    return Lookup(xOrder, yOrder, r, g, b);
 }
 
 double ColorMoments::DB(int xOrder, int yOrder, const std::string& bandPair, int degree1,
@@ -253,11 +258,7 @@ double ColorMoments::DB(int xOrder, int yOrder, const std::string& bandPair, int
     } else {
         return 0.0;
     }
-    for (const ColorMoment& m : mMomentCache)
-        if (m.xOrder == xOrder && m.yOrder == yOrder && m.rDegree == r && m.gDegree == g &&
-            m.bDegree == b)
-            return m.value;
-    return 0.0;
+    return Lookup(xOrder, yOrder, r, g, b);
 }
 
 } // namespace Array

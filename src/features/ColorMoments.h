@@ -92,6 +92,9 @@ public:
     }
 
 private:
+    // The value of the first cache entry with these powers, else 0.0.
+    double Lookup(int xOrder, int yOrder, int rDegree, int gDegree, int bDegree) const;
+
     // The ratio det / (M00(u) M00(v) M00(0)) of the matrix with the rows
     // (M10(u), M10(v), M10(0)), (M01(u), M01(v), M01(0)),
     // (M00(u), M00(v), M00(0)) for the color powers u = (u1, u2) and

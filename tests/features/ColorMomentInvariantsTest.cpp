@@ -1,5 +1,6 @@
 #include "features/ColorMoments.h"
 
+#include "RegionTestSupport.h"
 #include "features/CreateCircleMask.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,12 @@ namespace {
 using namespace Oskavi::Core::Array;
 using Oskavi::Core::Feature::CreateCircleMask;
 
-std::unique_ptr<Array2dVec3Real64> Image(int width, int height,
-                                         const std::function<double(int, int, int)>& f)
-{
-    std::unique_ptr<Array2dVec3Real64> image(new Array2dVec3Real64(width, height, 0, 0));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                image->Value(x, y, c) = f(x, y, c);
-    return image;
-}
+const auto Image = RegionTest::RealImage;
 
+// Values in 0.05 ... 0.95: no channel is 0 anywhere.
 double Pseudorandom(int x, int y, int c)
 {
-    const unsigned h = (x * 73856093u) ^ (y * 19349663u) ^ (c * 83492791u);
-    return 0.05 + ((h >> 8) % 1000) / 1100.0;
+    return 0.05 + 0.9 * RegionTest::PseudorandomValue(x, y, c);
 }
 
 std::vector<double> Invariants(Array2dVec3Real64* image, Array2dScalarReal64* mask = nullptr)
@@ -104,7 +96,8 @@ TEST(ColorMomentInvariants, ValuesFromMomentsComputedInTheTest)
 
 TEST(ColorMomentInvariants, ZeroChannelGivesNotANumberWhereItTakesPart)
 {
-    auto image = Image(15, 15, [](int x, int y, int c) { return c == 0 ? 0.0 : Pseudorandom(x, y, c); });
+    auto image =
+        Image(15, 15, [](int x, int y, int c) { return c == 0 ? 0.0 : Pseudorandom(x, y, c); });
     const std::vector<double> values = Invariants(image.get());
     // Positions (1-based) of B02(R), C02, C02tilde, C11 of RG and RB, B12(R),
     // C12_1 and C12_2 of RG and RB, C12_3(RG) and C12_4(RB).

@@ -1,5 +1,6 @@
 #include "features/ColorMoments.h"
 
+#include "RegionTestSupport.h"
 #include "arrays/PixelArithmetic.h"
 #include "arrays/RecGauss.h"
 #include "features/CreateCircleMask.h"
@@ -17,26 +18,8 @@ namespace {
 using namespace Oskavi::Core::Array;
 using Oskavi::Core::Feature::CreateCircleMask;
 
-// A double RGB image (border 2, holding huge values that must never be read)
-// whose pixel (x, y) channel c is f(x, y, c).
-std::unique_ptr<Array2dVec3Real64> Image(int width, int height,
-                                         const std::function<double(int, int, int)>& f)
-{
-    std::unique_ptr<Array2dVec3Real64> image(new Array2dVec3Real64(width, height, 2, 2));
-    for (std::int64_t i = 0; i < image->StorageCount(); ++i)
-        image->Data()[i] = 1e30;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                image->Value(x, y, c) = f(x, y, c);
-    return image;
-}
-
-double Pseudorandom(int x, int y, int c)
-{
-    const unsigned h = (x * 73856093u) ^ (y * 19349663u) ^ (c * 83492791u);
-    return ((h >> 8) % 1000) / 999.0;
-}
+const auto Image = RegionTest::RealImage;
+const auto Pseudorandom = RegionTest::PseudorandomValue;
 
 // The moment computed straight from its definition, in long double.
 double DirectMoment(const Array2dVec3Real64* image, const Array2dScalarReal64* mask, int p,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Small images for the tests of the region descriptors: built from a pixel
-// function, or filled with reproducible pseudo-random bytes.
+// Small images for the tests of the region descriptors and color moments:
+// built from a pixel function, or filled with reproducible pseudo-random
+// values.
 
 #include "arrays/Array2dTem.h"
 #include "foundation/CmdOptions.h"
@@ -10,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace RegionTest {
 
+using Oskavi::Core::Array::Array2dVec3Real64;
 using Oskavi::Core::Array::Array2dVec3UInt8;
 
 struct Rgb8
@@ -54,6 +57,28 @@ inline std::unique_ptr<Array2dVec3UInt8> RandomImage(int width, int height, std:
     };
     return MakeImage(width, height, [&next](int, int) { return Rgb8{next(), next(), next()}; },
                      border);
+}
+
+// A double RGB image whose pixel (x, y) channel c is f(x, y, c), with a
+// border of 2 holding huge values that must never be read.
+inline std::unique_ptr<Array2dVec3Real64> RealImage(int width, int height,
+                                                    const std::function<double(int, int, int)>& f)
+{
+    std::unique_ptr<Array2dVec3Real64> image(new Array2dVec3Real64(width, height, 2, 2));
+    for (std::int64_t i = 0; i < image->StorageCount(); ++i)
+        image->Data()[i] = 1e30;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                image->Value(x, y, c) = f(x, y, c);
+    return image;
+}
+
+// A value in 0 ... 1 that looks random across positions and channels.
+inline double PseudorandomValue(int x, int y, int c)
+{
+    const unsigned h = (x * 73856093u) ^ (y * 19349663u) ^ (c * 83492791u);
+    return ((h >> 8) % 1000) / 999.0;
 }
 
 // Gives an option of the process-wide table any value, also one that starts
