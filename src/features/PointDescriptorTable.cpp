@@ -86,7 +86,8 @@ PointDescriptorTable::Matrix* PointDescriptorTable::GetWrappedDescriptorMatrix()
 bool PointDescriptorTable::ExportToFile(const Persistency::File& file, int offset,
                                         const std::string& format) const
 {
-    std::unique_ptr<Util::IOBuffer> buffer(file.GetWriteBuffer());
+    // Staged: a file left half-written by a failure must not pass for a result.
+    std::unique_ptr<Util::IOBuffer> buffer(file.GetStagedWriteBuffer());
     if (!buffer)
         return false;
     // Every point is written; descriptor rows the storage lacks are written as
@@ -108,9 +109,13 @@ bool PointDescriptorTable::ExportToFile(const Persistency::File& file, int offse
         row[4] = mColumn5[i];
     }
     std::unique_ptr<Matrix> descriptors(GetWrappedDescriptorMatrix());
-    if (format == "bindesc1" || format == "binary")
-        return WriteBINDESC1ToBuffer(buffer.get(), points.get(), descriptors.get(), "CIRCLE  ");
-    return WriteYORN1ToBuffer(buffer.get(), points.get(), descriptors.get(), "CIRCLE");
+    const bool written =
+        (format == "bindesc1" || format == "binary")
+            ? WriteBINDESC1ToBuffer(buffer.get(), points.get(), descriptors.get(), "CIRCLE  ")
+            : WriteYORN1ToBuffer(buffer.get(), points.get(), descriptors.get(), "CIRCLE");
+    // The stream may still hold the last bytes: a full disk shows only when
+    // they are pushed out.
+    return written && buffer->Close();
 }
 
 PointDescriptorTable* PointDescriptorTable::ImportFromBuffer(const FeatureDefinition& definition,

@@ -83,8 +83,10 @@ public:
 
     // Writes the table to the file: BINDESC1 (region type "CIRCLE  ") for the
     // format "bindesc1" or "binary", YORN1 ("CIRCLE") for any other text. The
-    // table is not changed. False when the file yields no write buffer or not
-    // every byte could be written (both logged at ERROR).
+    // table is not changed. False when the file yields no write buffer, not
+    // every byte could be written or the file could not be completed (all
+    // logged at ERROR). A local file takes the new contents only once they
+    // are complete: after a failure it holds what it held before.
     bool ExportToFile(const Persistency::File& file, int offset, const std::string& format) const;
 
     // Reads a point/descriptor file of either format from the buffer into a

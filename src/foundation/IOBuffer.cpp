@@ -82,13 +82,20 @@ void IOBuffer::BindToChannel(Channel* channel, const std::string& remoteName,
     mTmpFileName = tmpName;
 }
 
-void IOBuffer::WriteBackAndUnbind()
+bool IOBuffer::WriteBackAndUnbind()
 {
     if (!mBoundChannel)
-        return;
-    WriteIOBufferToChannel();
+        return true;
+    const bool sent = WriteIOBufferToChannel();
     Channel::RemoveUser(mBoundChannel);
     mBoundChannel = nullptr;
+    return sent;
+}
+
+bool IOBuffer::Close()
+{
+    const bool sent = WriteBackAndUnbind();
+    return Valid() && sent;
 }
 
 long long IOBuffer::StoredAfterPosition() const

@@ -77,6 +77,13 @@ public:
     // whence 0, 1, 2 as SEEK_SET, SEEK_CUR, SEEK_END; 0 on success, -1 when the
     // position is refused, -9 for any other whence.
     virtual int Seek(long long offset, int whence);
+    // Completes what was written: a file buffer pushes its bytes to the file
+    // and closes it (a staged file then takes its real name), and a buffer
+    // bound to a remote file sends its contents there. False, after an ERROR,
+    // when not every byte reached its place (a full disk shows only here).
+    // Only deleting the buffer follows. A memory buffer has nothing to
+    // complete and answers Valid().
+    virtual bool Close();
 
     // Reads one zlib-compressed block of a raw array file at the position into
     // dst (at most capacity bytes); returns the bytes produced, 0 on refusal.
@@ -93,8 +100,9 @@ public:
 
 protected:
     // Runs the write-back of a bound buffer and lets go of its channel; the
-    // destructors call it while the buffer's own operations still apply.
-    void WriteBackAndUnbind();
+    // destructors and Close call it while the buffer's own operations still
+    // apply. False when the write-back failed; true for an unbound buffer.
+    bool WriteBackAndUnbind();
 
     // An empty base for derived buffers: no data, size 0, position 0, unbound.
     IOBuffer();

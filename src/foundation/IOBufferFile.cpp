@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -102,6 +103,42 @@ IOBufferFile::~IOBufferFile()
     if (mFile && std::fclose(mFile) != 0)
         LOG_ERROR(sLog, "Failed to complete " << mFileName);
     mFile = nullptr;
+    // A staged file that was never completed is no result.
+    if (!mFinalName.empty())
+        std::remove(mFileName.c_str());
+}
+
+void IOBufferFile::StageFor(const std::string& finalName)
+{
+    mFinalName = finalName;
+}
+
+bool IOBufferFile::Close()
+{
+    if (mUseMemory)
+        return IOBuffer::Close();
+    if (!mFile)
+        return false;
+    bool complete = WriteBackAndUnbind();
+    // Buffered bytes reach the disk only here: a full disk shows in the flush.
+    if (!mReadMode && (std::fflush(mFile) != 0 || std::ferror(mFile)))
+        complete = false;
+    if (std::fclose(mFile) != 0)
+        complete = false;
+    mFile = nullptr;
+    if (!complete)
+        LOG_ERROR(sLog, "Failed to complete " << mFileName);
+    if (mFinalName.empty())
+        return complete;
+    if (complete && std::rename(mFileName.c_str(), mFinalName.c_str()) != 0) {
+        LOG_ERROR(sLog, "Failed to move " << mFileName << " to " << mFinalName << ": "
+                                          << std::strerror(errno));
+        complete = false;
+    }
+    if (!complete)
+        std::remove(mFileName.c_str());
+    mFinalName.clear();
+    return complete;
 }
 
 bool IOBufferFile::Valid() const

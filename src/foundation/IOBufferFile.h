@@ -3,6 +3,10 @@
 // The byte stream over a local file, read and written through the standard
 // buffered file streams, or, for reading, loaded whole into memory when it is
 // opened ("memory mode", in which it behaves as a memory buffer).
+//
+// A write buffer may be staged: it writes a file of its own beside the file
+// it stands for, and only a successful Close moves that file onto the final
+// name, so a write that fails half-way never leaves a truncated file there.
 
 #include "foundation/IOBuffer.h"
 
@@ -54,6 +58,15 @@ public:
     void NativeTypeWrite(float value) override;
     void NativeTypeWrite(double value) override;
     bool SetPosition(long long p) override;
+    // Pushes the bytes written to the file and closes it; a staged file then
+    // replaces the file of its final name. False after an ERROR when a byte
+    // could not be stored or the file could not be moved; a staged file is
+    // then removed and the final name keeps what it held.
+    bool Close() override;
+
+    // Stages this write buffer for finalName (see above). Deleting a staged
+    // buffer without a successful Close removes its file.
+    void StageFor(const std::string& finalName);
 
 private:
     template <class T>
@@ -77,6 +90,8 @@ private:
     bool mUseMemory;
     FILE* mFile;
     std::string mFileName;
+    // Staged: the name the file takes when Close succeeds; otherwise empty.
+    std::string mFinalName;
     enum class Access
     {
         kSeek,

@@ -35,6 +35,12 @@ public:
     // caller, who completes the file by deleting it; null after an ERROR for an
     // invalid or non-writable file.
     Util::IOBuffer* GetWriteBuffer() const;
+    // The same, except that a local regular file (or one not there yet) is
+    // written under a staging name beside it and takes its own name only when
+    // the buffer's Close succeeds: a write that fails or stops half-way leaves
+    // the file as it was. Symbolic links, devices, pipes, folders that take
+    // no new file and files on the data server are written in place.
+    Util::IOBuffer* GetStagedWriteBuffer() const;
 
 private:
     std::string mPath;

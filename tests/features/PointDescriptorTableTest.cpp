@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -275,7 +278,39 @@ TEST(PointDescriptorTable, ExportReportsFilesThatCannotBeWritten)
         auto big = RandomTable(2000, 128, 2);
         EXPECT_FALSE(big->ExportToFile(File("/dev/full", &local, true), 0, "binary"));
         EXPECT_FALSE(big->ExportToFile(File("/dev/full", &local, true), 0, "yorn1"));
+        // Bytes that all fit into the stream fail when they are pushed out.
+        EXPECT_FALSE(table->ExportToFile(File("/dev/full", &local, true), 0, "binary"));
     }
+}
+
+TEST(PointDescriptorTable, FailedExportLeavesTheFileAsItWas)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    const std::string path = dir.File("points.bin");
+    LumivexTest::WriteWholeFile(path, "old");
+    auto big = RandomTable(2000, 128, 2);
+    // A file size limit stands in for a full disk: the write stops part-way.
+    struct rlimit previous;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool exported = true;
+    {
+        LumivexTest::LogCapture log;
+        exported = big->ExportToFile(File(path, &local, true), 0, "binary");
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(exported);
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "old");
+    EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), std::vector<std::string>{"points.bin"});
+
+    ASSERT_TRUE(big->ExportToFile(File(path, &local, true), 0, "binary"));
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path).size(), 32u + 8u * 2000u * (5u + 128u));
+    EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), std::vector<std::string>{"points.bin"});
 }
 
 TEST(PointDescriptorTable, ImportWarnsOnOtherRegionTypesAndFailsOnBadFiles)

@@ -382,4 +382,75 @@ TEST(IOBufferFile, BoundBufferWritesBackAndRemovesItsTemporaryFile)
                   "Oskavi.Util.IOBuffer: WriteIOBufferToChannel: open failed for [remote/name.bin]"}));
 }
 
+TEST(IOBufferFile, CloseReportsBytesThatNeverReachedTheFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("done.bin");
+    {
+        IOBufferFile buffer(path, false, false, false);
+        EXPECT_EQ(buffer.Write("complete", 8), 8);
+        EXPECT_TRUE(buffer.Close());
+        EXPECT_FALSE(buffer.Valid());
+        EXPECT_EQ(buffer.Write("more", 4), 0);
+    }
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "complete");
+    IOBufferFile reader(path, true, false, false);
+    EXPECT_TRUE(reader.Close());
+    IOBuffer memory(8);
+    EXPECT_TRUE(memory.Close());
+
+    // A full disk takes the bytes into the stream and refuses them only when
+    // they are pushed out.
+    if (LumivexTest::PathExists("/dev/full")) {
+        LogCapture log;
+        IOBufferFile full("/dev/full", false, false, false);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_EQ(full.Write("lost", 4), 4);
+        EXPECT_FALSE(full.Close());
+        EXPECT_EQ(log.Of("ERROR"),
+                  std::vector<std::string>{"Oskavi.Util.IOBufferFile: Failed to complete /dev/full"});
+    }
+}
+
+TEST(IOBufferFile, StagedFileTakesItsNameOnlyWhenComplete)
+{
+    TempDir dir;
+    const std::string path = dir.File("points.bin");
+    const std::string staging = dir.File("points.bin.part");
+    LumivexTest::WriteWholeFile(path, "old");
+
+    // Deleted before it was complete: the staging file goes, the file stays.
+    {
+        IOBufferFile buffer(staging, false, false, false);
+        buffer.StageFor(path);
+        buffer.Write("new", 3);
+        EXPECT_TRUE(LumivexTest::PathExists(staging));
+    }
+    EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), std::vector<std::string>{"points.bin"});
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "old");
+
+    {
+        IOBufferFile buffer(staging, false, false, false);
+        buffer.StageFor(path);
+        buffer.Write("new", 3);
+        EXPECT_TRUE(buffer.Close());
+    }
+    EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), std::vector<std::string>{"points.bin"});
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "new");
+
+    // A final name that cannot be taken fails the close and drops the file.
+    LogCapture log;
+    const std::string nowhere = dir.File("no/such/points.bin");
+    {
+        IOBufferFile buffer(staging, false, false, false);
+        buffer.StageFor(nowhere);
+        buffer.Write("new", 3);
+        EXPECT_FALSE(buffer.Close());
+    }
+    EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), std::vector<std::string>{"points.bin"});
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{"Oskavi.Util.IOBufferFile: Failed to move " + staging +
+                                       " to " + nowhere + ": No such file or directory"});
+}
+
 } // namespace

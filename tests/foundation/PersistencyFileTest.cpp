@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -80,6 +82,59 @@ TEST(PersistencyFile, FileThatCannotBeOpenedGivesNoBuffer)
     const File noFolder(dir.File("no/such/folder.bin"), &local, true);
     EXPECT_EQ(noFolder.GetWriteBuffer(), nullptr);
     EXPECT_EQ(log.Count("ERROR"), 2u);
+}
+
+TEST(PersistencyFile, StagedWriteBufferWritesBesideTheFile)
+{
+    LumivexTest::TempDir dir;
+    FileSystem local("", "");
+    const std::string path = dir.File("x.bin");
+    LumivexTest::WriteWholeFile(path, "old");
+    const File file(path, &local, true);
+    const std::string staging = "x.bin." + std::to_string(::getpid()) + ".part";
+    {
+        std::unique_ptr<IOBuffer> buffer(file.GetStagedWriteBuffer());
+        ASSERT_TRUE(buffer);
+        buffer->Write("new", 3);
+        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),
+                  (std::vector<std::string>{"x.bin", staging}));
+        EXPECT_EQ(LumivexTest::ReadWholeFile(path), "old");
+    }
+    EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), std::vector<std::string>{"x.bin"});
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "old");
+    {
+        std::unique_ptr<IOBuffer> buffer(file.GetStagedWriteBuffer());
+        buffer->Write("new", 3);
+        EXPECT_TRUE(buffer->Close());
+    }
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "new");
+
+    // A symbolic link is written through, not replaced.
+    ASSERT_EQ(::symlink("x.bin", dir.File("link.bin").c_str()), 0);
+    {
+        std::unique_ptr<IOBuffer> buffer(File(dir.File("link.bin"), &local, true).GetStagedWriteBuffer());
+        ASSERT_TRUE(buffer);
+        buffer->Write("linked", 6);
+        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),
+                  (std::vector<std::string>{"link.bin", "x.bin"}));
+        EXPECT_TRUE(buffer->Close());
+    }
+    EXPECT_EQ(LumivexTest::ReadWholeFile(path), "linked");
+
+    // So is a device, which no staged file could replace.
+    std::unique_ptr<IOBuffer> device(File("/dev/null", &local, true).GetStagedWriteBuffer());
+    ASSERT_TRUE(device);
+    device->Write("gone", 4);
+    EXPECT_TRUE(device->Close());
+
+    // Files that give no buffer are refused as by GetWriteBuffer.
+    LogCapture log;
+    EXPECT_EQ(File(path, &local, false).GetStagedWriteBuffer(), nullptr);
+    EXPECT_EQ(File().GetStagedWriteBuffer(), nullptr);
+    EXPECT_EQ(log.Of("ERROR"),
+              (std::vector<std::string>{
+                  "Oskavi.Persistency.File: Can't get write buffer for non-writable file",
+                  "Oskavi.Persistency.File: Can't get write buffer for invalid file"}));
 }
 
 } // namespace

@@ -48,6 +48,8 @@ std::string ProgramPath();
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& contents);
 bool PathExists(const std::string& path);
+// The names in a folder, sorted; empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
 
 // Removes the time stamp that the system's log layouts put at the start of a
 // line ("Sun13 14:32:40,103 ") from every line that begins with one.
