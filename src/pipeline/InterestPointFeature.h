@@ -128,12 +128,33 @@ public:
     // (or, for "mdc", without bins). Other modes, "forest" included, pass.
     bool CheckCodebookMode(const std::string& mode);
 
+    // The codebook road of FindInterestPoints, once the descriptors of an
+    // image are computed (ImageEncoding.cpp); both log "preparing for
+    // codebook" first.
+    // EncodeImage: without extra boxes. Times the encoding in the group
+    // "projection" and replaces the table by its encoding
+    // (ProjectOntoCodebook), which is the image's output. The quantizer
+    // modes "fisher", "kdhard", "closestword" and "closestword5" need the
+    // quantizer slot, which this program never fills: ERROR, and the table
+    // stays as it was. False, with `table` null or unchanged, when there is
+    // no encoding to write.
+    bool EncodeImage(PointDescriptorTable*& table, int width, int height, Oskavi::Quid imageId);
+    // EncodeExtraBoxes: with extra boxes. Encodes the points of every box of
+    // the image (boxes of other images skipped) in the box's own coordinates,
+    // handing the vectors to the result sink only; the table stays as it was
+    // and nothing is to be written.
+    void EncodeExtraBoxes(PointDescriptorTable* table, Oskavi::Quid imageId);
+
     // Hooks that the program itself never fills. The object owns the forest
     // and the matrix list with its matrices; the result sink stays the
     // caller's.
     void SetForest(FeatureTable* forest);
     void SetCodebookMatrices(Core::Matrix::MatList* matrices);
     void SetResult(FeatureTableResult* result);
+    // Not owned; one row per box: image identifier and box identifier in the
+    // packed 64-bit form, then x0, y0, x1, y1 in pixels of the image.
+    void SetExtraBoxes(Array::Array2dScalarUInt64* boxes);
+    Array::Array2dScalarUInt64* GetExtraBoxes() const { return mExtraBoxes; }
 
 private:
     static log4cpp::Category& sLog;

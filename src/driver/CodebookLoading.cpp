@@ -1,0 +1,69 @@
+#include "driver/CodebookLoading.h"
+
+#include "foundation/FileLocator.h"
+#include "foundation/Locator.h"
+#include "foundation/Log.h"
+#include "foundation/RepositoryInFileSystem.h"
+#include "pipeline/CodebookReader.h"
+
+#include <memory>
+#include <string>
+
+namespace Oskavi {
+namespace Sandbox {
+namespace Yorn {
+
+namespace {
+
+typedef Core::Array::Array2dScalarReal64 Matrix;
+
+// The matrix of the named file, or null after an ERROR: "<what>: IOBuffer is
+// 0" when the file yields no buffer, and a message naming the file when it
+// yields no values (a matrix without rows or columns), which would leave
+// nothing to project onto and no codeword count to divide by.
+Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Category& log)
+{
+    // Every file the driver names is a local one, relative to the working
+    // folder: protocol "file", no host, data set "direct".
+    const Persistency::Locator locator("file:", "direct");
+    const Persistency::File file = Persistency::RepositoryInFileSystem::GetInstance()->GetFile(
+        Persistency::FileLocator(locator, name), false, false);
+    std::unique_ptr<Util::IOBuffer> buffer(file.GetReadBuffer());
+    if (!buffer) {
+        LOG_ERROR(log, what << ": IOBuffer is 0");
+        return nullptr;
+    }
+    std::unique_ptr<Matrix> matrix(Core::Feature::ReadCodebookFromBuffer(buffer.get()));
+    if (!matrix || matrix->Height() < 1 || matrix->Width() < 1) {
+        LOG_ERROR(log, what << ": no values read from " << name);
+        return nullptr;
+    }
+    return matrix.release();
+}
+
+} // namespace
+
+bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFeature& feature,
+                  Timer& timer)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Sandbox.yorn.mainLumivex");
+    const std::string codebookName = properties.GetString("codebook", "");
+    if (codebookName.empty())
+        return true;
+    Matrix* codebook = ReadCodebookFile(codebookName, "SetCodebook", sLog);
+    Matrix* reduction = nullptr;
+    const std::string reductionName = properties.GetString("descriptorReduce", "");
+    if (!reductionName.empty())
+        reduction = ReadCodebookFile(reductionName, "SetCodebook-reduce", sLog);
+    feature.SetCodebook(codebook);
+    feature.SetReduction(reduction);
+    if (codebook && !feature.CheckCodebookMode(properties.GetString("codebookMode", "")))
+        return false;
+    feature.ConfigurePyramid(properties);
+    LOG_INFO(sLog, "Loaded codebook at " << Timer::Format(timer.SplitTime()));
+    return true;
+}
+
+} // namespace Yorn
+} // namespace Sandbox
+} // namespace Oskavi

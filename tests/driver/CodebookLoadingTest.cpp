@@ -1,0 +1,150 @@
+#include "driver/CodebookLoading.h"
+
+#include "support/CodebookFiles.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace LumivexTest;
+using Oskavi::Core::Feature::InterestPointFeature;
+using Oskavi::Sandbox::Yorn::LoadCodebook;
+using Oskavi::Util::PropertySet;
+
+const char* kCategory = "Sandbox.yorn.mainLumivex";
+
+struct Setting
+{
+    const char* name;
+    const char* value;
+};
+
+struct Loaded
+{
+    bool ok = false;
+    int codewords = -1; // -1: no codebook
+    int reductionRows = -1;
+    std::size_t cells = 0;
+    std::vector<std::string> errors;
+    std::vector<std::string> infos;
+};
+
+// Runs the codebook step in a folder holding words.raw (3 codewords of 2
+// values), empty.tab (a table file without rows) and reduce.raw (3 x 2).
+Loaded Load(const std::vector<Setting>& settings)
+{
+    TempDir dir;
+    auto words = MatrixOf({{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}});
+    WriteWholeFile(dir.File("words.raw"), CodebookFileBytes(*words, CodebookKind::Raw));
+    WriteWholeFile(dir.File("reduce.raw"), CodebookFileBytes(*words, CodebookKind::Raw));
+    auto none = MatrixOf({});
+    WriteWholeFile(dir.File("empty.tab"), CodebookFileBytes(*none, CodebookKind::Table));
+    ScopedWorkingDir inside(dir.Path());
+
+    PropertySet properties;
+    properties.Add("codebookMode", "hard");
+    for (const Setting& s : settings)
+        properties.Add(s.name, s.value);
+    InterestPointFeature feature(properties);
+    Oskavi::Timer timer(1);
+    Loaded loaded;
+    LogCapture log;
+    loaded.ok = LoadCodebook(properties, feature, timer);
+    if (feature.GetCodebook())
+        loaded.codewords = static_cast<int>(feature.GetCodebook()->Height());
+    if (feature.GetReduction())
+        loaded.reductionRows = static_cast<int>(feature.GetReduction()->Height());
+    loaded.cells = feature.GetPointSelectors().size();
+    for (const std::string& line : log.Of("ERROR"))
+        loaded.errors.push_back(line);
+    for (const std::string& line : log.Of("INFO"))
+        if (line.compare(0, std::string(kCategory).size(), kCategory) == 0)
+            loaded.infos.push_back(line.substr(0, line.find(" at ") + 4));
+    return loaded;
+}
+
+const std::string kLoadedAt = std::string(kCategory) + ": Loaded codebook at ";
+
+TEST(CodebookLoading, LoadsTheCodebookAndReductionAndConfiguresThePyramid)
+{
+    Loaded l = Load({{"codebook", "words.raw"}, {"pointSelector", "pyramid-1x1-2x2"}});
+    EXPECT_TRUE(l.ok);
+    EXPECT_EQ(l.codewords, 3);
+    EXPECT_EQ(l.reductionRows, -1);
+    EXPECT_EQ(l.cells, 5u);
+    EXPECT_TRUE(l.errors.empty());
+    EXPECT_EQ(l.infos, std::vector<std::string>{kLoadedAt});
+
+    l = Load({{"codebook", "words.raw"}, {"descriptorReduce", "reduce.raw"}});
+    EXPECT_EQ(l.codewords, 3);
+    EXPECT_EQ(l.reductionRows, 3);
+    EXPECT_EQ(l.cells, 1u);
+}
+
+TEST(CodebookLoading, WithoutACodebookNothingIsReadAndNoPyramidMade)
+{
+    const Loaded l = Load({{"codebook", ""}, {"descriptorReduce", "reduce.raw"}});
+    EXPECT_TRUE(l.ok);
+    EXPECT_EQ(l.codewords, -1);
+    EXPECT_EQ(l.reductionRows, -1);
+    EXPECT_EQ(l.cells, 0u);
+    EXPECT_TRUE(l.infos.empty());
+}
+
+TEST(CodebookLoading, FilesThatYieldNoBufferOrNoCodewordsAreLeftOutAndTheRunGoesOn)
+{
+    Loaded l = Load({{"codebook", "missing.raw"}, {"descriptorReduce", "empty.tab"},
+                     {"codebookMode", "unc"}});
+    EXPECT_TRUE(l.ok);
+    EXPECT_EQ(l.codewords, -1);
+    EXPECT_EQ(l.reductionRows, -1);
+    EXPECT_EQ(l.cells, 1u);
+    ASSERT_GE(l.errors.size(), 2u);
+    // The persistency layer's report of the cause comes first.
+    EXPECT_EQ(l.errors[l.errors.size() - 2], std::string(kCategory) + ": SetCodebook: IOBuffer is 0");
+    EXPECT_EQ(l.errors.back(), std::string(kCategory) + ": SetCodebook-reduce: no values read from empty.tab");
+    EXPECT_EQ(l.infos, std::vector<std::string>{kLoadedAt});
+
+    l = Load({{"codebook", "empty.tab"}, {"descriptorReduce", "missing.raw"}});
+    EXPECT_TRUE(l.ok);
+    EXPECT_EQ(l.codewords, -1);
+    EXPECT_EQ(l.errors.back(), std::string(kCategory) + ": SetCodebook-reduce: IOBuffer is 0");
+    EXPECT_NE(std::find(l.errors.begin(), l.errors.end(),
+                        std::string(kCategory) + ": SetCodebook: no values read from empty.tab"),
+              l.errors.end());
+}
+
+TEST(CodebookLoading, ModesTheCodebookCannotServeStopTheRun)
+{
+    const struct
+    {
+        std::vector<Setting> settings;
+        bool ok;
+    } cases[] = {
+        {{{"codebookMode", "unc"}}, false},
+        {{{"codebookMode", "unc"}, {"codebookSigma", "0"}}, false},
+        {{{"codebookMode", "unc"}, {"codebookSigma", "0.5"}}, true},
+        {{{"codebookMode", "sdc"}}, false},
+        {{{"codebookMode", "mdc8"}}, false},
+        {{{"codebookMode", "sig2"}}, true},
+        {{{"codebookMode", "hardindex"}}, true},
+        {{{"codebookMode", "closestword"}}, true}, // the image itself reports the missing quantizer
+    };
+    for (const auto& c : cases) {
+        std::vector<Setting> settings = c.settings;
+        settings.push_back({"codebook", "words.raw"});
+        const Loaded l = Load(settings);
+        EXPECT_EQ(l.ok, c.ok) << c.settings[0].value;
+        EXPECT_EQ(l.errors.size(), c.ok ? 0u : 1u) << c.settings[0].value;
+        EXPECT_EQ(l.infos.empty(), !c.ok);
+    }
+}
+
+} // namespace
