@@ -38,7 +38,18 @@ const std::vector<std::string>& GetClassLogCategoryNames()
         // The descriptor engine's classes leave the root namespace out.
         "Core.Feature.HarrisLaplaceDetector",
         "Oskavi.Core.Feature.FeatureTableResult",
+        "Oskavi.Persistency.CodebookLocator",
         "Oskavi.Core.Matrix.MatList",
+        "Oskavi.Persistency.CodebookRepositoryInFile",
+        // CodebookRepository has nothing but its category in this program.
+        "Oskavi.Persistency.CodebookRepository",
+        "Oskavi.Core.Feature.SpatialQuantizer",
+        "Oskavi.Core.Feature.FisherQuantizer",
+        "Oskavi.Core.Feature.HardQuantizer",
+        "Oskavi.Core.Feature.ClosestWordsQuantizer",
+        "Oskavi.Core.Feature.UncertaintyQuantizer",
+        "Oskavi.Core.Feature.SDCQuantizer",
+        "Oskavi.Core.Feature.VLADQuantizer",
         "Oskavi.Core.Feature.InterestPointFeature",
     };
     return sNames;
@@ -49,6 +60,8 @@ const std::vector<std::string>& GetTemplateLogCategoryNames()
     static const std::vector<std::string> sNames = {
         "Oskavi.Util.Cache",
         "Oskavi.Core.Column.ColumnTem",
+        "Oskavi.Persistency.RepositoryDispatcher",
+        "Oskavi.Persistency.RepositoryNotImplemented",
     };
     return sNames;
 }

@@ -45,10 +45,22 @@ TEST(LogCategories, EveryClassCategoryExistsBeforeTheTestsRun)
         "Oskavi.Util.Random",
         "Core.Feature.HarrisLaplaceDetector",
         "Oskavi.Core.Feature.FeatureTableResult",
+        "Oskavi.Persistency.CodebookLocator",
         "Oskavi.Core.Matrix.MatList",
+        "Oskavi.Persistency.CodebookRepositoryInFile",
+        "Oskavi.Persistency.CodebookRepository",
+        "Oskavi.Core.Feature.SpatialQuantizer",
+        "Oskavi.Core.Feature.FisherQuantizer",
+        "Oskavi.Core.Feature.HardQuantizer",
+        "Oskavi.Core.Feature.ClosestWordsQuantizer",
+        "Oskavi.Core.Feature.UncertaintyQuantizer",
+        "Oskavi.Core.Feature.SDCQuantizer",
+        "Oskavi.Core.Feature.VLADQuantizer",
         "Oskavi.Core.Feature.InterestPointFeature",
     };
-    const std::vector<std::string> templates = {"Oskavi.Util.Cache", "Oskavi.Core.Column.ColumnTem"};
+    const std::vector<std::string> templates = {"Oskavi.Util.Cache", "Oskavi.Core.Column.ColumnTem",
+                                                "Oskavi.Persistency.RepositoryDispatcher",
+                                                "Oskavi.Persistency.RepositoryNotImplemented"};
     EXPECT_EQ(Oskavi::GetClassLogCategoryNames(), classes);
     EXPECT_EQ(Oskavi::GetTemplateLogCategoryNames(), templates);
     // Nothing in this test has logged yet: the categories were made during
