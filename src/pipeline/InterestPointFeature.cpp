@@ -1,5 +1,6 @@
 #include "pipeline/InterestPointFeature.h"
 
+#include "features/DSurf.h"
 #include "foundation/CmdOptions.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
@@ -107,9 +108,7 @@ InterestPointFeature::InterestPointFeature(Util::PropertySet& properties)
         FeatureDefinition(properties.GetString("featurePrefix", "") + detector + "-" + descriptor);
 
     if (StringEndsWith(descriptor, "surf")) {
-        mSurfHaarSize = properties.GetInt("surf-haar-size", 0);
-        mSurfSubregionSize = properties.GetInt("surf-subregion-size", 0);
-        mSurfSpaciality = properties.GetInt("surf-spaciality", 0);
+        GetDSurfOptions(properties, mSurfHaarSize, mSurfSubregionSize, mSurfSpaciality);
         mFeatureDefinition.AddParameter<std::string>(
             "sc", MakeString(mSurfHaarSize) + "-" + MakeString(mSurfSubregionSize) + "-" +
                       MakeString(mSurfSpaciality));

@@ -65,6 +65,16 @@ public:
     // the detector could not run (it says why).
     PointDescriptorTable* ApplyDetector(Image* image, std::string detectorName);
 
+    // Computes the named descriptor for the points of the table, in place, or
+    // replaces the table where the descriptor makes points of its own: dense
+    // SIFT fills it with its grids, VIFT leaves none. The first matching rule
+    // decides: "huesift"/"huefist", names ending in "fist" or "sift", VIFT
+    // names, "surf", "dift"/"dixt", "none", and the region descriptors, which
+    // throw their text for a name they do not know. The image stays the
+    // caller's.
+    void ComputeDescriptors(PointDescriptorTable*& table, Image* image,
+                            std::string descriptorName);
+
     // The object owns the matrix from then on; a matrix held before is deleted.
     void SetCodebook(Matrix* codebook);
     void SetReduction(Matrix* reduction);
@@ -157,6 +167,10 @@ public:
     Array::Array2dScalarUInt64* GetExtraBoxes() const { return mExtraBoxes; }
 
 private:
+    // Empties the table and fills it with the dense SIFT grid of every
+    // "spacing-cellSize" item of ds_scales, in order.
+    void ComputeDenseSift(PointDescriptorTable* table, Image* image, const std::string& name);
+
     static log4cpp::Category& sLog;
 
     bool mClusterInput;

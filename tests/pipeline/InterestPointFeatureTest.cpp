@@ -17,29 +17,31 @@ using Oskavi::Util::PropertySet;
 
 typedef std::vector<std::pair<std::string, std::string>> Settings;
 
+// The extraction options in registration order with their defaults.
+const std::pair<const char*, const char*> sExtractionDefaults[] = {
+    {"borderWidth", "0"},          {"recGauss", "0"},
+    {"loadRegions", ""},           {"saveRegions", ""},
+    {"descriptor", ""},            {"output", ""},
+    {"outputFormat", ""},          {"descriptorBinCount", "15"},
+    {"descriptorPreSmoothing", "0"}, {"descriptorOpponentWeight", ""},
+    {"clusterInput", "0"},         {"keepLimited", "-1"},
+    {"noRandomizeSeed", "0"},      {"codebook", ""},
+    {"codebookMode", "hard"},      {"codebookSigma", ""},
+    {"codebookName", ""},          {"pointSelector", ""},
+    {"extraBoxes", ""},            {"detector", "harrislaplace"},
+    {"harrisThreshold", "1e-9"},   {"harrisK", "0.06"},
+    {"laplaceThreshold", "0.03"},  {"ds_spacing", "6"},
+    {"ds_scales", ""},             {"featurePrefix", ""},
+    {"surf-haar-size", "3"},       {"surf-subregion-size", "2"},
+    {"surf-spaciality", "4"},
+};
+
 // The property set a run without extraction options gets from the driver,
 // with the given settings put over it.
 PropertySet DefaultProperties(const Settings& settings = {})
 {
     PropertySet properties;
-    const Settings defaults = {
-        {"borderWidth", "0"},      {"recGauss", "0"},
-        {"loadRegions", ""},       {"saveRegions", ""},
-        {"descriptor", ""},        {"output", ""},
-        {"outputFormat", ""},      {"descriptorBinCount", "15"},
-        {"descriptorPreSmoothing", "0"}, {"descriptorOpponentWeight", ""},
-        {"clusterInput", "0"},     {"keepLimited", "-1"},
-        {"noRandomizeSeed", "0"},  {"codebook", ""},
-        {"codebookMode", "hard"},  {"codebookSigma", ""},
-        {"codebookName", ""},      {"pointSelector", ""},
-        {"extraBoxes", ""},        {"detector", "harrislaplace"},
-        {"harrisThreshold", "1e-9"}, {"harrisK", "0.06"},
-        {"laplaceThreshold", "0.03"}, {"ds_spacing", "6"},
-        {"ds_scales", ""},         {"featurePrefix", ""},
-        {"surf-haar-size", "3"},   {"surf-subregion-size", "2"},
-        {"surf-spaciality", "4"},
-    };
-    for (const auto& [name, value] : defaults)
+    for (const auto& [name, value] : sExtractionDefaults)
         properties.Add(name, value);
     for (const auto& [name, value] : settings)
         properties.Add(name, value);
@@ -48,35 +50,14 @@ PropertySet DefaultProperties(const Settings& settings = {})
 
 TEST(InterestPointFeature, OptionsAreRegisteredInOrderWithTheirDefaults)
 {
-    struct Row
-    {
-        const char* name;
-        const char* value;
-    };
-    const Row rows[] = {
-        {"borderWidth", "0"},        {"recGauss", "0"},
-        {"loadRegions", ""},         {"saveRegions", ""},
-        {"descriptor", ""},          {"output", ""},
-        {"outputFormat", ""},        {"descriptorBinCount", "15"},
-        {"descriptorPreSmoothing", "0"}, {"descriptorOpponentWeight", ""},
-        {"clusterInput", "0"},       {"keepLimited", "-1"},
-        {"noRandomizeSeed", "0"},    {"codebook", ""},
-        {"codebookMode", "hard"},    {"codebookSigma", ""},
-        {"codebookName", ""},        {"pointSelector", ""},
-        {"extraBoxes", ""},          {"detector", "harrislaplace"},
-        {"harrisThreshold", "1e-9"}, {"harrisK", "0.06"},
-        {"laplaceThreshold", "0.03"}, {"ds_spacing", "6"},
-        {"ds_scales", ""},           {"featurePrefix", ""},
-        {"surf-haar-size", "3"},     {"surf-subregion-size", "2"},
-        {"surf-spaciality", "4"},
-    };
     Oskavi::CmdOptions* options = Oskavi::CmdOptions::GetInstance();
     const int before = options->GetNrOptions();
     InterestPointFeature::AddCmdOptions();
     ASSERT_EQ(options->GetNrOptions() - before, 29);
     for (int i = 0; i < 29; ++i) {
-        EXPECT_EQ(options->GetOptionNames()[before + i], rows[i].name);
-        EXPECT_EQ(options->GetValue(before + i), rows[i].value) << rows[i].name;
+        EXPECT_EQ(options->GetOptionNames()[before + i], sExtractionDefaults[i].first);
+        EXPECT_EQ(options->GetValue(before + i), sExtractionDefaults[i].second)
+            << sExtractionDefaults[i].first;
     }
 
     // Flags take no value; naming one sets it to "1". The other options take

@@ -1,0 +1,133 @@
+#include "pipeline/InterestPointFeature.h"
+
+#include "arrays/MatConcatenateHorizontal.h"
+#include "arrays/MatCreate.h"
+#include "features/CalculateFISTDescriptors.h"
+#include "features/CalculateRegionDescriptors.h"
+#include "features/CalculateSurfDescriptors.h"
+#include "features/CalculateVIFTDescriptors.h"
+#include "features/DenseSift.h"
+#include "foundation/Log.h"
+#include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
+#include "pipeline/AppendPointTable.h"
+
+#include <cmath>
+#include <memory>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+namespace {
+
+typedef Array::Array2dScalarReal64 Matrix;
+
+// "vift", or "vift" followed by one character ("vift2"), at the end of the
+// name.
+bool IsViftName(const std::string& name)
+{
+    return StringEndsWith(name, "vift") ||
+           (name.size() > 4 && name.compare(name.size() - 5, 4, "vift") == 0);
+}
+
+// The table's hue histograms scaled to the range of the SIFT values: 512
+// times each bin, truncated toward zero. One row per table row.
+Matrix* MakeScaledHueMatrix(const PointDescriptorTable* table)
+{
+    const int rows = table->GetSize();
+    const int bins = table->GetDescriptorLength();
+    const Matrix* storage = table->Descriptors().GetStorage();
+    const bool stored = storage && storage->Width() >= bins && storage->Height() >= rows;
+    std::unique_ptr<Matrix> hue(Core::Matrix::MatCreate<Matrix>(rows, stored ? bins : 0));
+    if (!hue->Data() && rows > 0 && bins > 0)
+        return nullptr;
+    for (int r = 0; r < rows && stored; ++r) {
+        const double* histogram = storage->RowPtr(r);
+        double* out = hue->RowPtr(r);
+        for (int b = 0; b < bins; ++b)
+            out[b] = std::trunc(512.0 * histogram[b]);
+    }
+    return hue.release();
+}
+
+// SIFT followed by the scaled hue histogram of every point.
+void ComputeHueSift(PointDescriptorTable* table, Array::Array2dVec3UInt8* image)
+{
+    CalculateRegionDescriptors(image, table, "huehistogram");
+    std::unique_ptr<Matrix> hue(MakeScaledHueMatrix(table));
+    CalculateFISTDescriptors(image, table, "sift");
+    if (!hue)
+        return;
+    Matrix* sift = table->Descriptors().GetStorage();
+    if (!sift)
+        return;
+    Matrix* joined = Core::Matrix::MatConcatenateHorizontal(std::vector<Matrix*>{sift, hue.get()});
+    if (joined)
+        table->Descriptors().SetStorage(joined);
+}
+
+} // namespace
+
+void InterestPointFeature::ComputeDenseSift(PointDescriptorTable* table, Image* image,
+                                            const std::string& name)
+{
+    // The detected points go; storage and capacity stay for the grids.
+    table->SetSize(0);
+    const std::string scales = mProperties->GetString("ds_scales", "");
+    if (scales.empty()) {
+        LOG_WARN(sLog, "--ds_scales not set!");
+        return;
+    }
+    Util::StringParser items(scales, 0);
+    while (items.GetCursor() < scales.size()) {
+        const std::string item = items.GetString('+', false);
+        Util::StringParser values(item, 0);
+        const int spacing = values.GetInt('-', true, true);
+        const int cellSize = values.GetInt('-', false, true);
+        LOG_DEBUG(sLog, "spacing=" << spacing << "; cellSize=" << cellSize << "; sigma=" << 1.0);
+        std::unique_ptr<PointDescriptorTable> grid(
+            DenseSift(image, name, spacing, cellSize, 1.0, 4));
+        if (grid)
+            AppendPointTable(table, grid.get());
+    }
+}
+
+void InterestPointFeature::ComputeDescriptors(PointDescriptorTable*& table, Image* image,
+                                              std::string descriptorName)
+{
+    if (!table) {
+        LOG_ERROR(sLog, "ComputeDescriptors: no point table for " << descriptorName);
+        return;
+    }
+    // Only the VIFT names carry parameters of their own; every other test
+    // looks at the whole text.
+    const FeatureDefinition parsed(descriptorName);
+
+    if (descriptorName == "huesift" || descriptorName == "huefist") {
+        ComputeHueSift(table, image);
+    } else if (StringEndsWith(descriptorName, "fist") || StringEndsWith(descriptorName, "sift")) {
+        CalculateFISTDescriptors(image, table, descriptorName);
+    } else if (IsViftName(parsed.GetName())) {
+        delete table;
+        table = nullptr;
+        const int spacing = Oskavi::atoi(parsed.GetParameter("ds", "8"));
+        LOG_DEBUG(sLog, "VIFT spacing " << spacing);
+        // Without the VIFT core this reports it and leaves no table.
+        table = CalculateVIFTDescriptors(image, parsed.GetName(), spacing, 5);
+    } else if (StringEndsWith(descriptorName, "surf")) {
+        CalculateSurfDescriptors(image, table, descriptorName, mSurfHaarSize, mSurfSubregionSize,
+                                 mSurfSpaciality);
+    } else if (StringEndsWith(descriptorName, "dift") || StringEndsWith(descriptorName, "dixt")) {
+        ComputeDenseSift(table, image, descriptorName);
+    } else if (descriptorName == "none") {
+        // The points keep their empty descriptors.
+    } else {
+        // Knows the region descriptor names; throws for any other.
+        CalculateRegionDescriptors(image, table, descriptorName);
+    }
+}
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi
