@@ -19,7 +19,9 @@
 #include "arrays/FeatureTableResult.h"
 #include "arrays/InterestPointSelector.h"
 #include "arrays/MatList.h"
+#include "arrays/Quid.h"
 #include "features/PointDescriptorTable.h"
+#include "foundation/PersistencyFile.h"
 #include "foundation/PropertySet.h"
 #include "foundation/Random.h"
 #include "foundation/TimeStats.h"
@@ -99,6 +101,21 @@ public:
     int GetSurfSpaciality() const { return mSurfSpaciality; }
     Util::PropertySet* GetProperties() const { return mProperties; }
     Util::Random& GetRandom() { return mRandom; }
+
+    // The whole extraction for one image, which stays the caller's: cuts the
+    // border of mBorderWidth off each side (unless wholeImage), loads the
+    // points of loadRegions when that file is present or runs the detector
+    // named "detector", saves them to saveRegions, computes the descriptor
+    // named "descriptor", and then encodes them on the codebook, or keeps
+    // keepLimited of them at random and adds them to the cluster input or
+    // writes them to output. Point files hold 1-based positions in the whole
+    // image. False, after an ERROR, when there are no points, no region
+    // inside the border, or a point file that was named could not be
+    // written; texts thrown by the point-file reader, the descriptors and the
+    // projection pass through.
+    bool FindInterestPoints(Image* image, Oskavi::Quid imageId, Persistency::File output,
+                            bool wholeImage, Persistency::File loadRegions,
+                            Persistency::File saveRegions);
 
     // Codebook projection (CodebookProjection*.cpp). Encodes the descriptors
     // of an image's points per spatial-pyramid cell in the given mode: "hard"
@@ -206,6 +223,13 @@ private:
     // The settings; not owned.
     Util::PropertySet* mProperties;
     Util::Random mRandom;
+
+    // Writes the table with the border offset and the output format; false
+    // after an ERROR naming the file.
+    bool ExportPoints(const PointDescriptorTable& table, const Persistency::File& file) const;
+    // Appends every descriptor of the table to mClusterInputData under
+    // imageId, making the table on first use; false when it cannot grow.
+    bool AddClusterInput(const PointDescriptorTable& table, const Oskavi::Quid& imageId);
 };
 
 } // namespace Feature

@@ -1,0 +1,330 @@
+#include "pipeline/InterestPointFeature.h"
+
+#include "arrays/ArrayCreate.h"
+#include "foundation/FileSystem.h"
+#include "foundation/PropertySet.h"
+#include "foundation/Random.h"
+#include "support/LogCapture.h"
+#include "support/PointFileSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Oskavi::Quid;
+using Oskavi::Core::Feature::FeatureDefinition;
+using Oskavi::Core::Feature::FeatureTable;
+using Oskavi::Core::Feature::InterestPointFeature;
+using Oskavi::Core::Feature::PointDescriptorTable;
+using Oskavi::Persistency::File;
+using Oskavi::Persistency::FileSystem;
+using LumivexTest::LogCapture;
+using LumivexTest::PointFileContents;
+using LumivexTest::ReadPointFile;
+using LumivexTest::TempDir;
+
+typedef InterestPointFeature::Image Image;
+
+const char kCategory[] = "Oskavi.Core.Feature.InterestPointFeature";
+const char kNoOutput[] = "Warning: no output file to write to. Did you forget to specify --output?";
+
+// A color ramp of the given size.
+std::unique_ptr<Image> MakeImage(int width, int height)
+{
+    std::unique_ptr<Image> image(Oskavi::Core::Array::ArrayCreate<Image>(width, height, 0, 0));
+    for (int y = 0; y < height; ++y) {
+        unsigned char* pixel = image->PixelPtr(0, y);
+        for (int x = 0; x < width; ++x, pixel += 3) {
+            pixel[0] = static_cast<unsigned char>(7 * x);
+            pixel[1] = static_cast<unsigned char>(11 * y);
+            pixel[2] = static_cast<unsigned char>(3 * (x + y));
+        }
+    }
+    return image;
+}
+
+// The settings a run would have, with the given ones replaced. Seeded
+// subsampling, so that runs can be compared.
+Oskavi::Util::PropertySet Settings(const std::map<std::string, std::string>& changes)
+{
+    Oskavi::Util::PropertySet properties;
+    const std::map<std::string, std::string> defaults = {
+        {"borderWidth", "0"},     {"descriptor", ""},        {"outputFormat", "binary"},
+        {"clusterInput", "0"},    {"keepLimited", "-1"},     {"noRandomizeSeed", "1"},
+        {"detector", "denseall"}, {"harrisThreshold", "1e-9"}, {"harrisK", "0.06"},
+        {"laplaceThreshold", "0.03"}, {"ds_spacing", "6"},   {"ds_scales", ""},
+    };
+    for (const auto& entry : defaults) {
+        const auto changed = changes.find(entry.first);
+        properties.Add(entry.first, changed == changes.end() ? entry.second : changed->second);
+    }
+    return properties;
+}
+
+// A point file with these points (file coordinates) and descriptors of
+// length 3 holding i, -i, 0.5 i, written by the system's own export.
+void WritePointFile(const std::string& path, const std::vector<std::vector<double>>& points)
+{
+    FileSystem local("", "");
+    PointDescriptorTable table{FeatureDefinition("given")};
+    ASSERT_TRUE(table.SetDescriptorLength(3));
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double descriptor[3] = {1.0 * i, -1.0 * i, 0.5 * i};
+        const std::vector<double>& p = points[i];
+        ASSERT_TRUE(table.AddPoint(p[0] - 1.0, p[1] - 1.0, p[2], p[3], p[4], descriptor));
+    }
+    ASSERT_TRUE(table.ExportToFile(File(path, &local, true), 0, "binary"));
+}
+
+class FindInterestPointsTest : public ::testing::Test
+{
+protected:
+    File Named(const std::string& name) { return File(mDir.File(name), &mLocal, true); }
+
+    TempDir mDir;
+    FileSystem mLocal{"", ""};
+};
+
+TEST_F(FindInterestPointsTest, BorderCutsTheRegionAndFilesHoldWholeImagePositions)
+{
+    const std::unique_ptr<Image> image = MakeImage(40, 30);
+    struct Case
+    {
+        const char* border;
+        size_t points;
+        std::vector<double> first;
+        std::vector<double> last;
+    };
+    // Every pixel of the region is a point: (0, 0) of a region cut 10 pixels
+    // in is pixel 11 of the whole image, counted from 1.
+    const Case cases[] = {
+        {"0", 40 * 30, {1, 1}, {40, 30}},
+        {"10", 20 * 10, {11, 11}, {30, 20}},
+        {"14", 12 * 2, {15, 15}, {26, 16}},
+    };
+    for (const Case& c : cases) {
+        Oskavi::Util::PropertySet properties = Settings({{"borderWidth", c.border}});
+        InterestPointFeature pipeline(properties);
+        ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
+                                                File()));
+        const PointFileContents file = ReadPointFile(mDir.File("out.bin"));
+        ASSERT_EQ(file.points.size(), c.points) << c.border;
+        EXPECT_EQ(file.points.front()[0], c.first[0]) << c.border;
+        EXPECT_EQ(file.points.front()[1], c.first[1]) << c.border;
+        EXPECT_EQ(file.points.back()[0], c.last[0]) << c.border;
+        EXPECT_EQ(file.points.back()[1], c.last[1]) << c.border;
+    }
+
+    // The whole image keeps the offset of the border it did not cut.
+    Oskavi::Util::PropertySet properties = Settings({{"borderWidth", "10"}});
+    InterestPointFeature pipeline(properties);
+    ASSERT_TRUE(
+        pipeline.FindInterestPoints(image.get(), Quid(), Named("whole.bin"), true, File(), File()));
+    const PointFileContents whole = ReadPointFile(mDir.File("whole.bin"));
+    ASSERT_EQ(whole.points.size(), 40u * 30u);
+    EXPECT_EQ(whole.points.front()[0], 11.0);
+}
+
+TEST_F(FindInterestPointsTest, BorderOfHalfTheImageOrMoreFails)
+{
+    const std::unique_ptr<Image> image = MakeImage(40, 30);
+    for (const char* border : {"15", "20", "100"}) {
+        Oskavi::Util::PropertySet properties = Settings({{"borderWidth", border}});
+        InterestPointFeature pipeline(properties);
+        LogCapture log;
+        EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false,
+                                                 File(), File()))
+            << border;
+        EXPECT_TRUE(log.Has("ERROR", kCategory,
+                            std::string("Border width ") + border +
+                                " leaves no region of the 40x30 image"))
+            << border;
+    }
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out.bin")));
+}
+
+TEST_F(FindInterestPointsTest, WithoutDescriptorThePointsAreWrittenAndSaved)
+{
+    const std::unique_ptr<Image> image = MakeImage(12, 9);
+    Oskavi::Util::PropertySet properties = Settings({{"borderWidth", "2"}});
+    InterestPointFeature pipeline(properties);
+    LogCapture log;
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
+                                            Named("saved.bin")));
+    const PointFileContents output = ReadPointFile(mDir.File("out.bin"));
+    EXPECT_EQ(output.regionType, "CIRCLE  ");
+    EXPECT_EQ(output.points.size(), 8u * 5u);
+    EXPECT_EQ(output.descriptorLength, 0);
+    EXPECT_EQ(LumivexTest::ReadWholeFile(mDir.File("saved.bin")),
+              LumivexTest::ReadWholeFile(mDir.File("out.bin")));
+    EXPECT_EQ(log.Count("WARN"), 0u);
+    // The pipeline's own messages, in order (the detector may add its own).
+    const std::vector<std::string> expected = {
+        "start FindInterestPoints",
+        "applying detector",
+        "Saving regions",
+        "[Timing] Region loading / applying detector finished in 0h0m",
+        "computing descriptor",
+        "Completed denseall-_ds_6-1.2 in 0h0m",
+    };
+    size_t next = 0;
+    for (const std::string& line : log.Of("DEBUG")) {
+        const std::string prefix = std::string(kCategory) + ": " + expected[next];
+        if (next < expected.size() && line.compare(0, prefix.size(), prefix) == 0)
+            ++next;
+        if (next == expected.size())
+            break;
+    }
+    EXPECT_EQ(next, expected.size()) << "missing: " << expected[std::min(next, expected.size() - 1)];
+
+    // No output file: a warning, and the image still counts as done.
+    log.Clear();
+    EXPECT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), File(), false, File(), File()));
+    EXPECT_EQ(log.Of("WARN"), std::vector<std::string>{std::string(kCategory) + ": " + kNoOutput});
+}
+
+TEST_F(FindInterestPointsTest, PointFilesThatCannotBeWrittenFailTheImage)
+{
+    const std::unique_ptr<Image> image = MakeImage(12, 9);
+    const File unwritable[] = {
+        File(mDir.File("no/such/folder/out.bin"), &mLocal, true),
+        // Named, but the persistency layer could not resolve it.
+        File("", &mLocal, true),
+    };
+    for (const char* descriptor : {"", "none"}) {
+        Oskavi::Util::PropertySet properties = Settings({{"descriptor", descriptor}});
+        InterestPointFeature pipeline(properties);
+        for (const File& output : unwritable) {
+            LogCapture log;
+            EXPECT_FALSE(
+                pipeline.FindInterestPoints(image.get(), Quid(), output, false, File(), File()))
+                << descriptor << output.GetPath();
+            EXPECT_TRUE(log.Has("ERROR", kCategory, "Could not write the point file " + output.GetPath()))
+                << descriptor << output.GetPath();
+            EXPECT_EQ(log.Count("WARN"), 0u);
+        }
+        // A saveRegions file that cannot be written fails the image too, after
+        // the output was written.
+        LogCapture log;
+        EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false,
+                                                 File(), unwritable[0]));
+        EXPECT_EQ(ReadPointFile(mDir.File("out.bin")).points.size(), 12u * 9u);
+        std::remove(mDir.File("out.bin").c_str());
+    }
+}
+
+TEST_F(FindInterestPointsTest, LoadedPointsReplaceTheDetector)
+{
+    const std::string regions = mDir.File("regions.bin");
+    WritePointFile(regions, {{14, 15, 2.5, 0, 7}, {20, 16, 1.5, 0, 3}, {13, 13, 1.0, 0, 1}});
+    const std::unique_ptr<Image> image = MakeImage(40, 30);
+    Oskavi::Util::PropertySet properties =
+        Settings({{"borderWidth", "10"}, {"descriptor", "none"}, {"detector", "nosuch"}});
+    InterestPointFeature pipeline(properties);
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false,
+                                            File(regions, &mLocal, false), File()));
+    const PointFileContents output = ReadPointFile(mDir.File("out.bin"));
+    const PointFileContents input = ReadPointFile(regions);
+    EXPECT_EQ(output.points, input.points);
+    EXPECT_EQ(output.descriptors, input.descriptors);
+
+    // A file to load that is not there: the detector runs, and fails here.
+    LogCapture log;
+    EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out2.bin"), false,
+                                             File("", &mLocal, false), File()));
+    EXPECT_TRUE(log.Has("ERROR", kCategory, "[ERROR] Unknown detector mode: nosuch"));
+    // A file that holds no points: no table, nothing written.
+    LumivexTest::WriteWholeFile(mDir.File("broken.bin"), "BINDESC1CIRCLE  ");
+    EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out2.bin"), false,
+                                             File(mDir.File("broken.bin"), &mLocal, false), File()));
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out2.bin")));
+
+    // A text thrown by the reader passes through, and nothing is left behind.
+    LumivexTest::WriteWholeFile(mDir.File("ellipse.txt"), "YORN1\n0\n1\n<ELLIPSE 1 2 3 4 5>;;\n");
+    EXPECT_THROW(pipeline.FindInterestPoints(image.get(), Quid(), Named("out2.bin"), false,
+                                             File(mDir.File("ellipse.txt"), &mLocal, false), File()),
+                 const char*);
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out2.bin")));
+}
+
+TEST_F(FindInterestPointsTest, KeepLimitedKeepsTheFirstShuffledRowsInTableOrder)
+{
+    const int n = 10 * 8;
+    const std::unique_ptr<Image> image = MakeImage(10, 8);
+    Oskavi::Util::PropertySet all = Settings({{"descriptor", "none"}});
+    InterestPointFeature everything(all);
+    ASSERT_TRUE(everything.FindInterestPoints(image.get(), Quid(), Named("all.bin"), false, File(),
+                                              File()));
+    const PointFileContents full = ReadPointFile(mDir.File("all.bin"));
+    ASSERT_EQ(full.points.size(), static_cast<size_t>(n));
+
+    for (int keep : {-1, 0, n, n + 5, 1, 7, n - 1}) {
+        Oskavi::Util::PropertySet properties =
+            Settings({{"descriptor", "none"}, {"keepLimited", std::to_string(keep)}});
+        InterestPointFeature pipeline(properties);
+        // Two images in a row: the second draws on from where the first left.
+        Oskavi::Util::Random random;
+        for (int image_ = 0; image_ < 2; ++image_) {
+            ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("kept.bin"), false,
+                                                    File(), File()));
+            const PointFileContents kept = ReadPointFile(mDir.File("kept.bin"));
+            std::vector<std::vector<double>> expected = full.points;
+            if (keep >= 1 && keep < n) {
+                std::vector<int> order(n);
+                for (int i = 0; i < n; ++i)
+                    order[i] = i;
+                Oskavi::Util::RandomShuffle(order.begin(), order.end(), random);
+                std::sort(order.begin(), order.begin() + keep);
+                expected.clear();
+                for (int i = 0; i < keep; ++i)
+                    expected.push_back(full.points[order[i]]);
+            }
+            EXPECT_EQ(kept.points, expected) << keep << " image " << image_;
+        }
+    }
+}
+
+TEST_F(FindInterestPointsTest, ClusterInputGathersDescriptorsInsteadOfWriting)
+{
+    const std::string regions = mDir.File("regions.bin");
+    WritePointFile(regions, {{4, 5, 2.5, 0, 7}, {6, 6, 1.5, 0, 3}, {3, 3, 1.0, 0, 1}});
+    const std::unique_ptr<Image> image = MakeImage(10, 8);
+    Oskavi::Util::PropertySet properties =
+        Settings({{"descriptor", "none"}, {"clusterInput", "yes"}, {"keepLimited", "2"}});
+    InterestPointFeature pipeline(properties);
+    LogCapture log;
+    const Quid first(1, 2);
+    const Quid second(3, 4);
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), first, File(), false,
+                                            File(regions, &mLocal, false), File()));
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), second, Named("out.bin"), false,
+                                            File(regions, &mLocal, false), File()));
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out.bin")));
+    EXPECT_EQ(log.Count("WARN"), 0u);
+
+    const FeatureTable* gathered = pipeline.GetClusterInputData();
+    ASSERT_NE(gathered, nullptr);
+    EXPECT_EQ(gathered->GetDefinition().AsString(),
+              "denseall-none_ds_6-1.2_clusterinput_2");
+    ASSERT_EQ(gathered->GetSize(), 4);
+    EXPECT_EQ(gathered->Vectors().GetVectorLength(), 3);
+    const std::vector<std::vector<double>> descriptors = ReadPointFile(regions).descriptors;
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(gathered->Identifiers()[row], row < 2 ? first : second);
+        const double* vector = gathered->Vectors().GetVectorData(row);
+        // Two of the three rows of each image, in table order.
+        bool found = false;
+        for (const std::vector<double>& d : descriptors)
+            found = found || std::equal(d.begin(), d.end(), vector);
+        EXPECT_TRUE(found) << row;
+    }
+}
+
+} // namespace
