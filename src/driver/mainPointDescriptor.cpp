@@ -1,13 +1,31 @@
 #include "driver/mainPointDescriptor.h"
 
+#include "arrays/Quid.h"
+#include "driver/CodebookLoading.h"
+#include "arrays/ReadImage.h"
 #include "foundation/CmdOptions.h"
+#include "foundation/FileName.h"
+#include "foundation/IOBuffer.h"
+#include "foundation/Log.h"
+#include "foundation/PersistencyFile.h"
+#include "foundation/PropertySet.h"
+#include "foundation/RepositoryInFileSystem.h"
+#include "foundation/Timer.h"
 #include "pipeline/InterestPointFeature.h"
 
+#include <exception>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace Oskavi::Sandbox::Yorn {
 
 namespace {
+
+using Core::Feature::InterestPointFeature;
+using Persistency::File;
 
 // Options that stay out of the usage text; names the table does not hold are
 // skipped.
@@ -18,12 +36,142 @@ const char* const sHiddenOptions[] = {
     "surf-spaciality", "surf-subregion-size",
 };
 
+log4cpp::Category& DriverLog()
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Sandbox.yorn.mainLumivex");
+    return sLog;
+}
+
 void AddDriverOptions(CmdOptions& options)
 {
     options.AddOption(0, "data", "path", ".", nullptr, true);
     options.AddOption(0, "override", "", "1", nullptr, false);
     options.AddOption(0, "batch", "", "0", nullptr, false);
     options.AddOption(0, "descriptorReduce", "filename", "", nullptr, false);
+}
+
+// Every option's name and current value, in table order; a name met again
+// replaces the earlier value.
+Util::PropertySet CopyOptions(const CmdOptions& options)
+{
+    Util::PropertySet properties;
+    for (int i = 0; i < options.GetNrOptions(); ++i)
+        properties.Add(options.GetOptionNames()[i], options.GetValue(i));
+    return properties;
+}
+
+// The images of the run: the argument itself, or in batch mode the lines of
+// the list file it names, taken unchanged, without empty lines and lines that
+// start with "#". A list file that cannot be read gives no images (the
+// persistency layer has said why).
+std::vector<std::string> MakeImageList(const std::string& argument, bool batch)
+{
+    if (!batch)
+        return {argument};
+    std::vector<std::string> images;
+    std::unique_ptr<Util::IOBuffer> buffer(
+        Persistency::RepositoryGetFile(argument, false, false).GetReadBuffer());
+    if (!buffer || !buffer->Valid())
+        return images;
+    while (buffer->Available() > 0) {
+        const long long before = buffer->GetPosition();
+        const std::string line = buffer->ReadLine();
+        // A read error moves nothing; asking again would never end.
+        if (buffer->GetPosition() == before)
+            break;
+        if (!line.empty() && line[0] != '#')
+            images.push_back(line);
+    }
+    return images;
+}
+
+// The point file an option names for the image: in batch mode the image's
+// stem followed by ".bin" in the folder the option names, otherwise the
+// option's value itself. Unset (no path, no file system) for an empty option.
+File PointFile(const std::string& option, const std::string& image, bool batch, bool forWrite)
+{
+    if (option.empty())
+        return File();
+    const std::string name = batch ? FileNameConcat(option, FileNameBase(image) + ".bin") : option;
+    return Persistency::RepositoryGetFile(name, forWrite, false);
+}
+
+// Point files written in this run, with the image each was written for: two
+// images of one stem in a batch write the same file, and the later one
+// replaces the earlier one's points.
+class WrittenFiles
+{
+public:
+    void WarnWhenWrittenBefore(const File& file, const std::string& image) const
+    {
+        const auto found = mWrittenFor.find(file.GetPath());
+        if (found == mWrittenFor.end())
+            return;
+        LOG_WARN(DriverLog(), file.GetPath() << " was already written for " << found->second
+                                             << " in this run; " << image
+                                             << " writes it again");
+    }
+
+    void Add(const File& file, const std::string& image)
+    {
+        if (file.Valid())
+            mWrittenFor[file.GetPath()] = image;
+    }
+
+private:
+    std::map<std::string, std::string> mWrittenFor;
+};
+
+// Runs the pipeline on every image in list order; 1 when an image cannot be
+// read (no later image is processed), else 0.
+int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& images,
+               const CmdOptions& options, bool batch, Timer& timer, std::string& current)
+{
+    const std::string loadRegions = options.GetString("loadRegions", "");
+    const std::string saveRegions = options.GetString("saveRegions", "");
+    const std::string output = options.GetString("output", "");
+    WrittenFiles written;
+    for (const std::string& entry : images) {
+        if (entry.empty())
+            continue;
+        current = entry;
+        const File imageFile = Persistency::RepositoryGetFile(entry, false, false);
+        const File loadFile = PointFile(loadRegions, entry, batch, false);
+        const File saveFile = PointFile(saveRegions, entry, batch, true);
+        const File outputFile = PointFile(output, entry, batch, true);
+
+        InterestPointFeature::Image* read = nullptr;
+        Core::Array::ReadFile(read, imageFile);
+        const std::unique_ptr<InterestPointFeature::Image> image(read);
+        if (!image) {
+            LOG_ERROR(DriverLog(),
+                      "[ERROR] Could not read input file: is it really a valid image? " << entry);
+            return 1;
+        }
+        LOG_INFO(DriverLog(), "Loaded " << entry << " at " << Timer::Format(timer.SplitTime()));
+
+        written.WarnWhenWrittenBefore(saveFile, entry);
+        written.WarnWhenWrittenBefore(outputFile, entry);
+        if (pipeline.FindInterestPoints(image.get(), Oskavi::Quid(), outputFile, false, loadFile,
+                                        saveFile)) {
+            written.Add(saveFile, entry);
+            written.Add(outputFile, entry);
+        } else {
+            LOG_ERROR(DriverLog(), "Extracting interest points/descriptors failed somehow.");
+        }
+    }
+    return 0;
+}
+
+// A text thrown below the driver ends the run in order: the files written so
+// far stay, and the image it came from is named.
+int StopOnThrown(const std::string& text, const std::string& current)
+{
+    if (current.empty())
+        LOG_ERROR(DriverLog(), "Stopped before the first image: " << text);
+    else
+        LOG_ERROR(DriverLog(), "Stopped at " << current << ": " << text);
+    return 1;
 }
 
 } // namespace
@@ -43,6 +191,29 @@ int mainLumivex(int argc, char** argv)
 
     if (!options->ParseArgs(argc, argv, "filename", 1))
         return 1;
+
+    // The pipeline points at the settings for the whole run.
+    Util::PropertySet properties = CopyOptions(*options);
+    const bool batch = options->GetBool("batch");
+    Timer timer(1);
+    timer.Start();
+    const std::unique_ptr<InterestPointFeature> pipeline(new InterestPointFeature(properties));
+
+    std::string current;
+    try {
+        // A codebook that cannot serve the codebook mode has said why.
+        if (!LoadCodebook(properties, *pipeline, timer))
+            return 1;
+        const std::vector<std::string> images = MakeImageList(options->GetArgument(0), batch);
+        const int status = ExtractAll(*pipeline, images, *options, batch, timer, current);
+        if (status != 0)
+            return status;
+    } catch (const char* text) {
+        return StopOnThrown(text, current);
+    } catch (const std::exception& error) {
+        return StopOnThrown(error.what(), current);
+    }
+    LOG_INFO(DriverLog(), "Completed in " << Timer::Format(timer.SplitTime()));
     return 0;
 }
 

@@ -1,8 +1,14 @@
+#include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -31,7 +37,7 @@ TEST(Driver, ExitStatusOfTheCommandLine)
         {{"a.jpg", "--nosuch"}, 1, "\nUsage : "},
         {{"a.jpg", "--version"}, 1, "\nUsage : "},
         {{"--verb", "-1", "a.jpg"}, 1, "\nUsage : "},
-        {{"--verb", "2", "a.jpg"}, 0, ""},
+        {{"--verb", "2", "nil"}, 0, ""},
         {{"--batch", "nil"}, 0, ""},
     };
     for (const Case& c : cases) {
@@ -138,7 +144,7 @@ TEST(Driver, ErrorLogAndExitStatus)
         bool usagePrinted;
     };
     const Case cases[] = {
-        {{"a.jpg"}, nullptr, 0, "", false},
+        {{"nil"}, nullptr, 0, "", false},
         {{"a.jpg", "--bad"}, nullptr, 1, "- [Oskavi.CmdOptions ] Unknown option --bad\n", true},
         {{"-h"}, nullptr, 1, "- [Oskavi.CmdOptions ] help\n", true},
         {{}, nullptr, 1, "- [Oskavi.CmdOptions ] Need more arguments: 0 found, 1 expected\n", true},
@@ -148,7 +154,7 @@ TEST(Driver, ErrorLogAndExitStatus)
         {{"--exitOnErrorLogged", "a.jpg", "--bad"}, nullptr, 42,
          "- [Oskavi.CmdOptions ] Unknown option --bad\n", false},
         {{"--exitOnErrorLogged", "--help"}, nullptr, 42, "- [Oskavi.CmdOptions ] help\n", false},
-        {{"--exitOnErrorLogged", "a.jpg"}, nullptr, 0, "", false},
+        {{"--exitOnErrorLogged", "nil"}, nullptr, 0, "", false},
         {{"a.jpg", "--bad"}, "exitOnErrorLogged yes\n", 42, "- [Oskavi.CmdOptions ] Unknown option --bad\n", false},
         {{"a.jpg", "--bad"}, "exitOnErrorLogged true\nlogPriority ERROR\n", 42,
          "- [Oskavi.CmdOptions ] Unknown option --bad\n", false},
@@ -191,7 +197,7 @@ TEST(Driver, UnwritableErrorLogEndsTheRun)
               "WARNING [LogSystem] failed to open errors.log for writing. You can 1) use log properties to "
               "write to another file; 2) run in another folder; 3) use option noErrorLog to not log to "
               "errors.log.\nShutting down for now...\n");
-    result = RunLumivex({"a.jpg", "--noErrorLog"}, dir.Path());
+    result = RunLumivex({"nil", "--noErrorLog"}, dir.Path());
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
 }
@@ -226,6 +232,263 @@ TEST(Driver, LoggingSetUpFromFiles)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(Contains(result.err, "WARNING [LogSystem] invalid log layout \"%Q\"")) << result.err;
     EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] Unknown option --bad\n")) << result.out;
+}
+
+// The run's tests work on copies of the fixtures in their own folder, named
+// as the run should see them.
+void CopyFixture(const TempDir& dir, const std::string& fixture, const std::string& name)
+{
+    const std::string folder = name.substr(0, name.find_last_of('/') + 1);
+    if (!folder.empty())
+        ::mkdir(dir.File(folder).c_str(), 0755);
+    LumivexTest::WriteWholeFile(dir.File(name),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile(fixture)));
+}
+
+// The unsigned 32-bit numbers of a BINDESC1 header after its 16 type bytes:
+// values per point, descriptor length, points, bytes per value.
+std::vector<std::uint32_t> BinaryHeaderCounts(const std::string& bytes)
+{
+    std::vector<std::uint32_t> counts(4, 0);
+    if (bytes.size() >= 32)
+        std::memcpy(counts.data(), bytes.data() + 16, 16);
+    return counts;
+}
+
+// Equal as far as YORN1's six significant digits carry.
+void ExpectNearRows(const std::vector<std::vector<double>>& actual,
+                    const std::vector<std::vector<double>>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t r = 0; r < actual.size(); ++r) {
+        ASSERT_EQ(actual[r].size(), expected[r].size()) << what << " row " << r;
+        for (size_t c = 0; c < actual[r].size(); ++c)
+            ASSERT_NEAR(actual[r][c], expected[r][c], 1e-5 * std::max(1.0, std::fabs(expected[r][c])))
+                << what << " row " << r << " column " << c;
+    }
+}
+
+TEST(Driver, ExitStatusOfTheRun)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitStatus;
+        bool completed;
+        std::string errorLog;
+    };
+    const std::string unknown =
+        "- [Oskavi.Core.Feature.InterestPointFeature ] [ERROR] Unknown detector mode: nosuch\n";
+    const std::string failed =
+        "- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed somehow.\n";
+    const Case cases[] = {
+        {{"nil"}, 0, true, ""},
+        {{"empty", "--output", "out.bin"}, 0, true, ""},
+        {{"small.jpg", "--detector", "nosuch"}, 0, true, unknown + failed},
+        {{"small.jpg", "--detector", "nosuch", "--exitOnErrorLogged"}, 42, false, unknown},
+        {{"missing.jpg"}, 1, false,
+         "- [Oskavi.Persistency.FileSystem ] Unable to find missing.jpg in path \n"
+         "- [Oskavi.Core.Array.ReadFile ] Don't know how to read \n"
+         "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it really a valid "
+         "image? missing.jpg\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        const LumivexTest::ProcessResult result = RunLumivex(c.args, dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.args[0];
+        EXPECT_EQ(Contains(result.out, "INFO  [Sandbox.yorn.mainLumivex ] Completed in 0h0m"),
+                  c.completed)
+            << c.args[0] << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << c.args[0];
+        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),
+                  (std::vector<std::string>{"errors.log", "small.jpg"}))
+            << c.args[0];
+    }
+}
+
+TEST(Driver, UnreadableImageStopsTheBatch)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "first.jpg");
+    CopyFixture(dir, "truncated.jpg", "second.jpg");
+    CopyFixture(dir, "rocket_small.jpg", "third.jpg");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "first.jpg\nsecond.jpg\nthird.jpg\n");
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"list.txt", "--batch", "--detector", "dense", "--output", "out"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"first.bin"});
+    EXPECT_TRUE(Contains(result.out, "Loaded first.jpg at ")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "third.jpg")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "Completed in")) << result.out;
+    EXPECT_TRUE(Contains(ErrorLogMessages(dir),
+                         "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                         "really a valid image? second.jpg\n"))
+        << ErrorLogMessages(dir);
+}
+
+TEST(Driver, SiftAtHarrisLaplacePointsInBothFormats)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::ProcessResult result =
+        RunLumivex({"small.jpg", "--descriptor", "sift", "--outputFormat", "binary", "--output",
+                    "sift.bin", "--saveRegions", "regions.bin"},
+                   dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+
+    const std::string bytes = LumivexTest::ReadWholeFile(dir.File("sift.bin"));
+    EXPECT_EQ(bytes.substr(0, 16), "BINDESC1CIRCLE  ");
+    const std::vector<std::uint32_t> counts = BinaryHeaderCounts(bytes);
+    const std::uint32_t n = counts[2];
+    EXPECT_GT(n, 10u);
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{5, 128, n, 8}));
+    EXPECT_EQ(bytes.size(), 32u + 8u * n * (5u + 128u));
+    const LumivexTest::PointFileContents sift = LumivexTest::ReadPointFile(dir.File("sift.bin"));
+    ASSERT_EQ(sift.points.size(), n);
+    for (const std::vector<double>& point : sift.points) {
+        // Positions in the 160 x 106 image, counted from 1.
+        EXPECT_GE(point[0], 1.0);
+        EXPECT_LE(point[0], 160.0);
+        EXPECT_GE(point[1], 1.0);
+        EXPECT_LE(point[1], 106.0);
+        EXPECT_GT(point[2], 0.0);
+    }
+
+    // The saved regions are the same points, without descriptors.
+    const std::string regionBytes = LumivexTest::ReadWholeFile(dir.File("regions.bin"));
+    EXPECT_EQ(BinaryHeaderCounts(regionBytes), (std::vector<std::uint32_t>{5, 0, n, 8}));
+    EXPECT_EQ(regionBytes.size(), 32u + 8u * n * 5u);
+    EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("regions.bin")).points, sift.points);
+
+    // Loaded instead of detected, written as text: the same points and
+    // descriptors, to the digits YORN1 keeps.
+    result = RunLumivex({"small.jpg", "--loadRegions", "regions.bin", "--descriptor", "sift",
+                         "--output", "sift.txt"},
+                        dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string text = LumivexTest::ReadWholeFile(dir.File("sift.txt"));
+    EXPECT_EQ(text.rfind("YORN1\n128\n" + std::to_string(n) + "\n<CIRCLE ", 0), 0u) << text.substr(0, 40);
+    const LumivexTest::PointFileContents yorn = LumivexTest::ReadPointFile(dir.File("sift.txt"));
+    EXPECT_EQ(yorn.regionType, "CIRCLE");
+    ExpectNearRows(yorn.points, sift.points, "points");
+    ExpectNearRows(yorn.descriptors, sift.descriptors, "descriptors");
+}
+
+TEST(Driver, BorderAndSubsampling)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    // Every pixel of the region inside a border of 10: (0, 0) of the region
+    // is written as (11, 11).
+    LumivexTest::ProcessResult result =
+        RunLumivex({"small.jpg", "--detector", "denseall", "--borderWidth", "10", "--outputFormat",
+                    "binary", "--output", "border.bin"},
+                   dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const LumivexTest::PointFileContents border = LumivexTest::ReadPointFile(dir.File("border.bin"));
+    ASSERT_EQ(border.points.size(), 140u * 86u);
+    EXPECT_EQ(border.points.front(), (std::vector<double>{11, 11, 1.2, 0, 0}));
+    EXPECT_EQ(border.points.back(), (std::vector<double>{150, 96, 1.2, 0, 0}));
+
+    // keepLimited keeps that many of the points, in their order, the same
+    // ones for the same seed.
+    const std::vector<std::string> dense = {"small.jpg", "--detector", "dense", "--descriptor",
+                                            "none", "--outputFormat", "binary"};
+    auto run = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = dense;
+        args.insert(args.end(), more.begin(), more.end());
+        const LumivexTest::ProcessResult r = RunLumivex(args, dir.Path());
+        EXPECT_EQ(r.exitStatus, 0) << r.out;
+    };
+    run({"--output", "all.bin"});
+    run({"--output", "kept1.bin", "--keepLimited", "25", "--noRandomizeSeed"});
+    run({"--output", "kept2.bin", "--keepLimited", "25", "--noRandomizeSeed"});
+    const auto all = LumivexTest::ReadPointFile(dir.File("all.bin")).points;
+    const auto kept = LumivexTest::ReadPointFile(dir.File("kept1.bin")).points;
+    ASSERT_EQ(all.size(), 27u * 18u);
+    ASSERT_EQ(kept.size(), 25u);
+    EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("kept2.bin")).points, kept);
+    size_t at = 0;
+    for (const std::vector<double>& point : kept) {
+        while (at < all.size() && all[at] != point)
+            ++at;
+        EXPECT_LT(at, all.size()) << "kept point not in order";
+    }
+}
+
+TEST(Driver, BatchNamesPointFilesAfterTheImageStems)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "photos/a.jpg");
+    CopyFixture(dir, "palette_gray.png", "x.y/img.png");
+    CopyFixture(dir, "rocket_small.jpg", "img.tar.jpg");
+    CopyFixture(dir, "palette_gray.png", " c.png");
+    CopyFixture(dir, "palette_gray.png", "other/a.png");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"),
+                                "photos/a.jpg\n\n#b.jpg\nx.y/img.png\nimg.tar.jpg\n c.png\n"
+                                "other/a.png\n");
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--batch", "list.txt", "--detector", "dense", "--outputFormat", "binary",
+                    "--output", "out", "--saveRegions", "regions/"},
+                   dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    const std::vector<std::string> written = {" c.bin", "a.bin", "img.bin", "img.tar.bin"};
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), written);
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("regions")), written);
+    // The second image of stem "a" replaced the first one's points, and said so.
+    EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out/a.bin")).points.size(), 4u);
+    EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out/img.tar.bin")).points.size(), 27u * 18u);
+    const std::string out = LumivexTest::StripLogTimeStamps(result.out);
+    EXPECT_TRUE(Contains(out, "WARN  [Sandbox.yorn.mainLumivex ] out/a.bin was already written for "
+                              "photos/a.jpg in this run; other/a.png writes it again\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, "WARN  [Sandbox.yorn.mainLumivex ] regions/a.bin was already written "
+                              "for photos/a.jpg in this run; other/a.png writes it again\n"))
+        << out;
+    EXPECT_FALSE(Contains(out, "b.jpg")) << out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+}
+
+TEST(Driver, ThrownTextStopsTheRunInOrder)
+{
+    TempDir dir;
+    CopyFixture(dir, "palette_gray.png", "a.png");
+    CopyFixture(dir, "palette_gray.png", "b.png");
+    CopyFixture(dir, "palette_gray.png", "c.png");
+    ::mkdir(dir.File("regions").c_str(), 0755);
+    LumivexTest::WriteWholeFile(dir.File("regions/a.bin"), "YORN1\n0\n1\n<CIRCLE 2 2 1 0 0>;;\n");
+    LumivexTest::WriteWholeFile(dir.File("regions/b.bin"), "YORN1\n0\n1\n<ELLIPSE 2 2 1 0 0>;;\n");
+    LumivexTest::WriteWholeFile(dir.File("regions/c.bin"), "YORN1\n0\n1\n<CIRCLE 2 2 1 0 0>;;\n");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.png\nb.png\nc.png\n");
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--batch", "list.txt", "--loadRegions", "regions", "--output", "out"},
+                   dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"a.bin"});
+    EXPECT_TRUE(Contains(ErrorLogMessages(dir),
+                         "- [Sandbox.yorn.mainLumivex ] Stopped at b.png: Unsupported "
+                         "serialization type!\n"))
+        << ErrorLogMessages(dir);
+    EXPECT_FALSE(Contains(result.out, "Completed in")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "Loaded c.png")) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Driver, PointFileThatCannotBeWrittenFailsTheImage)
+{
+    if (!LumivexTest::PathExists("/dev/full"))
+        GTEST_SKIP() << "no full device";
+    TempDir dir;
+    CopyFixture(dir, "palette_gray.png", "a.png");
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"a.png", "--detector", "dense", "--output", "/dev/full"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir),
+              "- [Oskavi.Util.IOBufferFile ] Failed to complete /dev/full\n"
+              "- [Oskavi.Core.Feature.InterestPointFeature ] Could not write the point file /dev/full\n"
+              "- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed somehow.\n");
 }
 
 } // namespace
