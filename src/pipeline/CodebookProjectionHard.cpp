@@ -21,12 +21,10 @@ bool InterestPointFeature::ProjectHardMatrix(std::vector<Vector::VectorTem<doubl
 {
     Timer timer(1);
     std::unique_ptr<Matrix> product;
-    Matrix* measured = ReducedDescriptors(descriptors, mReduction, product);
+    Matrix* measured =
+        ReducedDescriptors(descriptors, mReduction, mCodebook, product, timer, sLog, true);
     if (!measured)
         return false;
-    LOG_DEBUG(sLog, measured->Height() << " " << measured->Width());
-    LOG_DEBUG(sLog, mCodebook->Height() << " " << mCodebook->Width());
-    LOG_DEBUG(sLog, "Codebook projection (init) took: " << Timer::Format(timer.SplitTime()));
 
     std::unique_ptr<Matrix> nearest(Core::Matrix::VectorQuantize(measured, mCodebook));
     if (!nearest)
@@ -54,10 +52,10 @@ bool InterestPointFeature::ProjectHardIndex(Matrix* descriptors, PointDescriptor
 {
     Timer timer(1);
     std::unique_ptr<Matrix> product;
-    Matrix* measured = ReducedDescriptors(descriptors, mReduction, product);
+    Matrix* measured =
+        ReducedDescriptors(descriptors, mReduction, mCodebook, product, timer, sLog, false);
     if (!measured)
         return false;
-    LOG_DEBUG(sLog, "Codebook projection (init) took: " << Timer::Format(timer.SplitTime()));
 
     std::unique_ptr<Matrix> nearest(Core::Matrix::VectorQuantize(measured, mCodebook));
     if (!nearest)

@@ -3,7 +3,6 @@
 
 #include "pipeline/InterestPointFeature.h"
 
-#include "arrays/MatNorm2Dist.h"
 #include "arrays/VectorQuantize.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
@@ -57,12 +56,10 @@ bool InterestPointFeature::ProjectUNC(std::vector<Vector::VectorTem<double>*>& c
 {
     Timer timer(1);
     std::unique_ptr<Matrix> product;
-    Matrix* measured = ReducedDescriptors(descriptors, mReduction, product);
+    Matrix* measured =
+        ReducedDescriptors(descriptors, mReduction, mCodebook, product, timer, sLog, true);
     if (!measured)
         return false;
-    LOG_DEBUG(sLog, measured->Height() << " " << measured->Width());
-    LOG_DEBUG(sLog, mCodebook->Height() << " " << mCodebook->Width());
-    LOG_DEBUG(sLog, "Codebook projection (init) took: " << Timer::Format(timer.SplitTime()));
 
     const std::int64_t k = mCodebook->Height();
     const std::int64_t points =
@@ -87,12 +84,7 @@ bool InterestPointFeature::ProjectUNC(std::vector<Vector::VectorTem<double>*>& c
 
     for (std::int64_t start = 0; start < points; start += block) {
         const std::int64_t rows = std::min(block, points - start);
-        std::unique_ptr<Matrix> distances;
-        {
-            std::unique_ptr<Matrix> view = RowBlockView(measured, start, rows);
-            distances.reset(Core::Matrix::MatNorm2DistTransposed(
-                static_cast<const Matrix*>(view.get()), static_cast<const Matrix*>(mCodebook)));
-        }
+        std::unique_ptr<Matrix> distances = BlockDistances(measured, start, rows, mCodebook);
         if (!distances)
             return false;
         LOG_DEBUG(sLog, "Codebook projection (matrix) took: " << Timer::Format(timer.SplitTime()));

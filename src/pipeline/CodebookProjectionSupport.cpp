@@ -1,6 +1,8 @@
 #include "pipeline/CodebookProjectionSupport.h"
 
 #include "arrays/MatMul.h"
+#include "arrays/MatNorm2Dist.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 #include <climits>
@@ -88,23 +90,38 @@ void AcceptingCells(const std::vector<Geometry::InterestPointSelector*>& selecto
 
 Array::Array2dScalarReal64* ReducedDescriptors(Array::Array2dScalarReal64* descriptors,
                                                const Array::Array2dScalarReal64* reduction,
-                                               std::unique_ptr<Array::Array2dScalarReal64>& product)
+                                               const Array::Array2dScalarReal64* codebook,
+                                               std::unique_ptr<Array::Array2dScalarReal64>& product,
+                                               Timer& timer, log4cpp::Category& log,
+                                               bool logSizes)
 {
-    if (!reduction)
-        return descriptors;
-    product.reset(Core::Matrix::MatMul(static_cast<const Array::Array2dScalarReal64*>(descriptors),
-                                       reduction));
-    return product.get();
+    Array::Array2dScalarReal64* measured = descriptors;
+    if (reduction) {
+        product.reset(Core::Matrix::MatMul(
+            static_cast<const Array::Array2dScalarReal64*>(descriptors), reduction));
+        measured = product.get();
+        if (!measured)
+            return nullptr;
+    }
+    if (logSizes) {
+        LOG_DEBUG(log, measured->Height() << " " << measured->Width());
+        LOG_DEBUG(log, codebook->Height() << " " << codebook->Width());
+    }
+    LOG_DEBUG(log, "Codebook projection (init) took: " << Timer::Format(timer.SplitTime()));
+    return measured;
 }
 
-std::unique_ptr<Array::Array2dScalarReal64> RowBlockView(Array::Array2dScalarReal64* matrix,
-                                                          std::int64_t start, std::int64_t rows)
+std::unique_ptr<Array::Array2dScalarReal64>
+BlockDistances(Array::Array2dScalarReal64* descriptors, std::int64_t start, std::int64_t rows,
+               const Array::Array2dScalarReal64* codebook)
 {
-    // A border of the matrix becomes the view's border, so the view's rows
-    // are found where the matrix has them.
-    const std::int64_t borderWidth = matrix->BorderWidth();
-    return std::make_unique<Array::Array2dScalarReal64>(
-        matrix->Width(), rows, borderWidth, 0, matrix->PixelPtr(-borderWidth, start), true);
+    // A view of the block's rows in place; a border of the matrix becomes the
+    // view's border, so its rows are found where the matrix has them.
+    const std::int64_t borderWidth = descriptors->BorderWidth();
+    const Array::Array2dScalarReal64 view(descriptors->Width(), rows, borderWidth, 0,
+                                          descriptors->PixelPtr(-borderWidth, start), true);
+    return std::unique_ptr<Array::Array2dScalarReal64>(
+        Core::Matrix::MatNorm2DistTransposed(&view, codebook));
 }
 
 } // namespace Feature

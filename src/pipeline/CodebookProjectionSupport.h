@@ -6,6 +6,9 @@
 
 #include "arrays/Array2dTem.h"
 #include "arrays/InterestPointSelector.h"
+#include "foundation/Timer.h"
+
+#include <log4cpp/Category.hh>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -33,13 +36,22 @@ void AcceptingCells(const std::vector<Geometry::InterestPointSelector*>& selecto
 // The descriptors the projection measures: the matrix itself without a
 // reduction matrix, else the product descriptors x reduction, new and held by
 // `product`. Null when the product cannot be made (MatMul has said why).
+// Then logs at DEBUG on `log`: with logSizes the height and width of the
+// measured descriptors and of the codebook, and "Codebook projection (init)
+// took: " with the time on the timer.
 Array::Array2dScalarReal64* ReducedDescriptors(Array::Array2dScalarReal64* descriptors,
                                                const Array::Array2dScalarReal64* reduction,
-                                               std::unique_ptr<Array::Array2dScalarReal64>& product);
+                                               const Array::Array2dScalarReal64* codebook,
+                                               std::unique_ptr<Array::Array2dScalarReal64>& product,
+                                               Timer& timer, log4cpp::Category& log,
+                                               bool logSizes);
 
-// A wrapper over rows start .. start + rows - 1 of the matrix, without copying.
-std::unique_ptr<Array::Array2dScalarReal64> RowBlockView(Array::Array2dScalarReal64* matrix,
-                                                          std::int64_t start, std::int64_t rows);
+// The distances between rows start .. start + rows - 1 of the descriptors and
+// every codeword, one row per descriptor; null when they cannot be computed
+// (logged).
+std::unique_ptr<Array::Array2dScalarReal64>
+BlockDistances(Array::Array2dScalarReal64* descriptors, std::int64_t start, std::int64_t rows,
+               const Array::Array2dScalarReal64* codebook);
 
 // The codewords that the four passes of the signature encodings choose, in
 // pass order, from a row of k distances. A pass takes the first codeword whose

@@ -491,4 +491,63 @@ TEST(Driver, PointFileThatCannotBeWrittenFailsTheImage)
               "- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed somehow.\n");
 }
 
+TEST(Driver, CodebookWritesOneHistogramPerPyramidCell)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::ProcessResult result = RunLumivex(
+        {"small.jpg", "--descriptor", "sift", "--outputFormat", "binary", "--output", "sift.bin"},
+        dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const LumivexTest::PointFileContents sift = LumivexTest::ReadPointFile(dir.File("sift.bin"));
+    const std::size_t k = sift.descriptors.size();
+    ASSERT_GT(k, 4u);
+    // Every descriptor is its own nearest codeword only when no two are equal.
+    std::vector<std::vector<double>> sorted = sift.descriptors;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+
+    // The image's own descriptors as codebook: each point votes for its own
+    // codeword, so the whole-image cell holds 1/k everywhere and each
+    // codeword lands in exactly one quadrant, with equal shares there.
+    result = RunLumivex({"small.jpg", "--descriptor", "sift", "--codebook", "sift.bin",
+                         "--pointSelector", "pyramid-1x1-2x2", "--outputFormat", "binary",
+                         "--output", "cells.bin"},
+                        dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+    const LumivexTest::PointFileContents cells = LumivexTest::ReadPointFile(dir.File("cells.bin"));
+    ASSERT_EQ(cells.descriptorLength, static_cast<int>(k));
+    ASSERT_EQ(cells.descriptors.size(), 5u);
+    // A cell row's point is (0, 0), written 1-based like every position.
+    for (const std::vector<double>& point : cells.points)
+        EXPECT_EQ(point, (std::vector<double>{1, 1, 0, 0, 0}));
+    for (std::size_t w = 0; w < k; ++w)
+        EXPECT_NEAR(cells.descriptors[0][w], 1.0 / k, 1e-15) << "codeword " << w;
+    std::vector<int> quadrants(k, 0);
+    for (std::size_t c = 1; c < 5; ++c) {
+        const std::vector<double>& cell = cells.descriptors[c];
+        const std::size_t members = k - std::count(cell.begin(), cell.end(), 0.0);
+        for (std::size_t w = 0; w < k; ++w) {
+            if (cell[w] == 0.0)
+                continue;
+            ++quadrants[w];
+            EXPECT_NEAR(cell[w], 1.0 / members, 1e-15) << "cell " << c << " codeword " << w;
+        }
+    }
+    EXPECT_EQ(quadrants, std::vector<int>(k, 1));
+
+    // Codewords of another length stop the run at the first image.
+    LumivexTest::WriteWholeFile(dir.File("short.txt"), "YORN1\n2\n1\n<CIRCLE 1 1 1 0 0>; 0 1;\n");
+    result = RunLumivex({"small.jpg", "--descriptor", "sift", "--codebook", "short.txt",
+                         "--output", "short.bin"},
+                        dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_FALSE(LumivexTest::PathExists(dir.File("short.bin")));
+    EXPECT_TRUE(Contains(ErrorLogMessages(dir),
+                         "- [Sandbox.yorn.mainLumivex ] Stopped at small.jpg: Dimensionality "
+                         "mismatch!\n"))
+        << ErrorLogMessages(dir);
+}
+
 } // namespace
