@@ -29,13 +29,21 @@ template <int G, bool First>
                                            const double* k, std::int64_t count)
 {
     const double* __restrict p0 = in[0];
-    const double* __restrict p1 = G > 1 ? in[1] : in[0];
-    const double* __restrict p2 = G > 2 ? in[2] : in[0];
-    const double* __restrict p3 = G > 3 ? in[3] : in[0];
+    const double* __restrict p1 = in[G > 1 ? 1 : 0];
+    const double* __restrict p2 = in[G > 2 ? 2 : 0];
+    const double* __restrict p3 = in[G > 3 ? 3 : 0];
+    const double* __restrict p4 = in[G > 4 ? 4 : 0];
+    const double* __restrict p5 = in[G > 5 ? 5 : 0];
+    const double* __restrict p6 = in[G > 6 ? 6 : 0];
+    const double* __restrict p7 = in[G > 7 ? 7 : 0];
     const double k0 = k[0];
-    const double k1 = G > 1 ? k[1] : 0.0;
-    const double k2 = G > 2 ? k[2] : 0.0;
-    const double k3 = G > 3 ? k[3] : 0.0;
+    const double k1 = k[G > 1 ? 1 : 0];
+    const double k2 = k[G > 2 ? 2 : 0];
+    const double k3 = k[G > 3 ? 3 : 0];
+    const double k4 = k[G > 4 ? 4 : 0];
+    const double k5 = k[G > 5 ? 5 : 0];
+    const double k6 = k[G > 6 ? 6 : 0];
+    const double k7 = k[G > 7 ? 7 : 0];
 #pragma GCC ivdep
     for (std::int64_t x = 0; x < count; ++x) {
         double s = First ? 0.0 : dst[x];
@@ -46,7 +54,33 @@ template <int G, bool First>
             s += k2 * p2[x];
         if constexpr (G > 3)
             s += k3 * p3[x];
+        if constexpr (G > 4)
+            s += k4 * p4[x];
+        if constexpr (G > 5)
+            s += k5 * p5[x];
+        if constexpr (G > 6)
+            s += k6 * p6[x];
+        if constexpr (G > 7)
+            s += k7 * p7[x];
         dst[x] = s;
+    }
+}
+
+// Adds taps [i, i + group) of the kernel to dst; group is 1 to 8.
+template <bool First>
+[[gnu::always_inline]] inline void AddTapGroup(double* dst, const double* const* in,
+                                               const double* k, std::int64_t group,
+                                               std::int64_t count)
+{
+    switch (group) {
+    case 8: AddTaps<8, First>(dst, in, k, count); break;
+    case 7: AddTaps<7, First>(dst, in, k, count); break;
+    case 6: AddTaps<6, First>(dst, in, k, count); break;
+    case 5: AddTaps<5, First>(dst, in, k, count); break;
+    case 4: AddTaps<4, First>(dst, in, k, count); break;
+    case 3: AddTaps<3, First>(dst, in, k, count); break;
+    case 2: AddTaps<2, First>(dst, in, k, count); break;
+    default: AddTaps<1, First>(dst, in, k, count); break;
     }
 }
 
@@ -61,27 +95,15 @@ template <class RowOf>
             dst[x] = 0.0;
         return;
     }
-    const double* in[4];
-    for (std::int64_t i = 0; i < taps; i += 4) {
-        const std::int64_t group = taps - i < 4 ? taps - i : 4;
+    const double* in[8];
+    for (std::int64_t i = 0; i < taps; i += 8) {
+        const std::int64_t group = taps - i < 8 ? taps - i : 8;
         for (std::int64_t j = 0; j < group; ++j)
             in[j] = rowOf(i + j);
-        const double* k = kernel + i;
-        if (i == 0) {
-            switch (group) {
-            case 4: AddTaps<4, true>(dst, in, k, count); break;
-            case 3: AddTaps<3, true>(dst, in, k, count); break;
-            case 2: AddTaps<2, true>(dst, in, k, count); break;
-            default: AddTaps<1, true>(dst, in, k, count); break;
-            }
-        } else {
-            switch (group) {
-            case 4: AddTaps<4, false>(dst, in, k, count); break;
-            case 3: AddTaps<3, false>(dst, in, k, count); break;
-            case 2: AddTaps<2, false>(dst, in, k, count); break;
-            default: AddTaps<1, false>(dst, in, k, count); break;
-            }
-        }
+        if (i == 0)
+            AddTapGroup<true>(dst, in, kernel + i, group, count);
+        else
+            AddTapGroup<false>(dst, in, kernel + i, group, count);
     }
 }
 
