@@ -5,7 +5,8 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$top/build/release"
+# The program alone: the tests and benchmarks are test.sh's to build.
+LUMIVEX_TARGET=lumivex "$top/scripts/build.sh" "$top/build/release"
 
 # The run logs into its working folder (errors.log), so it runs in its own.
 out="$top/build/demo"
