@@ -11,8 +11,12 @@ Number ReadNumber(const std::string& text)
 {
     // A failed extraction stores 0 (and an out-of-range one the nearest
     // limit), so the value is always defined.
+    // One stream per thread, reset for every text: making a stream (and its
+    // locale) costs more than reading the number.
+    thread_local std::istringstream in;
+    in.clear();
+    in.str(text);
     Number value = 0;
-    std::istringstream in(text);
     in >> value;
     return value;
 }
