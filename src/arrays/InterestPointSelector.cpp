@@ -8,13 +8,13 @@ namespace Oskavi {
 namespace Core {
 namespace Geometry {
 
-InterestPointSelector::InterestPointSelector(std::string spec, int border)
+InterestPointSelector::InterestPointSelector(std::string config, int border)
 {
     const char* unknown = "Unknown pointSelector";
-    if (spec.empty())
+    if (config.empty())
         throw unknown;
-    Util::StringParser parser(spec, 1);
-    if (spec[0] == 'P') {
+    Util::StringParser parser(config, 1);
+    if (config[0] == 'P') {
         mNx = parser.GetInt('x', false, true);
         mNy = parser.GetInt('#', false, true);
         mCell = parser.GetInt(' ', false, true);
@@ -22,7 +22,7 @@ InterestPointSelector::InterestPointSelector(std::string spec, int border)
         if (mNx < 1 || mNy < 1)
             throw unknown;
         mIsPyramid = true;
-    } else if (spec[0] == 'B') {
+    } else if (config[0] == 'B') {
         // Bounds are kept in the coordinates Accept receives.
         mXmin = parser.GetDouble('#', true, true) - 1 - border;
         mXmax = parser.GetDouble('/', true, true) - 1 - border;

@@ -15,10 +15,10 @@ namespace Geometry {
 class InterestPointSelector final
 {
 public:
-    // Throws the text "Unknown pointSelector" (a const char*) for a spec of
+    // Throws the text "Unknown pointSelector" (a const char*) for a config of
     // neither kind, and for a pyramid grid with fewer than one cell across or
     // down, which could select nothing.
-    InterestPointSelector(std::string spec, int border);
+    InterestPointSelector(std::string config, int border);
 
     // Whether point (x, y) of an image of width x height pixels is selected.
     virtual bool Accept(int x, int y, int width, int height);

@@ -34,7 +34,7 @@ TEST(InterestPointSelector, PyramidCells)
 {
     struct Case
     {
-        const char* spec;
+        const char* config;
         int width, height;
         const char* ranges;
     } cases[] = {
@@ -46,9 +46,9 @@ TEST(InterestPointSelector, PyramidCells)
         {"P 2x 2# 1 and more", 10, 10, "5-9 0-4"},
     };
     for (const Case& c : cases) {
-        InterestPointSelector s(c.spec, 7);
+        InterestPointSelector s(c.config, 7);
         EXPECT_TRUE(s.IsPyramid());
-        EXPECT_EQ(AcceptedRanges(s, c.width, c.height), c.ranges) << c.spec;
+        EXPECT_EQ(AcceptedRanges(s, c.width, c.height), c.ranges) << c.config;
     }
 }
 
@@ -93,12 +93,12 @@ TEST(InterestPointSelector, Boxes)
 
 TEST(InterestPointSelector, RefusedSpecs)
 {
-    for (const char* spec : {"", "X1x1#0", "p1x1#0", "P0x2#0", "P2x0#1", "Pyramid-1x1", "Px#"}) {
+    for (const char* config : {"", "X1x1#0", "p1x1#0", "P0x2#0", "P2x0#1", "Pyramid-1x1", "Px#"}) {
         try {
-            InterestPointSelector s(spec, 0);
-            ADD_FAILURE() << "accepted " << spec;
+            InterestPointSelector s(config, 0);
+            ADD_FAILURE() << "accepted " << config;
         } catch (const char* text) {
-            EXPECT_STREQ(text, "Unknown pointSelector") << spec;
+            EXPECT_STREQ(text, "Unknown pointSelector") << config;
         }
     }
 }
