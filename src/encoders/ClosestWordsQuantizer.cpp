@@ -1,8 +1,8 @@
 #include "encoders/ClosestWordsQuantizer.h"
 
-#include "arrays/MatNorm2Dist.h"
 #include "arrays/VectorQuantize.h"
 #include "foundation/Log.h"
+#include "pipeline/CodebookProjectionSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,8 +73,8 @@ SpatialQuantizer::ResultSet* ClosestWordsQuantizer::Quantize(PointDescriptorTabl
     const std::int64_t block = Core::Matrix::VectorQuantizeBlockRows(k);
     for (std::int64_t start = 0; start < n; start += block) {
         const std::int64_t rows = std::min<std::int64_t>(block, n - start);
-        Matrix view(descriptors->Width(), rows, 0, 0, descriptors->RowPtr(start), true);
-        std::unique_ptr<Matrix> distances(Core::Matrix::MatNorm2DistTransposed(&view, mCodebook));
+        std::unique_ptr<Matrix> distances =
+            BlockDistances(descriptors.get(), start, rows, mCodebook);
         if (!distances)
             return nullptr;
         for (std::int64_t i = 0; i < rows; ++i) {

@@ -19,11 +19,11 @@
 #include "arrays/MatList.h"
 #include "arrays/VectorSet.h"
 #include "encoders/CodebookLocator.h"
-#include "arrays/MatNorm2Dist.h"
 #include "arrays/VectorQuantize.h"
 #include "features/PointDescriptorTable.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
+#include "pipeline/CodebookProjectionSupport.h"
 
 #include <log4cpp/Category.hh>
 
@@ -153,10 +153,8 @@ protected:
         const std::int64_t block = Core::Matrix::VectorQuantizeBlockRows(k);
         for (std::int64_t start = 0; start < n; start += block) {
             const std::int64_t rows = std::min(block, n - start);
-            Matrix view(descriptors.Width(), rows, 0, 0,
-                        const_cast<double*>(descriptors.RowPtr(start)), true);
-            std::unique_ptr<Matrix> distances(
-                Core::Matrix::MatNorm2DistTransposed(&view, &codebook));
+            std::unique_ptr<Matrix> distances =
+                BlockDistances(const_cast<Matrix*>(&descriptors), start, rows, &codebook);
             if (!distances)
                 return false;
             LOG_DEBUG(log, label << " (matrix) took: " << timer.SplitTimeStr(1.0));

@@ -1,9 +1,9 @@
 #include "encoders/UncertaintyQuantizer.h"
 
-#include "arrays/MatNorm2Dist.h"
 #include "arrays/VectorQuantize.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
+#include "pipeline/CodebookProjectionSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,7 @@ SpatialQuantizer::ResultSet* UncertaintyQuantizer::Quantize(PointDescriptorTable
     const std::int64_t block = Core::Matrix::VectorQuantizeBlockRows(k);
     for (std::int64_t start = 0; start < n; start += block) {
         const std::int64_t rows = std::min<std::int64_t>(block, n - start);
-        Matrix view(descriptors->Width(), rows, 0, 0, descriptors->RowPtr(start), true);
-        std::unique_ptr<Matrix> weights(Core::Matrix::MatNorm2DistTransposed(&view, mCodebook));
+        std::unique_ptr<Matrix> weights = BlockDistances(descriptors.get(), start, rows, mCodebook);
         if (!weights)
             return nullptr;
         LOG_DEBUG(sLog, "Codebook projection (matrix) took: " << timer.SplitTimeStr(1.0));
