@@ -113,33 +113,11 @@ protected:
     ResultSet* NewZeroVectorPerCell(std::int64_t length, log4cpp::Category& log) const;
 
     // The residual encoders (VLAD, SDC) give each point's residual to its four
-    // nearest codewords, found by four scans of the point's row of distances:
-    // a scan takes the first codeword whose distance is below every earlier
-    // one, starting from 9999999.0 (codeword 0 when none is below it), and
-    // overwrites that distance with 1.0 plus the row's largest, so that the
-    // next scan finds the next nearest. Returns the codeword chosen.
-    static std::int64_t TakeNearest(double* distances, std::int64_t k)
-    {
-        double best = 9999999.0;
-        double largest = 0.0;
-        std::int64_t chosen = 0;
-        for (std::int64_t j = 0; j < k; ++j) {
-            const double d = distances[j];
-            if (d < best) {
-                best = d;
-                chosen = j;
-            }
-            if (d > largest)
-                largest = d;
-        }
-        distances[chosen] = 1.0 + largest;
-        return chosen;
-    }
-
-    // Calls addPass(point, chosen, weight) for the four nearest codewords of
-    // every point that lies in a cell, nearest first, with the weights 1,
-    // 1/2, 1/4 and 1/8. Distances are measured in blocks of points (at most
-    // 10,000, and 20,000,000 distances); after each block's distances it logs
+    // nearest codewords, as the four passes of FourNearest choose them: calls
+    // addPass(point, chosen, weight) for the four of every point that lies in
+    // a cell, nearest first, with the weights 1, 1/2, 1/4 and 1/8. Distances
+    // are measured in blocks of points (at most 10,000, and 20,000,000
+    // distances); after each block's distances it logs
     // DEBUG label " (matrix) took: " and the time, after each block label
     // " (piece) took: ", the time and the number of cells. False when a
     // block's distances cannot be had.
@@ -162,10 +140,11 @@ protected:
                 const std::int64_t point = start + i;
                 if (membership.CountOf(point) == 0)
                     continue;
-                double* row = distances->RowPtr(i);
+                std::int64_t nearest[4];
+                FourNearest(distances->RowPtr(i), k, nearest);
                 double weight = 1.0;
                 for (int pass = 0; pass < 4; ++pass) {
-                    addPass(point, TakeNearest(row, k), weight);
+                    addPass(point, nearest[pass], weight);
                     weight *= 0.5;
                 }
             }

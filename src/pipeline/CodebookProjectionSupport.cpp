@@ -16,6 +16,8 @@ namespace {
 // Distances at or above it are never chosen.
 const double kNoDistance = 9999999.0;
 
+} // namespace
+
 std::int64_t TakeNearest(double* row, std::int64_t k)
 {
     double best = kNoDistance;
@@ -33,8 +35,6 @@ std::int64_t TakeNearest(double* row, std::int64_t k)
     row[chosen] = largest + 1.0;
     return chosen;
 }
-
-} // namespace
 
 void FourNearest(double* row, std::int64_t k, std::int64_t (&chosen)[4])
 {

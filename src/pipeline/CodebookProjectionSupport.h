@@ -53,6 +53,13 @@ std::unique_ptr<Array::Array2dScalarReal64>
 BlockDistances(Array::Array2dScalarReal64* descriptors, std::int64_t start, std::int64_t rows,
                const Array::Array2dScalarReal64* codebook);
 
+// One pass of the signature encodings over a row of k distances: takes the
+// first codeword whose distance is strictly below all before it and below
+// 9999999 (codeword 0 when there is none), overwrites that distance with the
+// largest distance of the row plus 1, so that the next pass finds the next
+// nearest, and returns the codeword taken.
+std::int64_t TakeNearest(double* row, std::int64_t k);
+
 // The codewords that the four passes of the signature encodings choose, in
 // pass order, from a row of k distances. A pass takes the first codeword whose
 // distance is strictly below all before it and below 9999999 (codeword 0 when

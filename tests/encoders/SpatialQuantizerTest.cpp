@@ -2,6 +2,7 @@
 
 #include "QuantizerTestSupport.h"
 #include "foundation/Log.h"
+#include "pipeline/CodebookProjectionSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using LumivexTest::LogCapture;
 using LumivexTest::Matrix;
 using LumivexTest::TableOf;
 using Oskavi::Core::Feature::SpatialQuantizer;
+using Oskavi::Core::Feature::TakeNearest;
 
 // Opens the shared frame of the family to the tests.
 class Probe : public SpatialQuantizer
@@ -37,7 +39,6 @@ public:
     using SpatialQuantizer::L2Normalize;
     using SpatialQuantizer::PrepareDescriptors;
     using SpatialQuantizer::SignedSquareRoot;
-    using SpatialQuantizer::TakeNearest;
 
     std::vector<int> CellsOf(const Oskavi::Core::Feature::PointDescriptorTable& table, int width,
                              int height, int point) const
@@ -210,11 +211,11 @@ TEST(SpatialQuantizer, ScansForTheNextNearestCodewordAndNormalises)
     double distances[] = {2.0, 1.0, 1.0, 3.0};
     std::vector<std::int64_t> chosen;
     for (int pass = 0; pass < 5; ++pass)
-        chosen.push_back(Probe::TakeNearest(distances, 4));
+        chosen.push_back(TakeNearest(distances, 4));
     EXPECT_EQ(chosen, (std::vector<std::int64_t>{1, 2, 0, 3, 1}));
     // Nothing below 9999999: codeword 0.
     double far[] = {1e8, 1e9};
-    EXPECT_EQ(Probe::TakeNearest(far, 2), 0);
+    EXPECT_EQ(TakeNearest(far, 2), 0);
 
     double values[] = {-4.0, 9.0, 0.0, -0.0};
     Probe::SignedSquareRoot(values, 4);
