@@ -1,8 +1,10 @@
 #pragma once
 
-// Row helpers shared by the image decoders.
+// Helpers shared by the image decoders.
 
 #include "arrays/Array2dTem.h"
+#include "arrays/ArrayCreate.h"
+#include "foundation/Log.h"
 
 namespace Oskavi {
 namespace Core {
@@ -19,6 +21,27 @@ inline void ExpandGrayRowInPlace(unsigned char* row, int width)
         row[3 * x + 1] = gray;
         row[3 * x + 2] = gray;
     }
+}
+
+// Whether an image of width x height pixels has somewhere to go: a new array
+// of its size (dst null) must fit in memory, a given dst must be allocated and
+// at least as large. A refusal is logged as the decoder's ERROR.
+inline bool ImageDestinationFits(const Array2dVec3UInt8* dst, unsigned int width,
+                                 unsigned int height, log4cpp::Category& log)
+{
+    if (!dst) {
+        if (ArrayFitsInMemory<Array2dVec3UInt8>(width, height))
+            return true;
+        LOG_ERROR(log, "Image of " << width << " x " << height
+                                   << " pixels does not fit in memory");
+        return false;
+    }
+    if (dst->Width() >= width && dst->Height() >= height && dst->Data())
+        return true;
+    LOG_ERROR(log, "Destination of " << dst->Width() << " x " << dst->Height()
+                                     << " pixels is smaller than the image of " << width << " x "
+                                     << height);
+    return false;
 }
 
 // A decode that failed hands on no partly decoded image: the array it created

@@ -122,17 +122,8 @@ bool DecodeJpg(jpeg_decompress_struct* cinfo, const char* data, int size,
         LOG_ERROR(sLog, "Unsupported number of color components: " << components);
         return false;
     }
-    if (!dst && !ArrayFitsInMemory<Array2dVec3UInt8>(width, height)) {
-        LOG_ERROR(sLog, "Image of " << width << " x " << height
-                                    << " pixels does not fit in memory");
+    if (!ImageDestinationFits(dst, width, height, sLog))
         return false;
-    }
-    if (dst && (dst->Width() < width || dst->Height() < height || !dst->Data())) {
-        LOG_ERROR(sLog, "Destination of " << dst->Width() << " x " << dst->Height()
-                                          << " pixels is smaller than the image of " << width
-                                          << " x " << height);
-        return false;
-    }
 
     // Progressive images keep all their coefficients: they too must fit, or
     // libjpeg refuses the image through its error exit.

@@ -97,21 +97,13 @@ bool DecodePng(png_structp png, png_infop info, PngSource* source, Array2dVec3UI
         return false;
     }
 
+    if (!ImageDestinationFits(dst, width, height, sLog))
+        return false;
     if (!dst) {
-        if (!ArrayFitsInMemory<Array2dVec3UInt8>(width, height)) {
-            LOG_ERROR(sLog, "Image of " << width << " x " << height
-                                        << " pixels does not fit in memory");
-            return false;
-        }
         dst = ArrayCreate<Array2dVec3UInt8>(width, height, 0, 0);
         *created = dst;
         if (!dst->Data())
             return false;
-    } else if (dst->Width() < width || dst->Height() < height || !dst->Data()) {
-        LOG_ERROR(sLog, "Destination of " << dst->Width() << " x " << dst->Height()
-                                          << " pixels is smaller than the image of " << width
-                                          << " x " << height);
-        return false;
     }
 
     for (png_uint_32 y = 0; y < height; ++y) {
