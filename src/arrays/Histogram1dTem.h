@@ -19,7 +19,7 @@ class Histogram1dTem : public Vector::VectorTem<T>
 public:
     Histogram1dTem(double low, double high, int nrBins, double* counter = nullptr)
         : Vector::VectorTem<T>(nrBins), mLow(low), mHigh(high),
-          mBinWidth((high - low) / nrBins), mNrBins(this->mSize),
+          mBinWidth((high - low) / nrBins),
           mCounter(counter ? counter : &mOwnCounter), mOwnCounter(0.0)
     {
         for (int i = 0; i < this->mSize; ++i)
@@ -30,7 +30,7 @@ public:
     // counter that was handed in.
     Histogram1dTem(const Histogram1dTem& other)
         : Vector::VectorTem<T>(other), mLow(other.mLow), mHigh(other.mHigh),
-          mBinWidth(other.mBinWidth), mNrBins(other.mNrBins),
+          mBinWidth(other.mBinWidth),
           mCounter(other.UsesOwnCounter() ? &mOwnCounter : other.mCounter),
           mOwnCounter(other.mOwnCounter)
     {
@@ -41,7 +41,7 @@ public:
     double Low() const { return mLow; }
     double High() const { return mHigh; }
     double BinWidth() const { return mBinWidth; }
-    int NrBins() const { return mNrBins; }
+    int NrBins() const { return this->mSize; }
     double* Counter() { return mCounter; }
     const double* Counter() const { return mCounter; }
     bool UsesOwnCounter() const { return mCounter == &mOwnCounter; }
@@ -65,7 +65,6 @@ private:
     double mLow;
     double mHigh;
     double mBinWidth;
-    int mNrBins;
     double* mCounter;
     double mOwnCounter;
 };
