@@ -1,5 +1,6 @@
 #include "arrays/ReadRaw.h"
 
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 using LumivexTest::LogCapture;
-using Oskavi::Util::IOBuffer;
+using LumivexTest::MemoryBufferWith;
 
 const char* kReadRaw = "Oskavi.Core.Array.ReadRaw";
 const char* kReadRawList = "Oskavi.Core.Array.ReadRawList";
@@ -34,15 +35,6 @@ std::string Bytes(std::initializer_list<T> values)
     return s;
 }
 
-// A memory buffer holding exactly the given bytes, at position 0.
-std::unique_ptr<IOBuffer> BufferOf(const std::string& bytes)
-{
-    std::unique_ptr<IOBuffer> buf(new IOBuffer(static_cast<long long>(bytes.size())));
-    buf->Write(bytes.data(), static_cast<long long>(bytes.size()));
-    buf->SetPosition(0);
-    return buf;
-}
-
 std::string Real64Header(int width, int height, int nr)
 {
     return Header("version: 1, binary: 1, type: real64, elemSize: 1, width: " +
@@ -54,7 +46,7 @@ TEST(ReadRaw, PlainRecordsFollowOneAnother)
 {
     const std::string first = Real64Header(2, 1, 1) + Bytes<double>({1.5, -2});
     const std::string second = Real64Header(1, 2, 1) + Bytes<double>({7, 8});
-    auto buf = BufferOf(first + second);
+    auto buf = MemoryBufferWith(first + second);
 
     Array2dScalarReal64* a = nullptr;
     ReadRaw(a, buf.get());
@@ -78,7 +70,7 @@ TEST(ReadRaw, PlainRecordsFollowOneAnother)
 TEST(ReadRaw, SeveralArraysInOneRecord)
 {
     const std::string record = Real64Header(2, 1, 2) + Bytes<double>({1, 2, 3, 4});
-    auto buf = BufferOf(record + "tail");
+    auto buf = MemoryBufferWith(record + "tail");
     Array2dScalarReal64* last = nullptr;
     ReadRaw(last, buf.get());
     std::unique_ptr<Array2dScalarReal64> owner(last);
@@ -87,7 +79,7 @@ TEST(ReadRaw, SeveralArraysInOneRecord)
     EXPECT_EQ(last->Value(1, 0), 4.0);
     EXPECT_EQ(buf->GetPosition(), static_cast<long long>(record.size()));
 
-    auto again = BufferOf(record);
+    auto again = MemoryBufferWith(record);
     std::vector<Array2dScalarReal64*> list;
     ReadRawList(list, again.get());
     ASSERT_EQ(list.size(), 2u);
@@ -99,7 +91,7 @@ TEST(ReadRaw, SeveralArraysInOneRecord)
 
 TEST(ReadRaw, OtherElementTypes)
 {
-    auto rgb = BufferOf(Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1") +
+    auto rgb = MemoryBufferWith(Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1") +
                         "\x01\x02\x03\xfd\xfe\xff");
     Array2dVec3UInt8* image = nullptr;
     ReadRaw(image, rgb.get());
@@ -108,7 +100,7 @@ TEST(ReadRaw, OtherElementTypes)
     EXPECT_EQ(image->Value(0, 0, 1), 2);
     delete image;
 
-    auto ids = BufferOf(Header("version: 1, binary: 1, type: uint64, elemSize: 1, width: 1, height: 2, nr: 1") +
+    auto ids = MemoryBufferWith(Header("version: 1, binary: 1, type: uint64, elemSize: 1, width: 1, height: 2, nr: 1") +
                         Bytes<std::uint64_t>({1, 0xFFFFFFFFFFFFFFFFull}));
     Array2dScalarUInt64* column = nullptr;
     ReadRaw(column, ids.get());
@@ -121,7 +113,7 @@ TEST(ReadRaw, TextForm)
 {
     const std::string text = "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n"
                              "1.5 -2 3 4e2 \nnext";
-    auto buf = BufferOf(text);
+    auto buf = MemoryBufferWith(text);
     Array2dScalarReal64* a = nullptr;
     ReadRaw(a, buf.get());
     ASSERT_NE(a, nullptr);
@@ -155,7 +147,7 @@ TEST(ReadRaw, RefusedHeaders)
     };
     for (const Case& c : cases) {
         LogCapture log;
-        auto buf = BufferOf(c.header + std::string(64, '\0'));
+        auto buf = MemoryBufferWith(c.header + std::string(64, '\0'));
         Array2dScalarReal64* a = nullptr;
         ReadRaw(a, buf.get());
         EXPECT_EQ(a, nullptr) << c.message;
@@ -164,7 +156,7 @@ TEST(ReadRaw, RefusedHeaders)
 
     // The header of a real64 file read as an 8-bit image.
     LogCapture log;
-    auto buf = BufferOf(Real64Header(2, 1, 1) + Bytes<double>({1, 2}));
+    auto buf = MemoryBufferWith(Real64Header(2, 1, 1) + Bytes<double>({1, 2}));
     Array2dVec3UInt8* image = nullptr;
     ReadRaw(image, buf.get());
     EXPECT_EQ(image, nullptr);
@@ -177,7 +169,7 @@ TEST(ReadRaw, RefusedHeaders)
 
 TEST(ReadRaw, HeaderFields)
 {
-    auto buf = BufferOf(Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 640, "
+    auto buf = MemoryBufferWith(Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 640, "
                                "height: 480, nr: 2, zlib: 3276"));
     long long version = -1, binary = -1, elemSize = -1, width = -1, height = -1, nr = -1, rows = -1;
     std::string compressor;
@@ -193,7 +185,7 @@ TEST(ReadRaw, HeaderFields)
     EXPECT_EQ(rows, 3276);
 
     // The header text is never read beyond its 200 bytes.
-    auto longHeader = BufferOf(std::string(250, 'v'));
+    auto longHeader = MemoryBufferWith(std::string(250, 'v'));
     EXPECT_FALSE(ReadRawHeader<Array2dScalarReal64>(longHeader.get(), &version, &binary, &elemSize,
                                                     &width, &height, &nr, compressor, &rows));
     EXPECT_EQ(longHeader->GetPosition(), 200);
@@ -211,7 +203,7 @@ TEST(ReadRaw, UnknownCompressorsHandBackNoArray)
     for (const Case& c : cases) {
         LogCapture log;
         // Three blocks of one row of two doubles, each at least a block header long.
-        auto buf = BufferOf(Header(std::string("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, "
+        auto buf = MemoryBufferWith(Header(std::string("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, "
                                                "height: 3, nr: 1, ") +
                                    c.name + ": 1") +
                             std::string(36, '\0'));
@@ -235,7 +227,7 @@ TEST(ReadRaw, UnknownCompressorsHandBackNoArray)
 TEST(ReadRaw, ShortPlainDataIsReported)
 {
     LogCapture log;
-    auto buf = BufferOf(Real64Header(2, 2, 1) + Bytes<double>({1, 2, 3}));
+    auto buf = MemoryBufferWith(Real64Header(2, 2, 1) + Bytes<double>({1, 2, 3}));
     Array2dScalarReal64* a = nullptr;
     ReadRaw(a, buf.get());
     std::unique_ptr<Array2dScalarReal64> owner(a);
@@ -269,7 +261,7 @@ TEST(ReadRaw, HostileSizesAreRefusedBeforeTheySizeAnything)
     for (const Case& c : cases) {
         for (const char* category : {kReadRaw, kReadRawList}) {
             LogCapture log;
-            auto buf = BufferOf(c.header + Bytes<double>({1, 2}));
+            auto buf = MemoryBufferWith(c.header + Bytes<double>({1, 2}));
             std::vector<Array2dScalarReal64*> list;
             Array2dScalarReal64* a = nullptr;
             if (category == kReadRaw)
@@ -286,7 +278,7 @@ TEST(ReadRaw, HostileSizesAreRefusedBeforeTheySizeAnything)
 TEST(ReadRaw, GivenDestinationsMustMatch)
 {
     const std::string record = Real64Header(2, 1, 1) + Bytes<double>({5, 6});
-    auto buf = BufferOf(record);
+    auto buf = MemoryBufferWith(record);
     Array2dScalarReal64 same(2, 1, 0, 0);
     Array2dScalarReal64* dst = &same;
     ReadRaw(dst, buf.get());

@@ -1,6 +1,7 @@
 #include "arrays/WriteRaw.h"
 
 #include "arrays/ReadRaw.h"
+#include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace Oskavi::Core::Array;
+using LumivexTest::BytesWritten;
 using LumivexTest::LogCapture;
 using Oskavi::Util::IOBuffer;
 
@@ -22,17 +24,6 @@ std::unique_ptr<Array2dScalarReal64> Numbered(int w, int h, int border)
         for (int x = -border; x < w + border; ++x)
             a->Value(x, y) = (x < 0 || y < 0 || x >= w || y >= h) ? -1.0 : y * 1000.5 + x;
     return a;
-}
-
-// The bytes from the start of the buffer to its position.
-std::string Written(IOBuffer& buf)
-{
-    const long long end = buf.GetPosition();
-    std::string bytes(static_cast<std::size_t>(end), '\0');
-    buf.SetPosition(0);
-    buf.Read(&bytes[0], end);
-    buf.SetPosition(end);
-    return bytes;
 }
 
 std::string Header(const std::string& text)
@@ -57,7 +48,7 @@ TEST(WriteRaw, PlainRecord)
     for (int binary : {1, 2, -5}) {
         IOBuffer buf(1000);
         WriteRaw(a.get(), &buf, binary);
-        const std::string bytes = Written(buf);
+        const std::string bytes = BytesWritten(buf);
         ASSERT_EQ(bytes.size(), 200u + 6 * 8);
         EXPECT_EQ(bytes.substr(0, 200),
                   Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 3, height: 2, nr: 1"));
@@ -71,7 +62,7 @@ TEST(WriteRaw, PlainRecord)
     auto bordered = Numbered(3, 2, 2);
     IOBuffer buf(1000);
     WriteRaw(bordered.get(), &buf, 1);
-    EXPECT_EQ(Written(buf), first);
+    EXPECT_EQ(BytesWritten(buf), first);
 }
 
 TEST(WriteRaw, CompressedBlocksReadBack)
@@ -89,7 +80,7 @@ TEST(WriteRaw, CompressedBlocksReadBack)
         auto a = Numbered(c.width, c.height, c.border);
         IOBuffer buf(200 + 2LL * c.width * c.height * 8 + 100000);
         WriteRaw(a.get(), &buf, 3);
-        const std::string bytes = Written(buf);
+        const std::string bytes = BytesWritten(buf);
         EXPECT_EQ(bytes.substr(0, 200),
                   Header("version: 3, binary: 1, type: real64, elemSize: 1, width: " +
                          std::to_string(c.width) + ", height: " + std::to_string(c.height) +
@@ -128,7 +119,7 @@ TEST(WriteRaw, RowLongerThanAPieceIsStoredPlain)
     auto a = Numbered(width, 1, 0);
     IOBuffer buf(200 + width * 8LL);
     WriteRaw(a.get(), &buf, 3);
-    const std::string bytes = Written(buf);
+    const std::string bytes = BytesWritten(buf);
     EXPECT_EQ(bytes.substr(0, 200),
               Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 2097153, "
                      "height: 1, nr: 1, zlib: 0"));
@@ -151,7 +142,7 @@ TEST(WriteRaw, TextAndBzipAreNotWritten)
 
     IOBuffer bzip(1000);
     WriteRaw(a.get(), &bzip, 4);
-    EXPECT_EQ(Written(bzip),
+    EXPECT_EQ(BytesWritten(bzip),
               Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 2, height: 3, nr: 1"));
     EXPECT_EQ(log.Of("ERROR").size(), 2u) << "one per block: all three rows form one block";
     EXPECT_TRUE(log.Has("ERROR", "Oskavi.Util.IOBuffer", "WriteBzip not supported"));
