@@ -1,7 +1,5 @@
 #include "driver/CodebookLoading.h"
 
-#include "foundation/FileLocator.h"
-#include "foundation/Locator.h"
 #include "foundation/Log.h"
 #include "foundation/RepositoryInFileSystem.h"
 #include "pipeline/CodebookReader.h"
@@ -24,11 +22,9 @@ typedef Core::Array::Array2dScalarReal64 Matrix;
 Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Category& log)
 {
     // Every file the driver names is a local one, relative to the working
-    // folder: protocol "file", no host, data set "direct".
-    const Persistency::Locator locator("file:", "direct");
-    const Persistency::File file = Persistency::RepositoryInFileSystem::GetInstance()->GetFile(
-        Persistency::FileLocator(locator, name), false, false);
-    std::unique_ptr<Util::IOBuffer> buffer(file.GetReadBuffer());
+    // folder.
+    std::unique_ptr<Util::IOBuffer> buffer(
+        Persistency::RepositoryGetFile(name, false, false).GetReadBuffer());
     if (!buffer) {
         LOG_ERROR(log, what << ": IOBuffer is 0");
         return nullptr;
