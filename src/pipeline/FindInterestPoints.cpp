@@ -45,16 +45,15 @@ PointDescriptorTable* KeepRandomPoints(const PointDescriptorTable& table, int k,
     std::unique_ptr<PointDescriptorTable> subset(new PointDescriptorTable(table.GetDefinition()));
     if (!subset->SetDescriptorLength(length) || !subset->Reserve(k, false))
         return nullptr;
-    // Rows the descriptor storage lacks are copied as zeros, which is what
-    // the export would have written for them.
-    const std::vector<double> zeros(length, 0.0);
+    // A row the descriptor storage lacks is added without a descriptor: its
+    // row of the new storage keeps the zeros it was allocated with, which is
+    // what the export would have written for it.
     const int stored = table.Descriptors().GetCapacity();
     for (int i = 0; i < n; ++i) {
         if (!kept[i])
             continue;
-        const double* descriptor = nullptr;
-        if (length > 0)
-            descriptor = i < stored ? table.Descriptors().GetVectorData(i) : zeros.data();
+        const double* descriptor =
+            length > 0 && i < stored ? table.Descriptors().GetVectorData(i) : nullptr;
         if (!subset->AddPoint(table.X()[i], table.Y()[i], table.Scale()[i],
                               table.Orientation()[i], table.Cornerness()[i], descriptor))
             return nullptr;
