@@ -85,12 +85,7 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
         return true;
     const std::int64_t k = mCodebook->Height();
     const std::int64_t d = mCodebook->Width();
-    bool present = mCodebookMatrices && mCodebookMatrices->size() >= 3;
-    for (int i = 0; present && i < 3; ++i) {
-        const Matrix* m = (*mCodebookMatrices)[i];
-        present = m && m->Data() && m->Height() == k && m->Width() == d;
-    }
-    if (!present) {
+    if (!HasDifferenceStatistics(mCodebookMatrices, k, d)) {
         LOG_ERROR(sLog, "codebookMode " << mode
                                         << " needs the difference statistics of the codebook (lower "
                                            "bounds, upper bounds and spreads of the residuals, "

@@ -95,21 +95,16 @@ bool InterestPointFeature::ProjectSig(std::vector<Vector::VectorTem<double>*>& c
     const Matrix* lower = nullptr;
     const Matrix* upper = nullptr;
     const Matrix* spread = nullptr;
-    if (mCodebookMatrices && mCodebookMatrices->size() >= 3) {
-        lower = (*mCodebookMatrices)[0];
-        upper = (*mCodebookMatrices)[1];
-        spread = (*mCodebookMatrices)[2];
-    }
     if (family != SigFamily::Sig) {
-        bool usable = lower && upper && spread && m >= 1;
-        for (const Matrix* stats : {lower, upper, spread})
-            usable = usable && stats->Data() && stats->Height() == k && stats->Width() == dims;
-        if (!usable) {
+        if (!HasDifferenceStatistics(mCodebookMatrices, k, dims) || m < 1) {
             LOG_ERROR(sLog, "ProjectSig: mode " << mode
                                                 << " needs the difference statistics of the "
                                                    "codebook and a number of bins of 1 or more");
             return false;
         }
+        lower = (*mCodebookMatrices)[0];
+        upper = (*mCodebookMatrices)[1];
+        spread = (*mCodebookMatrices)[2];
     }
     const std::int64_t blockValues = m * dims;
     for (const Vector::VectorTem<double>* cell : cells) {

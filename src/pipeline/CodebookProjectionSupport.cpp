@@ -88,6 +88,19 @@ void AcceptingCells(const std::vector<Geometry::InterestPointSelector*>& selecto
     }
 }
 
+bool HasDifferenceStatistics(const Core::Matrix::MatList* statistics, std::int64_t k,
+                             std::int64_t d)
+{
+    if (!statistics || statistics->size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const Array::Array2dScalarReal64* m = (*statistics)[i];
+        if (!m || !m->Data() || m->Height() != k || m->Width() != d)
+            return false;
+    }
+    return true;
+}
+
 Array::Array2dScalarReal64* ReducedDescriptors(Array::Array2dScalarReal64* descriptors,
                                                const Array::Array2dScalarReal64* reduction,
                                                const Array::Array2dScalarReal64* codebook,

@@ -6,6 +6,7 @@
 
 #include "arrays/Array2dTem.h"
 #include "arrays/InterestPointSelector.h"
+#include "arrays/MatList.h"
 #include "foundation/Timer.h"
 
 #include <log4cpp/Category.hh>
@@ -32,6 +33,12 @@ int TruncatePosition(double v);
 void AcceptingCells(const std::vector<Geometry::InterestPointSelector*>& selectors,
                     std::size_t cellCount, int x, int y, int width, int height,
                     std::vector<int>& cells);
+
+// Whether the list holds the difference statistics of a codebook of k
+// codewords of d values: as its first three matrices the lower bounds, upper
+// bounds and spreads of the residuals, each allocated and k x d.
+bool HasDifferenceStatistics(const Core::Matrix::MatList* statistics, std::int64_t k,
+                             std::int64_t d);
 
 // The descriptors the projection measures: the matrix itself without a
 // reduction matrix, else the product descriptors x reduction, new and held by
