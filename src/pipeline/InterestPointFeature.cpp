@@ -147,11 +147,7 @@ InterestPointFeature::~InterestPointFeature()
     delete mCodebook;
     delete mReduction;
     delete mForest;
-    if (mCodebookMatrices) {
-        for (Matrix* matrix : *mCodebookMatrices)
-            delete matrix;
-        delete mCodebookMatrices;
-    }
+    SetCodebookMatrices(nullptr);
     for (Geometry::InterestPointSelector* selector : mPointSelectors)
         delete selector;
     delete mClusterInputData;
