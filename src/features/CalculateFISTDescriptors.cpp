@@ -1,9 +1,10 @@
 #include "features/CalculateFISTDescriptors.h"
 
 #include "arrays/ArrayCreate.h"
-#include "arrays/MatConcatenateHorizontal.h"
 #include "arrays/PixelArithmetic.h"
 #include "arrays/sRGB2RGB.h"
+#include "features/ChannelDescriptors.h"
+#include "features/DescriptorName.h"
 #include "features/FISTDescriptor.h"
 #include "foundation/StringUtil.h"
 
@@ -18,20 +19,6 @@ typedef Array::Array2dScalarReal64 Matrix;
 // The gamma tokens in the order in which they are looked for: the first that
 // occurs anywhere in the name decides.
 const char* const sGammaTokens[5] = {"g0sift", "g1sift", "g2sift", "g3sift", "g4sift"};
-
-// Removes the first occurrence of token, if any.
-void EraseFirst(std::string& name, const std::string& token)
-{
-    const std::string::size_type at = name.find(token);
-    if (at != std::string::npos)
-        name.erase(at, token.size());
-}
-
-void InstallEmptyDescriptors(PointDescriptorTable* table)
-{
-    table->Descriptors().SetStorage(
-        Array::ArrayCreate<Matrix>(0, table->GetSize(), 0, 0));
-}
 
 } // namespace
 
@@ -53,9 +40,9 @@ FISTDescriptorName ParseFISTDescriptorName(const std::string& name)
     // The gamma tokens go first, so that "sift" is never cut out of one.
     std::string model = name;
     for (const char* token : sGammaTokens)
-        EraseFirst(model, token);
-    EraseFirst(model, "sift");
-    EraseFirst(model, "fist");
+        model = EraseFirstToken(model, token);
+    model = EraseFirstToken(model, "sift");
+    model = EraseFirstToken(model, "fist");
 
     // A trailing 'n' and one digit, then (on what is left) 'n' and two.
     decoded.mNormReported = model.size() >= 2;
@@ -104,30 +91,11 @@ void InstallFISTDescriptors(PointDescriptorTable* table, std::vector<Matrix*>& r
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Core.Feature.CalculateFISTDescriptors");
-    if (results.empty()) {
+    if (results.empty())
         LOG_ERROR(sLog, "Unknown color model '" << colorModel << "' in descriptor '" << name
                                                 << "': no channels, so the " << table->GetSize()
                                                 << " points keep empty descriptors");
-        InstallEmptyDescriptors(table);
-        return;
-    }
-    bool complete = true;
-    for (Matrix* result : results)
-        complete = complete && result;
-    Matrix* storage = nullptr;
-    if (complete && results.size() == 1) {
-        storage = results.front();
-    } else {
-        if (complete)
-            storage = Core::Matrix::MatConcatenateHorizontal(results);
-        for (Matrix* result : results)
-            delete result;
-    }
-    results.clear();
-    if (storage)
-        table->Descriptors().SetStorage(storage);
-    else
-        InstallEmptyDescriptors(table);
+    SetChannelDescriptors(table, results);
 }
 
 void CalculateFISTDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTable* table,
