@@ -6,7 +6,6 @@
 // and descriptors per second.
 
 #include "arrays/MatMul.h"
-#include "arrays/ReadImage.h"
 #include "arrays/FeatureDefinition.h"
 #include "features/CalculateSurfDescriptors.h"
 #include "features/DSurf.h"
@@ -14,7 +13,7 @@
 #include "features/DenseSiftGradients.h"
 #include "features/GetColorChannels.h"
 #include "features/MakeDenseInterpolator.h"
-#include "foundation/RepositoryInFileSystem.h"
+#include "SampleImages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,16 +25,9 @@ namespace {
 using namespace Oskavi::Core::Array;
 using namespace Oskavi::Core::Feature;
 
-// The photograph, decoded once.
 Array2dVec3UInt8* Photograph()
 {
-    static std::unique_ptr<Array2dVec3UInt8> sImage([] {
-        Array2dVec3UInt8* image = nullptr;
-        ReadFile(image, Oskavi::Persistency::RepositoryGetFile(
-                            std::string(LUMIVEX_TEST_DATA) + "/hubble_deep_field.jpg", false, true));
-        return image;
-    }());
-    return sImage.get();
+    return LumivexBench::SampleImage("hubble_deep_field.jpg");
 }
 
 // Its intensity channel, computed once; null when the photograph is missing.

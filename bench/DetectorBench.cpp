@@ -2,14 +2,12 @@
 // default settings (thresholds 1e-9, 0.06 and 0.03; sampled and recursive
 // Gaussian filters): time per image, pixels per second, and the points found.
 
-#include "arrays/ReadJpg.h"
 #include "features/HarrisLaplaceDetector.h"
 #include "features/LaplacianDetector.h"
+#include "SampleImages.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -18,16 +16,6 @@ namespace {
 using namespace Oskavi::Core::Array;
 using Oskavi::Core::Feature::HarrisLaplaceDetector;
 using Oskavi::Core::Feature::PointDescriptorTable;
-
-Array2dVec3UInt8* ReadSample(const char* name)
-{
-    std::ifstream in(std::string(LUMIVEX_TEST_DATA) + "/" + name, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Array2dVec3UInt8* image = nullptr;
-    if (!bytes.empty())
-        ReadJpgFromMemory(image, &bytes[0], static_cast<int>(bytes.size()));
-    return image;
-}
 
 enum Detector
 {
@@ -38,7 +26,7 @@ enum Detector
 
 void Detect(benchmark::State& state, const char* name, Detector detector, bool recursive)
 {
-    std::unique_ptr<Array2dVec3UInt8> image(ReadSample(name));
+    const Array2dVec3UInt8* image = LumivexBench::SampleImage(name);
     if (!image) {
         state.SkipWithError("sample image missing");
         return;
@@ -49,11 +37,11 @@ void Detect(benchmark::State& state, const char* name, Detector detector, bool r
     for (auto _ : state) {
         std::unique_ptr<PointDescriptorTable> table;
         if (detector == Gray)
-            table.reset(parameters.HLDetector(image.get(), 1e-9, 0.06, 0.03));
+            table.reset(parameters.HLDetector(image, 1e-9, 0.06, 0.03));
         else if (detector == Color)
-            table.reset(parameters.CHLDetector(image.get(), 1e-9, 0.06, 0.03));
+            table.reset(parameters.CHLDetector(image, 1e-9, 0.06, 0.03));
         else
-            table.reset(Oskavi::Core::Feature::LaplacianDetector(image.get(), true, 3.0));
+            table.reset(Oskavi::Core::Feature::LaplacianDetector(image, true, 3.0));
         if (!table) {
             state.SkipWithError("detector failed");
             return;

@@ -7,11 +7,10 @@
 // band); "ladder", the same grid with twelve scales from 1.2 to 8.9 in turn
 // (points of several bands, as an interest point detector gives).
 
-#include "arrays/ReadImage.h"
 #include "features/CalculateFISTDescriptors.h"
 #include "features/FISTDescriptor.h"
 #include "features/GetColorChannels.h"
-#include "foundation/RepositoryInFileSystem.h"
+#include "SampleImages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,13 +25,7 @@ using namespace Oskavi::Core::Feature;
 
 Array2dVec3UInt8* Photograph()
 {
-    static std::unique_ptr<Array2dVec3UInt8> sImage([] {
-        Array2dVec3UInt8* image = nullptr;
-        ReadFile(image, Oskavi::Persistency::RepositoryGetFile(
-                            std::string(LUMIVEX_TEST_DATA) + "/hubble_deep_field.jpg", false, true));
-        return image;
-    }());
-    return sImage.get();
+    return LumivexBench::SampleImage("hubble_deep_field.jpg");
 }
 
 std::unique_ptr<PointDescriptorTable> Points(const Array2dVec3UInt8* image, bool ladder)

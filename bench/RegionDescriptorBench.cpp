@@ -3,18 +3,16 @@
 // a histogram and for the color moments; and the moments of one 61 x 61
 // patch, the inner step of the moment descriptors.
 
-#include "arrays/ReadJpg.h"
 #include "features/CalculateRegionDescriptors.h"
 #include "features/ColorMoments.h"
 #include "features/CreateCircleMask.h"
 #include "features/PointDescriptorTable.h"
 #include "foundation/CmdOptions.h"
+#include "SampleImages.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -31,16 +29,6 @@ void SetOptionOnce(const char* name, const char* value)
     Oskavi::CmdOptions* options = Oskavi::CmdOptions::GetInstance();
     if (options->GetString(name, "\x01unset") == "\x01unset")
         options->AddOption(0, name, "value", value, nullptr, false);
-}
-
-std::unique_ptr<Array2dVec3UInt8> ReadRocket()
-{
-    std::ifstream in(std::string(LUMIVEX_TEST_DATA) + "/rocket.jpg", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Array2dVec3UInt8* image = nullptr;
-    if (!bytes.empty())
-        ReadJpgFromMemory(image, &bytes[0], static_cast<int>(bytes.size()));
-    return std::unique_ptr<Array2dVec3UInt8>(image);
 }
 
 // Points spread over the image with scales 1.2 ... 4.8 (patch radii 12 ... 48),
@@ -66,7 +54,7 @@ void BM_CalculateRegionDescriptors(benchmark::State& state, const char* name)
 {
     SetOptionOnce("descriptorBinCount", "15");
     SetOptionOnce("descriptorPreSmoothing", "0");
-    std::unique_ptr<Array2dVec3UInt8> image = ReadRocket();
+    Array2dVec3UInt8* image = LumivexBench::SampleImage("rocket.jpg");
     if (!image) {
         state.SkipWithError("rocket.jpg missing");
         return;
@@ -74,7 +62,7 @@ void BM_CalculateRegionDescriptors(benchmark::State& state, const char* name)
     std::unique_ptr<PointDescriptorTable> table =
         MakePoints(static_cast<int>(image->Width()), static_cast<int>(image->Height()));
     for (auto _ : state) {
-        Oskavi::Core::Feature::CalculateRegionDescriptors(image.get(), table.get(), name);
+        Oskavi::Core::Feature::CalculateRegionDescriptors(image, table.get(), name);
         benchmark::DoNotOptimize(table->Descriptors().GetVectorData(0));
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
@@ -84,7 +72,7 @@ void BM_CalculateRegionDescriptors(benchmark::State& state, const char* name)
 // The 30 moments of a 61 x 61 patch of the photograph over its disc.
 void BM_FillMomentCache(benchmark::State& state)
 {
-    std::unique_ptr<Array2dVec3UInt8> photo = ReadRocket();
+    const Array2dVec3UInt8* photo = LumivexBench::SampleImage("rocket.jpg");
     if (!photo) {
         state.SkipWithError("rocket.jpg missing");
         return;
