@@ -5,6 +5,7 @@
 #include "arrays/WriteRaw.h"
 #include "features/ColorMoments.h"
 #include "features/CreateCircleMask.h"
+#include "features/OpponentColor.h"
 #include "foundation/CmdOptions.h"
 #include "foundation/IOBuffer.h"
 #include "foundation/Log.h"
@@ -245,13 +246,10 @@ void AppendOpponentHistogram(std::vector<double>& out, Buffers& buffers, bool ci
     const double* g = buffers.mChannels[1].data();
     const double* b = buffers.mChannels[2].data();
     double* plane = buffers.mPlane.data();
-    static const double kCoefficients[3][3] = {{0.000233846, 0.00261968, 0.00127135},
-                                               {0.000726333, 0.000718106, -0.00121377},
-                                               {0.000846833, -0.00173932, 0.000221515}};
     for (int c = 0; c < 3; ++c) {
-        const double cr = kCoefficients[c][0];
-        const double cg = kCoefficients[c][1];
-        const double cb = kCoefficients[c][2];
+        const double cr = kOpponentWeights[c][0];
+        const double cg = kOpponentWeights[c][1];
+        const double cb = kOpponentWeights[c][2];
         for (std::size_t i = 0; i < buffers.mCount; ++i)
             plane[i] = 255.0 * ((cr * r[i] + cg * g[i]) + cb * b[i]);
         const BinLayout layout = c == 0 ? BinLayout(kOpponent1Low, kOpponent1High, nrBins)

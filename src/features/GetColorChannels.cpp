@@ -2,6 +2,7 @@
 
 #include "arrays/ArrayCreate.h"
 #include "arrays/Color.h"
+#include "features/OpponentColor.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
@@ -32,17 +33,17 @@ double Intensity(double r, double g, double b)
 
 double OpponentE(double r, double g, double b)
 {
-    return (0.000233846 * r + 0.00261968 * g + 0.00127135 * b) * 255;
+    return OpponentChannel(0, r, g, b);
 }
 
 double OpponentEl(double r, double g, double b)
 {
-    return (0.000726333 * r + 0.000718106 * g - 0.00121377 * b) * 255;
+    return OpponentChannel(1, r, g, b);
 }
 
 double OpponentEll(double r, double g, double b)
 {
-    return (0.000846833 * r - 0.00173932 * g + 0.000221515 * b) * 255;
+    return OpponentChannel(2, r, g, b);
 }
 
 // Value v of a pixel divided by the pixel's sum; black (a sum near zero) is

@@ -8,6 +8,7 @@
 #include "arrays/RecGauss.h"
 #include "arrays/SortOnColumn5.h"
 #include "features/DetectorGray.h"
+#include "features/OpponentColor.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
 
@@ -246,7 +247,7 @@ Plane* AbsoluteLaplacian(ImageT* image, double s, bool recursive, double extent)
 }
 
 // The opponent color image of the color detector: per pixel, from the bytes
-// R, G, B in storage order, ((a R + b G + c B) * 255.0) * weight per channel.
+// R, G, B in storage order, OpponentChannel(k, R, G, B) * weight per channel.
 Array2dVec3Real64* MakeOpponentImage(const Array2dVec3UInt8* image)
 {
     std::unique_ptr<Array2dVec3Real64> color(Array::ArrayClone<Array2dVec3Real64>(image, 0, 0));
@@ -261,9 +262,9 @@ Array2dVec3Real64* MakeOpponentImage(const Array2dVec3UInt8* image)
             const double r = in[0];
             const double g = in[1];
             const double b = in[2];
-            out[0] = (0.000233846 * r + 0.00261968 * g + 0.00127135 * b) * 255.0 * 0.065;
-            out[1] = (0.000726333 * r + 0.000718106 * g - 0.00121377 * b) * 255.0 * 0.85;
-            out[2] = (0.000846833 * r - 0.00173932 * g + 0.000221515 * b) * 255.0 * 0.524;
+            out[0] = OpponentChannel(0, r, g, b) * 0.065;
+            out[1] = OpponentChannel(1, r, g, b) * 0.85;
+            out[2] = OpponentChannel(2, r, g, b) * 0.524;
         }
     }
     return color.release();
