@@ -62,17 +62,14 @@ FISTDescriptorName ParseFISTDescriptorName(const std::string& name)
 
 Array::Array2dVec3Real64* MakeFISTWorkingImage(Array::Array2dVec3UInt8* image, int gamma)
 {
-    using Array::Element::Vec3Int32;
     using Array::Element::Vec3Real64;
+    if (gamma < 0)
+        return MakeDoubleImage(image);
     std::unique_ptr<Array::Array2dVec3Real64> working(
         Array::ArrayClone<Array::Array2dVec3Real64>(image));
     if (!working->Data() && working->Width() > 0 && working->Height() > 0)
         return nullptr;
     Array::Array2dVec3Real64* w = working.get();
-    if (gamma < 0) {
-        Array::MulVal(w, image, Vec3Int32(1, 1, 1));
-        return working.release();
-    }
     Array::sRGB2RGB(w, image);
     const double exponent = gamma == 1 || gamma == 3 ? 0.5555555555555556 : 0.5;
     if (gamma == 1 || gamma == 2) {

@@ -62,19 +62,9 @@ std::string VIFTColorModel(const std::string& name)
 ColorImage* MakeVIFTScaleImage(Array::Array2dVec3UInt8* image, double f)
 {
     if (f == 1.0) {
-        std::unique_ptr<ColorImage> copy(
-            new ColorImage(image->Width(), image->Height(), std::max<std::int64_t>(image->BorderWidth(), 0),
-                           std::max<std::int64_t>(image->BorderHeight(), 0)));
-        if (!copy->Data())
-            return nullptr;
-        const std::int64_t values = 3 * image->Width();
-        for (std::int64_t y = 0; y < image->Height(); ++y) {
-            const unsigned char* in = image->RowPtr(y);
-            double* out = copy->RowPtr(y);
-            for (std::int64_t i = 0; i < values; ++i)
-                out[i] = in[i];
-        }
-        return copy.release();
+        // An image without pixels gives no scale here.
+        std::unique_ptr<ColorImage> copy(MakeDoubleImage(image));
+        return copy && copy->Data() ? copy.release() : nullptr;
     }
     ColorImage* scaled = nullptr;
     Array::ScaleAntialiased(scaled, image, static_cast<std::int64_t>(image->Width() * f),

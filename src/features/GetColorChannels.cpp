@@ -494,9 +494,17 @@ std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt8* image,
                                                           std::string colorModel)
 {
+    std::unique_ptr<ColorImage> copy(MakeDoubleImage(image));
+    if (!copy)
+        return PlaneList();
+    return GetColorChannels(copy.get(), colorModel);
+}
+
+ColorImage* MakeDoubleImage(const Array::Array2dVec3UInt8* image)
+{
     std::unique_ptr<ColorImage> copy(Array::ArrayClone<ColorImage>(image));
     if (!copy->Data() && image->Width() > 0 && image->Height() > 0)
-        return PlaneList();
+        return nullptr;
     const int width = static_cast<int>(image->Width());
     const int height = static_cast<int>(image->Height());
     for (int y = 0; y < height; ++y) {
@@ -505,7 +513,7 @@ std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt
         for (int i = 0; i < 3 * width; ++i)
             out[i] = in[i];
     }
-    return GetColorChannels(copy.get(), colorModel);
+    return copy.release();
 }
 
 } // namespace Feature

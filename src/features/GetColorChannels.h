@@ -35,6 +35,12 @@ std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt8* image,
                                                           std::string colorModel);
 
+// The double image the 8-bit entry works on: a new array of the image's size
+// and borders, owned by the caller, whose inner pixels hold the bytes as they
+// are (0..255). Null when it cannot be allocated (an image without pixels
+// gives an array without pixels).
+Array::Array2dVec3Real64* MakeDoubleImage(const Array::Array2dVec3UInt8* image);
+
 } // namespace Feature
 } // namespace Core
 } // namespace Oskavi

@@ -13,6 +13,7 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 using Oskavi::Core::Feature::GetColorChannels;
+using Oskavi::Core::Feature::MakeDoubleImage;
 
 struct Rgb
 {
@@ -208,6 +209,27 @@ TEST(GetColorChannels, EightBitImageIsTakenUnscaled)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(rgb.At(k, x), values[3 * x + k]);
     EXPECT_EQ(rgb.mPlanes[0]->BorderWidth(), 1);
+}
+
+TEST(GetColorChannels, DoubleImageKeepsSizeBordersAndBytes)
+{
+    Array2dVec3UInt8 image(2, 1, 1, 2);
+    const unsigned char values[6] = {255, 0, 128, 1, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        image.RowPtr(0)[i] = values[i];
+    std::unique_ptr<Array2dVec3Real64> copy(MakeDoubleImage(&image));
+    ASSERT_TRUE(copy && copy->Data());
+    EXPECT_EQ(copy->Width(), 2);
+    EXPECT_EQ(copy->Height(), 1);
+    EXPECT_EQ(copy->BorderWidth(), 1);
+    EXPECT_EQ(copy->BorderHeight(), 2);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(copy->RowPtr(0)[i], values[i]);
+
+    Array2dVec3UInt8 empty(0, 0, 0, 0);
+    std::unique_ptr<Array2dVec3Real64> none(MakeDoubleImage(&empty));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->Width() * none->Height(), 0);
 }
 
 // Expected channel k of a pixel, written out from the channel definitions.
