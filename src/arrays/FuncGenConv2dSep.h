@@ -55,31 +55,39 @@ inline bool IsKnownPassOrder(int order)
     return order == 0 || order == 1 || order == 2;
 }
 
-} // namespace ConvInternal
-
+// The pass along the axis on which neighbouring source values lie step values
+// apart (1 along x, the row stride along y): tap i of pixel x in row y reads
+// the source value i - h steps from pixel x in source row y.
 template <class DstArrayT, class SrcArrayT, class KerArrayT, class MulT, class AddT>
-void FuncGenConv2dSepDispatch_H(DstArrayT* dst, SrcArrayT* src, KerArrayT* kernel, MulT& mul,
-                                AddT& add, int order)
+void Pass(DstArrayT* dst, SrcArrayT* src, KerArrayT* kernel, MulT& mul, AddT& add, int order,
+          std::int64_t step)
 {
-    if (!ConvInternal::IsKnownPassOrder(order))
+    if (!IsKnownPassOrder(order))
         return;
     const std::int64_t taps = kernel->Width();
     const std::int64_t h = taps / 2;
     const std::int64_t width = dst->Width();
     const std::int64_t height = dst->Height();
     const typename KerArrayT::StorType* k = kernel->RowPtr(0);
-    for (std::int64_t y = 0; y < height; ++y) {
-        typename DstArrayT::StorType* out = dst->RowPtr(y);
-        const typename SrcArrayT::StorType* in = src->RowPtr(y);
-        if constexpr (ConvInternal::IsPlainDoublePass<DstArrayT, SrcArrayT, KerArrayT, MulT,
-                                                      AddT>()) {
-            CorrelateRowH(out, in, k, taps, width);
-        } else {
+    if constexpr (IsPlainDoublePass<DstArrayT, SrcArrayT, KerArrayT, MulT, AddT>()) {
+        // Kernel sizes are bounded by the image, so the table of where the
+        // taps of one output row start is allocated once per pass.
+        std::unique_ptr<const double*[]> rows(new const double*[taps > 0 ? taps : 1]);
+        for (std::int64_t y = 0; y < height; ++y) {
+            const double* in = src->RowPtr(y);
+            for (std::int64_t i = 0; i < taps; ++i)
+                rows[i] = in + (i - h) * step;
+            CorrelateRowV(dst->RowPtr(y), rows.get(), k, taps, width);
+        }
+    } else {
+        for (std::int64_t y = 0; y < height; ++y) {
+            typename DstArrayT::StorType* out = dst->RowPtr(y);
+            const typename SrcArrayT::StorType* in = src->RowPtr(y);
             for (std::int64_t x = 0; x < width; ++x) {
                 typename DstArrayT::ArithType sum = 0.0;
                 for (std::int64_t i = 0; i < taps; ++i) {
                     typename DstArrayT::ArithType product;
-                    mul(product, in[x - h + i], k[i]);
+                    mul(product, in[x + (i - h) * step], k[i]);
                     add(sum, product);
                 }
                 out[x] = sum;
@@ -88,42 +96,20 @@ void FuncGenConv2dSepDispatch_H(DstArrayT* dst, SrcArrayT* src, KerArrayT* kerne
     }
 }
 
+} // namespace ConvInternal
+
+template <class DstArrayT, class SrcArrayT, class KerArrayT, class MulT, class AddT>
+void FuncGenConv2dSepDispatch_H(DstArrayT* dst, SrcArrayT* src, KerArrayT* kernel, MulT& mul,
+                                AddT& add, int order)
+{
+    ConvInternal::Pass(dst, src, kernel, mul, add, order, 1);
+}
+
 template <class DstArrayT, class SrcArrayT, class KerArrayT, class MulT, class AddT>
 void FuncGenConv2dSepDispatch_V(DstArrayT* dst, SrcArrayT* src, KerArrayT* kernel, MulT& mul,
                                 AddT& add, int order)
 {
-    if (!ConvInternal::IsKnownPassOrder(order))
-        return;
-    const std::int64_t taps = kernel->Width();
-    const std::int64_t h = taps / 2;
-    const std::int64_t width = dst->Width();
-    const std::int64_t height = dst->Height();
-    const typename KerArrayT::StorType* k = kernel->RowPtr(0);
-    if constexpr (ConvInternal::IsPlainDoublePass<DstArrayT, SrcArrayT, KerArrayT, MulT, AddT>()) {
-        // Kernel sizes are bounded by the image height, so the row table of
-        // one output row is allocated once per pass.
-        std::unique_ptr<const double*[]> rows(new const double*[taps > 0 ? taps : 1]);
-        for (std::int64_t y = 0; y < height; ++y) {
-            for (std::int64_t i = 0; i < taps; ++i)
-                rows[i] = src->RowPtr(y - h + i);
-            CorrelateRowV(dst->RowPtr(y), rows.get(), k, taps, width);
-        }
-    } else {
-        const std::int64_t stride = src->RowStride();
-        for (std::int64_t y = 0; y < height; ++y) {
-            typename DstArrayT::StorType* out = dst->RowPtr(y);
-            const typename SrcArrayT::StorType* in = src->RowPtr(y - h);
-            for (std::int64_t x = 0; x < width; ++x) {
-                typename DstArrayT::ArithType sum = 0.0;
-                for (std::int64_t i = 0; i < taps; ++i) {
-                    typename DstArrayT::ArithType product;
-                    mul(product, in[x + i * stride], k[i]);
-                    add(sum, product);
-                }
-                out[x] = sum;
-            }
-        }
-    }
+    ConvInternal::Pass(dst, src, kernel, mul, add, order, src->RowStride());
 }
 
 } // namespace Pattern
