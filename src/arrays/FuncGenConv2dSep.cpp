@@ -5,7 +5,7 @@ namespace Core {
 namespace Array {
 namespace Pattern {
 
-// Both passes sweep the whole row once per group of up to four taps: each
+// Both passes sweep the whole row once per group of up to eight taps: each
 // pixel's sum still runs from 0.0 through the taps in order, while the inner
 // loop is a contiguous multiply-add the compiler vectorises, with fewer loads
 // and stores of dst than one sweep per tap.

@@ -9,9 +9,9 @@
 // dst must be a different array of at least the source's inner size.
 //
 // Pass orders 0, 1 and 2 give identical results: every order walks the rows of
-// dst top to bottom and, within a row, adds one tap at a time over the whole
-// row, which keeps each pixel's sum in tap order while the row loops stay
-// contiguous. Any other order writes nothing.
+// dst top to bottom and, within a row, adds the taps in groups of up to eight
+// over the whole row, which keeps each pixel's sum in tap order while the row
+// loops stay contiguous. Any other order writes nothing.
 
 #include "arrays/Array2dTem.h"
 #include "arrays/Bpo.h"
