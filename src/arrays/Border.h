@@ -8,13 +8,17 @@
 // Each fill gets its own widths: bw columns left and right, bh rows above and
 // below; only those next to the inner area are written. A width larger than
 // the array's border is cut to the border, so a fill never writes outside the
-// array's block.
+// array's block. Where a source's border may be too narrow, BorderedSource
+// gives the array to fill instead: the source itself or a bordered copy.
 
 #include "arrays/Array2dTem.h"
+#include "arrays/ArrayCreate.h"
+#include "arrays/PixelArithmetic.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace Oskavi {
 namespace Core {
@@ -38,6 +42,22 @@ inline std::int64_t FillWidth(std::int64_t requested, std::int64_t border)
 }
 
 } // namespace BorderInternal
+
+// The array a fill of (bw, bh) can be written into: src when its border covers
+// them, otherwise a copy of src's inner pixels with at least such a border,
+// held by copy. Null when the copy cannot be allocated.
+template <class ArrayT>
+ArrayT* BorderedSource(ArrayT* src, std::int64_t bw, std::int64_t bh, std::unique_ptr<ArrayT>& copy)
+{
+    if (src->BorderWidth() >= bw && src->BorderHeight() >= bh)
+        return src;
+    copy.reset(ArrayClone<ArrayT>(src, bw, bh));
+    if (!copy->Data())
+        return nullptr;
+    ArrayT* target = copy.get();
+    Set(target, src);
+    return target;
+}
 
 // Mirrors the inner area into the border, the edge pixel included: pixel -1
 // repeats pixel 0, pixel -2 pixel 1, pixel W pixel W - 1. Rows are mirrored

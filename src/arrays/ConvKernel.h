@@ -62,23 +62,6 @@ constexpr bool IsPlainDouble()
            std::is_same<KerArrayT, Array2dScalarReal64>::value;
 }
 
-// The array to filter: src when its border covers (needX, needY), otherwise a
-// copy of src's inner pixels with such a border, held by copy. Null when the
-// copy cannot be allocated.
-template <class SrcArrayT>
-SrcArrayT* WorkingSource(SrcArrayT* src, std::int64_t needX, std::int64_t needY,
-                         std::unique_ptr<SrcArrayT>& copy)
-{
-    if (src->BorderWidth() >= needX && src->BorderHeight() >= needY)
-        return src;
-    copy.reset(ArrayClone<SrcArrayT>(src, needX, needY));
-    if (!copy->Data())
-        return nullptr;
-    SrcArrayT* target = copy.get();
-    Set(target, src);
-    return target;
-}
-
 // A new array of the given size and borders, or null when it cannot be
 // allocated.
 template <class ArrayT>
@@ -114,7 +97,7 @@ template <class DstArrayT, class SrcArrayT>
 SrcArrayT* PrepareWorkingPass(DstArrayT*& dst, SrcArrayT* src, std::int64_t needX,
                               std::int64_t needY, std::unique_ptr<SrcArrayT>& copy)
 {
-    SrcArrayT* work = WorkingSource(src, needX, needY, copy);
+    SrcArrayT* work = Pattern::BorderedSource(src, needX, needY, copy);
     if (!work)
         return nullptr;
     if (!dst || static_cast<void*>(dst) == static_cast<void*>(work)) {

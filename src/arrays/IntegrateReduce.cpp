@@ -1,8 +1,6 @@
 #include "arrays/IntegrateReduce.h"
 
-#include "arrays/ArrayCreate.h"
 #include "arrays/Border.h"
-#include "arrays/PixelArithmetic.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
@@ -103,14 +101,9 @@ void IntegrateReduceWeighted(Array2dScalarReal64*& dst, Array2dScalarReal64* src
     if (!PrepareReduced(dst, src->Width() / f, m))
         return;
     std::unique_ptr<Array2dScalarReal64> copy;
-    Array2dScalarReal64* work = src;
-    if (src->BorderWidth() < 1 || src->BorderHeight() < 1) {
-        copy.reset(ArrayClone<Array2dScalarReal64>(src, 1, 1));
-        if (!copy->Data())
-            return;
-        work = copy.get();
-        Set(work, src);
-    }
+    Array2dScalarReal64* work = Pattern::BorderedSource(src, 1, 1, copy);
+    if (!work)
+        return;
     Pattern::FuncBorderMirror2d(work, 1, 1);
     for (std::int64_t j = 0; j < m; ++j) {
         const int row = static_cast<int>(j * f);

@@ -59,11 +59,9 @@ void RecConvKernelSeparated(DstArrayT*& dst, SrcArrayT* src, KerArrayT* kx, KerA
     const std::int64_t by = 2 * static_cast<std::int64_t>(ny);
 
     if (src->BorderWidth() < bx || src->BorderHeight() < by) {
-        std::unique_ptr<DstArrayT> copy(ArrayClone<DstArrayT>(src, bx, by));
-        if (!copy->Data())
+        std::unique_ptr<SrcArrayT> copy;
+        if (!Pattern::BorderedSource(src, bx, by, copy))
             return;
-        DstArrayT* target = copy.get();
-        Set(target, src);
         if (dst && static_cast<void*>(dst) != static_cast<void*>(src))
             delete dst;
         dst = copy.release();
