@@ -213,17 +213,6 @@ bool IOBufferChannel::Puts(const char* text)
 }
 
 template <class T>
-void IOBufferChannel::DoNativeTypeWrite(T value)
-{
-    using Text = NativeTypeText<T>;
-    char area[kNativeTextArea];
-    const int length = std::snprintf(area, sizeof(area), Text::WriteFormat(),
-                                     static_cast<typename Text::PrintAs>(value));
-    if (length > 0)
-        Write(area, std::min(length, kNativeTextArea - 1));
-}
-
-template <class T>
 void IOBufferChannel::DoNativeTypeRead(T* value)
 {
     using Text = NativeTypeText<T>;
@@ -259,17 +248,6 @@ void IOBufferChannel::NativeTypeRead(long long* value) { DoNativeTypeRead(value)
 void IOBufferChannel::NativeTypeRead(unsigned long long* value) { DoNativeTypeRead(value); }
 void IOBufferChannel::NativeTypeRead(float* value) { DoNativeTypeRead(value); }
 void IOBufferChannel::NativeTypeRead(double* value) { DoNativeTypeRead(value); }
-
-void IOBufferChannel::NativeTypeWrite(char value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(unsigned char value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(short value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(unsigned short value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(int value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(unsigned int value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(long long value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(unsigned long long value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(float value) { DoNativeTypeWrite(value); }
-void IOBufferChannel::NativeTypeWrite(double value) { DoNativeTypeWrite(value); }
 
 } // namespace Util
 } // namespace Oskavi

@@ -49,22 +49,12 @@ public:
     long long Write(const void* buffer, long long n) override;
     bool Puts(const char* text) override;
     using IOBuffer::Puts;
-    void NativeTypeWrite(char value) override;
-    void NativeTypeWrite(unsigned char value) override;
-    void NativeTypeWrite(short value) override;
-    void NativeTypeWrite(unsigned short value) override;
-    void NativeTypeWrite(int value) override;
-    void NativeTypeWrite(unsigned int value) override;
-    void NativeTypeWrite(long long value) override;
-    void NativeTypeWrite(unsigned long long value) override;
-    void NativeTypeWrite(float value) override;
-    void NativeTypeWrite(double value) override;
+    // NativeTypeWrite is the memory buffer's: it formats the number and sends
+    // the text through Write.
     // Moves the remote file's position; no request when p is the position.
     bool SetPosition(long long p) override;
 
 private:
-    template <class T>
-    void DoNativeTypeWrite(T value);
     template <class T>
     void DoNativeTypeRead(T* value);
     // Sends the seek for p; the position the server reports, or -1.
