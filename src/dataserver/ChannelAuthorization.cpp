@@ -2,6 +2,7 @@
 
 #include "foundation/File.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <sys/stat.h>
 
@@ -12,15 +13,6 @@
 
 namespace Oskavi {
 namespace Util {
-
-namespace {
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-} // namespace
 
 log4cpp::Category& ChannelAuthorization::sLog = Oskavi::GetLogCategory("Oskavi.Util.ChannelAuthorization");
 
@@ -51,9 +43,9 @@ ChannelAuthorization::ChannelAuthorization(const std::string& passwordFile) : mV
     if (lines.size() == 2) {
         mValid = true;
         for (const std::string& line : lines) {
-            if (StartsWith(line, "read=")) {
+            if (StringStartsWith(line, "read=")) {
                 mReadPassword = line.substr(5);
-            } else if (StartsWith(line, "write=")) {
+            } else if (StringStartsWith(line, "write=")) {
                 mWritePassword = line.substr(6);
             } else {
                 LOG_ERROR(sLog, "wrong format password file");

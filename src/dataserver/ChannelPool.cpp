@@ -3,6 +3,7 @@
 #include "dataserver/Channel.h"
 #include "dataserver/ChannelAuthorization.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,11 +13,6 @@ namespace Oskavi {
 namespace Util {
 
 namespace {
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 // The number at the start of text, 0 when there is none; values outside the
 // int range give 0 too, and connecting to port 0 then fails.
@@ -147,7 +143,7 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
     }
     if (reply == "Dynamic") {
         channel = GetDynamicChannel(channel, reply, server, writePassword);
-    } else if (StartsWith(reply, "Redirect")) {
+    } else if (StringStartsWith(reply, "Redirect")) {
         ChannelAuthorization::Wipe(writePassword);
         const size_t blank = reply.find(' ');
         const std::string target = blank == std::string::npos ? std::string() : reply.substr(blank + 1);
@@ -189,12 +185,12 @@ Channel* ChannelPool::GetDynamicChannel(Channel* channel, const std::string& /*r
     }
     const std::string reply = channel->ReplyText(r);
     WipePayload(channel, length, r);
-    if (StartsWith(reply, "NoPortAvailable")) {
+    if (StringStartsWith(reply, "NoPortAvailable")) {
         LOG_ERROR(sLog, "No free port available; closing channel");
         delete channel;
         return nullptr;
     }
-    if (!StartsWith(reply, "PortAssigned=")) {
+    if (!StringStartsWith(reply, "PortAssigned=")) {
         LOG_ERROR(sLog, "Unexpected response to port assignment request (" << reply
                                                                            << "); closing channel");
         delete channel;
