@@ -174,6 +174,17 @@ void IOBufferFile::TakeFilePosition()
     mFilePosition = mPosition;
 }
 
+void IOBufferFile::FollowWrite(long long written, bool complete)
+{
+    if (!complete) {
+        TakeFilePosition();
+        SetPositionAndSize(mPosition);
+        return;
+    }
+    SetPositionAndSize(mPosition + written);
+    mFilePosition = mPosition;
+}
+
 long long IOBufferFile::Read(void* dst, long long n)
 {
     if (mUseMemory)
@@ -263,15 +274,10 @@ long long IOBufferFile::Write(const void* src, long long n)
     SeekForWrite();
     const long long written =
         static_cast<long long>(std::fwrite(src, 1, static_cast<size_t>(n), mFile));
-    if (written != n) {
+    if (written != n)
         LOG_ERROR(sLog, "Bytes written to file (" << written << ") differs from bytes to write ("
                                                   << n << ")");
-        TakeFilePosition();
-        SetPositionAndSize(mPosition);
-        return written;
-    }
-    SetPositionAndSize(mPosition + written);
-    mFilePosition = mPosition;
+    FollowWrite(written, written == n);
     return written;
 }
 
@@ -283,14 +289,8 @@ bool IOBufferFile::Puts(const char* s)
         return false;
     SeekForWrite();
     const int written = std::fprintf(mFile, "%s\n", s);
-    if (written < 0) {
-        TakeFilePosition();
-        SetPositionAndSize(mPosition);
-        return false;
-    }
-    SetPositionAndSize(mPosition + written);
-    mFilePosition = mPosition;
-    return true;
+    FollowWrite(written, written >= 0);
+    return written >= 0;
 }
 
 template <class T>
@@ -306,13 +306,7 @@ void IOBufferFile::FileNativeTypeWrite(T value)
     SeekForWrite();
     const int written =
         std::fprintf(mFile, Text::WriteFormat(), static_cast<typename Text::PrintAs>(value));
-    if (written < 0) {
-        TakeFilePosition();
-        SetPositionAndSize(mPosition);
-        return;
-    }
-    SetPositionAndSize(mPosition + written);
-    mFilePosition = mPosition;
+    FollowWrite(written, written >= 0);
 }
 
 void IOBufferFile::NativeTypeWrite(char value) { FileNativeTypeWrite(value); }

@@ -84,6 +84,10 @@ private:
     void SeekForWrite();
     // The buffer position follows the file after a read of unknown length.
     void TakeFilePosition();
+    // The buffer position, and the size where it grows past it, follow a
+    // write: by the bytes written when the write was complete, else to where
+    // the file stands.
+    void FollowWrite(long long written, bool complete);
     bool LoadIntoMemory();
 
     bool mReadMode;
