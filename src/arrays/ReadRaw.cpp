@@ -5,6 +5,8 @@
 #include "foundation/Log.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,9 +41,79 @@ bool CountFitsData(long long count, long long unitBytes, long long available)
     return count - 1 <= std::max(available, 0LL) / std::max(unitBytes, 1LL);
 }
 
+// Deflate makes at most this many bytes out of one compressed byte.
+const long long kDeflateMaxRatio = 1032;
+
+// Whether the compressed block at the position can give its wanted bytes,
+// judged from its headers and piece lengths alone: the block says it holds
+// them, its pieces are all there, and each piece is long enough to expand to
+// its share. Leaves the position after the block.
+bool CompressedBlockPresent(Util::IOBuffer* buf, long long wanted)
+{
+    std::uint32_t pieces = 0;
+    long long total = 0;
+    if (buf->Read(&pieces, sizeof(pieces)) != sizeof(pieces) ||
+        buf->Read(&total, sizeof(total)) != sizeof(total) || total != wanted ||
+        static_cast<long long>(pieces) * 4 > buf->Available())
+        return false;
+    long long remaining = total;
+    for (std::uint32_t piece = 0; piece < pieces; ++piece) {
+        std::int32_t length = 0;
+        if (buf->Read(&length, sizeof(length)) != sizeof(length) || length < 0 ||
+            length > buf->Available())
+            return false;
+        const long long share = std::min(remaining, kRawPieceBytes);
+        if (length * kDeflateMaxRatio < share)
+            return false;
+        remaining -= share;
+        buf->SetPosition(buf->GetPosition() + length);
+    }
+    return remaining == 0;
+}
+
+// Whether every compressed block of the record is there, checked before the
+// destination is made: a few bytes declaring a huge array must not have it
+// allocated. Leaves the position where it was.
+bool CompressedRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long dataStart)
+{
+    const long long back = buf->GetPosition();
+    bool present = buf->SetPosition(dataStart);
+    for (long long k = 0; present && k < r.mNr; ++k)
+        for (long long y0 = 0; present && y0 < r.mHeight; y0 += r.mRowsPerBlock)
+            present = CompressedBlockPresent(buf, std::min(r.mRowsPerBlock, r.mHeight - y0) *
+                                                      r.mRowBytes);
+    buf->SetPosition(back);
+    return present;
+}
+
+// Whether all the values of the record follow, for the binary forms; logs why
+// not. Plain values are counted; a short one is reported with the message of
+// a short read, for the first array that falls short.
+bool BinaryRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long dataStart,
+                         log4cpp::Category& log)
+{
+    const long long available = std::max(buf->Size() - dataStart, 0LL);
+    if (r.mRowsPerBlock >= 1) {
+        if (r.mCompressor != "zlib" || CompressedRecordPresent(buf, r, dataStart))
+            return true;
+        LOG_ERROR(log, "Compressed blocks of " << r.mNr << " arrays of " << r.mWidth << " x "
+                                               << r.mHeight << " are cut short or damaged");
+        return false;
+    }
+    const long long arrayBytes = r.mRowBytes * r.mHeight;
+    if (arrayBytes == 0 || r.mNr <= available / arrayBytes)
+        return true;
+    const long long whole = available / arrayBytes;
+    LOG_ERROR(log, "read " << available - whole * arrayBytes << " bytes instead of "
+                           << arrayBytes);
+    return false;
+}
+
 // ReadRawHeader followed by the checks of everything that sizes the reading:
 // the version must carry a size, the sizes must be sane and holdable, and the
-// arrays (or compressed blocks) must fit in the bytes that follow.
+// arrays (or compressed blocks) must fit in the bytes that follow. Empty
+// arrays take no bytes, so nothing would bound their count: a record holds at
+// most one.
 template <class ArrayT>
 bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
 {
@@ -66,6 +138,11 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
     }
     r.mRowBytes = r.mWidth * ArrayT::N * valueBytes;
     values = r.mWidth * ArrayT::N * r.mHeight;
+    if (values == 0 && r.mNr > 1) {
+        LOG_ERROR(log, "Header declares " << r.mNr << " empty arrays of " << r.mWidth << " x "
+                                          << r.mHeight << "; a record holds at most one");
+        return false;
+    }
     const long long dataStart = r.mBinary != 0 ? start + kRawHeaderBytes : buf->GetPosition();
     const long long available = buf->Size() - dataStart;
     bool fits = false;
@@ -85,7 +162,7 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
                                           << " bytes follow");
         return false;
     }
-    return true;
+    return r.mBinary == 0 || BinaryRecordPresent(buf, r, dataStart, log);
 }
 
 // A destination that is given must take the values row after row as stored.
@@ -106,24 +183,59 @@ bool KnownCompressor(const RawRecord& r)
     return r.mBinary == 0 || r.mRowsPerBlock < 1 || r.mCompressor == "zlib";
 }
 
-// Reads the values of one array into dst (border-less, of the record's size).
+// The position right after the last byte of the buffer that is not white
+// space: a text record cut short often ends in a line feed or blanks, which
+// hold no value. Leaves the position where it was.
+long long EndOfText(Util::IOBuffer* buf)
+{
+    const long long back = buf->GetPosition();
+    long long end = buf->Size();
+    char chunk[256];
+    while (end > back) {
+        const long long n = std::min(end - back, static_cast<long long>(sizeof(chunk)));
+        if (!buf->SetPosition(end - n) || buf->Read(chunk, n) != n)
+            break;
+        long long i = n;
+        while (i > 0 && std::isspace(static_cast<unsigned char>(chunk[i - 1])))
+            --i;
+        if (i > 0) {
+            end -= n - i;
+            break;
+        }
+        end -= n;
+    }
+    buf->SetPosition(back);
+    return end;
+}
+
+// Reads the values of one array into dst (border-less, of the record's size;
+// untouched, and may be null, for a compressor the reader does not know).
+// False, after an ERROR, when not all of them were there.
 template <class ArrayT>
-void ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, log4cpp::Category& log)
+bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, log4cpp::Category& log)
 {
     if (r.mBinary == 0) {
         typename ArrayT::StorType* value = dst->Data();
         const long long count = r.mWidth * ArrayT::N * r.mHeight;
-        for (long long i = 0; i < count; ++i)
+        const long long end = count > 0 ? EndOfText(buf) : 0;
+        for (long long i = 0; i < count; ++i) {
+            if (buf->GetPosition() >= end) {
+                LOG_ERROR(log, "read " << i << " values instead of " << count);
+                return false;
+            }
             buf->NativeTypeRead(value + i);
-        return;
+        }
+        return true;
     }
     if (r.mRowsPerBlock < 1) {
         const long long wanted = r.mHeight * r.mRowBytes;
         const long long got = buf->Read(dst->Data(), wanted);
-        if (got != wanted)
-            LOG_ERROR(log, "read " << got << " bytes instead of " << wanted);
-        return;
+        if (got == wanted)
+            return true;
+        LOG_ERROR(log, "read " << got << " bytes instead of " << wanted);
+        return false;
     }
+    bool complete = true;
     for (long long y0 = 0; y0 < r.mHeight; y0 += r.mRowsPerBlock) {
         const long long n = std::min(r.mRowsPerBlock, r.mHeight - y0);
         const long long wanted = n * r.mRowBytes;
@@ -135,9 +247,23 @@ void ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, log4c
         } else {
             LOG_ERROR(log, "Unknown compressor: " << r.mCompressor);
         }
-        if (got != wanted)
+        if (got != wanted) {
             LOG_ERROR(log, "read " << got << " bytes instead of " << wanted);
+            complete = false;
+        }
     }
+    return complete;
+}
+
+// For a compressor the reader does not know: every block is reported as
+// unread, and no destination is made or touched.
+template <class ArrayT>
+void ReportUndecodableRecord(Util::IOBuffer* buf, const RawRecord& r, long long start,
+                             log4cpp::Category& log)
+{
+    buf->SetPosition(start + kRawHeaderBytes);
+    for (long long k = 0; k < r.mNr; ++k)
+        ReadArrayValues<ArrayT>(buf, r, nullptr, log);
 }
 
 } // namespace
@@ -206,8 +332,16 @@ void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
     RawRecord r;
     if (!ReadRecordHeader<ArrayT>(buf, r, sLog))
         return;
+    if (r.mNr == 0) {
+        LOG_ERROR(sLog, "Header declares no arrays");
+        return;
+    }
     if (dst && !DestinationMatches(dst, r, sLog))
         return;
+    if (!KnownCompressor(r)) {
+        ReportUndecodableRecord<ArrayT>(buf, r, start, sLog);
+        return;
+    }
     std::unique_ptr<ArrayT> created;
     if (!dst) {
         created.reset(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
@@ -217,13 +351,13 @@ void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
     ArrayT* target = dst ? dst : created.get();
     if (r.mBinary != 0)
         buf->SetPosition(start + kRawHeaderBytes);
-    for (long long k = 0; k < r.mNr; ++k)
-        ReadArrayValues(buf, r, target, sLog);
+    bool complete = true;
+    for (long long k = 0; complete && k < r.mNr; ++k)
+        complete = ReadArrayValues(buf, r, target, sLog);
     if (r.mBinary == 0)
         buf->ReadLine();
-    // Blocks nobody could decode leave values unread: no such array is
-    // handed on.
-    if (created && KnownCompressor(r))
+    // An array some of whose values were not there is not handed on.
+    if (created && complete)
         dst = created.release();
 }
 
@@ -240,6 +374,10 @@ void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
     for (std::size_t k = 0; k < std::min(given, count); ++k)
         if (!list[k] || !DestinationMatches(list[k], r, sLog))
             return;
+    if (!KnownCompressor(r)) {
+        ReportUndecodableRecord<ArrayT>(buf, r, start, sLog);
+        return;
+    }
     // All the new arrays together must fit as well.
     long long totalValues = 0;
     if (count > given &&
@@ -256,14 +394,12 @@ void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
         if (!list.back()->Data())
             break;
     }
-    const bool allCreated = list.size() >= count && (count <= given || list.back()->Data());
-    if (allCreated) {
-        if (r.mBinary != 0)
-            buf->SetPosition(start + kRawHeaderBytes);
-        for (std::size_t k = 0; k < count; ++k)
-            ReadArrayValues(buf, r, list[k], sLog);
-    }
-    if (!allCreated || !KnownCompressor(r)) {
+    bool complete = list.size() >= count && (count <= given || list.back()->Data());
+    if (complete && r.mBinary != 0)
+        buf->SetPosition(start + kRawHeaderBytes);
+    for (std::size_t k = 0; complete && k < count; ++k)
+        complete = ReadArrayValues(buf, r, list[k], sLog);
+    if (!complete) {
         for (std::size_t k = given; k < list.size(); ++k)
             delete list[k];
         list.resize(given);

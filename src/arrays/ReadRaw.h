@@ -7,11 +7,15 @@
 // columns of a table file).
 //
 // Sizes from the header are checked before they size anything: negative sizes,
-// arrays that cannot be held, and more arrays or blocks than the remaining
-// bytes could hold are refused with an ERROR. A version 2 header (which carries
-// no size) is refused by ReadRaw and ReadRawList. For a compressor the reader
-// does not know, the blocks are reported as unread and no array of unread
-// values is handed back.
+// arrays that cannot be held, more arrays or blocks than the remaining bytes
+// could hold, and more than one empty array in a record are refused with an
+// ERROR. The values of the binary forms must all be there before any array is
+// made: plain values are counted, compressed blocks are walked through their
+// headers. A version 2 header (which carries no size) is refused by ReadRaw
+// and ReadRawList. A record whose values cannot all be read (cut short,
+// damaged, or stored by a compressor the reader does not know) gives an ERROR
+// and no array: ReadRaw leaves a null dst null, ReadRawList leaves the list as
+// it was.
 //
 // Instances: ReadRawHeader and ReadRaw for Array2dScalarReal64 ("real64"),
 // Array2dScalarUInt64 ("uint64") and Array2dVec3UInt8 ("uint8", three values
@@ -37,8 +41,8 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
 
 // Reads the record into dst; a null dst is first set to a new border-less array
 // of the file's size, owned by the caller. Each of the nr arrays is read into
-// the same destination, so the last one remains. A given dst must have the
-// file's size and no border.
+// the same destination, so the last one remains; a record of no arrays is
+// refused. A given dst must have the file's size and no border.
 template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf);
 

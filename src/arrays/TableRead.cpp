@@ -1,6 +1,5 @@
 #include "arrays/TableRead.h"
 
-#include "arrays/RawArrayFormat.h"
 #include "arrays/ReadRaw.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
@@ -28,48 +27,13 @@ log4cpp::Category& ReadLog()
     return sLog;
 }
 
-// Whether the raw record at the position can be read whole: its header is
-// sound and, for plain values, all of them are there. The raw reader would
-// hand back a column of zeros for values cut off, and a table built on it
-// must not pass for good. Compressed blocks are checked by the raw reader.
-template <class ArrayT>
-bool RecordPresent(Util::IOBuffer* buf)
-{
-    const long long start = buf->GetPosition();
-    long long version = 0, binary = 0, elemSize = 0, width = 0, height = 0, nr = 0;
-    long long rowsPerBlock = 0;
-    std::string compressor;
-    const bool known = Array::ReadRawHeader<ArrayT>(buf, &version, &binary, &elemSize, &width,
-                                                     &height, &nr, compressor, &rowsPerBlock);
-    buf->SetPosition(start);
-    if (!known)
-        return false;
-    if (version == 2 || binary == 0 || rowsPerBlock >= 1)
-        return true;
-    const long long valueBytes =
-        static_cast<long long>(sizeof(typename ArrayT::StorType)) * ArrayT::N;
-    long long bytes = 0;
-    if (width < 0 || height < 0 || nr < 0 || __builtin_mul_overflow(width, height, &bytes) ||
-        __builtin_mul_overflow(bytes, nr, &bytes) ||
-        __builtin_mul_overflow(bytes, valueBytes, &bytes))
-        return true; // refused by the raw reader with its own message
-    const long long present = std::max(buf->Available() - Array::kRawHeaderBytes, 0LL);
-    if (bytes > present) {
-        LOG_ERROR(ReadLog(), "Table column cut short: " << bytes << " bytes of values, "
-                                                        << present << " present");
-        return false;
-    }
-    return true;
-}
-
 // The raw array record at the position, or null when there is none to be had
-// (the raw reader or RecordPresent has said why).
+// (the raw reader has said why: it hands on no column with values missing).
 template <class ArrayT>
 std::unique_ptr<ArrayT> ReadColumn(Util::IOBuffer* buf)
 {
     ArrayT* read = nullptr;
-    if (RecordPresent<ArrayT>(buf))
-        Array::ReadRaw(read, buf);
+    Array::ReadRaw(read, buf);
     return std::unique_ptr<ArrayT>(read);
 }
 

@@ -1,5 +1,7 @@
 #include "arrays/ReadRaw.h"
 
+#include "arrays/WriteRaw.h"
+
 #include "support/BufferSupport.h"
 #include "support/LogCapture.h"
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -224,17 +227,187 @@ TEST(ReadRaw, UnknownCompressorsHandBackNoArray)
     }
 }
 
-TEST(ReadRaw, ShortPlainDataIsReported)
+// A zlib-compressed record of a 2 x 3 array, one block of all three rows.
+std::string CompressedRecord()
 {
+    Array2dScalarReal64 a(2, 3, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        a.Data()[i] = i + 0.5;
+    Oskavi::Util::IOBuffer buf(4096);
+    WriteRaw(&a, &buf, 3);
+    return LumivexTest::BytesWritten(buf);
+}
+
+// Reads the bytes with ReadRaw and (for the real64 instance) with ReadRawList,
+// and checks that neither hands back an array and that both log the message.
+// Unless the fault shows only while values are decoded (text, a damaged
+// stream), no array is even allocated.
+template <class ArrayT>
+void ExpectNoArray(const std::string& name, const std::string& bytes, const std::string& message,
+                   bool seenWhileDecoding = false)
+{
+    SCOPED_TRACE(name);
+    const char* category = kReadRaw;
+    {
+        LogCapture log;
+        auto buf = MemoryBufferWith(bytes);
+        ArrayT* a = nullptr;
+        ReadRaw(a, buf.get());
+        std::unique_ptr<ArrayT> owner(a);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_TRUE(log.Has("ERROR", category, message)) << ::testing::PrintToString(log.Lines());
+        for (const std::string& line : log.Of("DEBUG"))
+            EXPECT_TRUE(seenWhileDecoding || line.find("Oskavi.Core.Array.ArraySystem: Alloc") != 0)
+                << line;
+    }
+    if (!std::is_same<ArrayT, Array2dScalarReal64>::value)
+        return;
+    category = kReadRawList;
     LogCapture log;
-    auto buf = MemoryBufferWith(Real64Header(2, 2, 1) + Bytes<double>({1, 2, 3}));
+    auto buf = MemoryBufferWith(bytes);
+    std::vector<Array2dScalarReal64*> list;
+    ReadRawList(list, buf.get());
+    EXPECT_TRUE(list.empty());
+    for (auto* a : list)
+        delete a;
+    EXPECT_TRUE(log.Has("ERROR", category, message)) << ::testing::PrintToString(log.Lines());
+}
+
+TEST(ReadRaw, RecordsWhoseValuesAreNotAllThereGiveNoArray)
+{
+    const std::string compressed = CompressedRecord();
+    std::string damaged = compressed;
+    damaged.back() ^= 0x55; // the stream's checksum
+    // A huge compressed block whose pieces are far too short to expand to it.
+    std::string tooShortPieces =
+        Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 3000, height: 3000, nr: "
+               "1, zlib: 3000") +
+        Bytes<std::uint32_t>({5}) + Bytes<long long>({72000000});
+    for (int piece = 0; piece < 5; ++piece)
+        tooShortPieces += Bytes<std::int32_t>({10}) + std::string(10, 'x');
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+        bool seenWhileDecoding;
+    } cases[] = {
+        {"plain, one array short", Real64Header(2, 2, 1) + Bytes<double>({1, 2, 3}),
+         "read 24 bytes instead of 32"},
+        {"plain, second array short", Real64Header(2, 1, 2) + Bytes<double>({1, 2, 3}),
+         "read 8 bytes instead of 16"},
+        {"plain, no values", Real64Header(2, 1, 1), "read 0 bytes instead of 16"},
+        {"plain, huge and nearly empty", Real64Header(3000, 3000, 1) + std::string(100, '\0'),
+         "read 100 bytes instead of 72000000"},
+        {"text, last value missing",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n1 2 3 ",
+         "read 3 values instead of 4", true},
+        {"text, cut at a line end",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n1 2 3 \n  \n",
+         "read 3 values instead of 4", true},
+        {"compressed, cut short", compressed.substr(0, compressed.size() - 1),
+         "Compressed blocks of 1 arrays of 2 x 3 are cut short or damaged"},
+        {"compressed, block header says another size",
+         compressed.substr(0, 204) + Bytes<long long>({40}) + compressed.substr(212),
+         "Compressed blocks of 1 arrays of 2 x 3 are cut short or damaged"},
+        {"compressed, damaged stream", damaged, "read 0 bytes instead of 48", true},
+        {"compressed, huge and nearly empty", tooShortPieces,
+         "Compressed blocks of 1 arrays of 3000 x 3000 are cut short or damaged"},
+    };
+    for (const Case& c : cases)
+        ExpectNoArray<Array2dScalarReal64>(c.name, c.bytes, c.message, c.seenWhileDecoding);
+
+    // A raw image of 64 x 64 holding 10 of its 12,288 value bytes, and one of
+    // 3000 x 3000 in a file of 300 bytes.
+    ExpectNoArray<Array2dVec3UInt8>(
+        "image cut short",
+        Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 64, height: 64, nr: 1") +
+            std::string(10, '\x7f'),
+        "read 10 bytes instead of 12288");
+    ExpectNoArray<Array2dVec3UInt8>(
+        "image far larger than its file",
+        Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 3000, height: 3000, nr: 1") +
+            std::string(100, '\x7f'),
+        "read 100 bytes instead of 27000000");
+
+    // The whole record is there: the array is handed back.
+    auto buf = MemoryBufferWith(compressed);
     Array2dScalarReal64* a = nullptr;
     ReadRaw(a, buf.get());
     std::unique_ptr<Array2dScalarReal64> owner(a);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->Value(0, 1), 3.0);
-    EXPECT_EQ(a->Value(1, 1), 0.0) << "what was not read stays zero";
-    EXPECT_TRUE(log.Has("ERROR", kReadRaw, "read 24 bytes instead of 32"));
+    EXPECT_EQ(a->Value(1, 2), 5.5);
+    EXPECT_EQ(buf->GetPosition(), buf->Size());
+}
+
+TEST(ReadRaw, RecordOfNoArraysGivesNoArray)
+{
+    LogCapture log;
+    auto buf = MemoryBufferWith(Real64Header(2, 1, 0) + Bytes<double>({1, 2}));
+    Array2dScalarReal64* a = nullptr;
+    ReadRaw(a, buf.get());
+    EXPECT_EQ(a, nullptr);
+    EXPECT_TRUE(log.Has("ERROR", kReadRaw, "Header declares no arrays"));
+
+    buf->SetPosition(0);
+    std::vector<Array2dScalarReal64*> list;
+    ReadRawList(list, buf.get());
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(ReadRaw, RecordsOfManyEmptyArraysAreRefused)
+{
+    const std::string huge = "9223372036854775807";
+    const std::string good = Real64Header(1, 1, 1) + Bytes<double>({4});
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"text", "version: 1, binary: 0, type: real64, elemSize: 1, width: 0, height: 4, nr: " + huge + "\n",
+         "Header declares " + huge + " empty arrays of 0 x 4; a record holds at most one"},
+        {"compressed",
+         Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, height: 0, nr: " + huge +
+                ", zlib: 1"),
+         "Header declares " + huge + " empty arrays of 2 x 0; a record holds at most one"},
+        {"plain", Real64Header(0, 5, 3) + Bytes<double>({1, 2}),
+         "Header declares 3 empty arrays of 0 x 5; a record holds at most one"},
+    };
+    for (const Case& c : cases) {
+        ExpectNoArray<Array2dScalarReal64>(c.name, c.bytes, c.message);
+
+        // The same record after a good one.
+        LogCapture log;
+        auto buf = MemoryBufferWith(good + c.bytes);
+        Array2dScalarReal64* first = nullptr;
+        ReadRaw(first, buf.get());
+        std::unique_ptr<Array2dScalarReal64> owner(first);
+        ASSERT_NE(first, nullptr) << c.name;
+        Array2dScalarReal64* second = nullptr;
+        ReadRaw(second, buf.get());
+        EXPECT_EQ(second, nullptr) << c.name;
+        EXPECT_TRUE(log.Has("ERROR", kReadRaw, c.message)) << c.name;
+    }
+
+    // The 94-byte image file of such arrays.
+    ExpectNoArray<Array2dVec3UInt8>(
+        "image", "version: 1, binary: 0, type: uint8, elemSize: 3, width: 0, height: 4, nr: " + huge,
+        "Header declares " + huge + " empty arrays of 0 x 4; a record holds at most one");
+
+    // One empty array is a record like any other.
+    auto buf = MemoryBufferWith(Real64Header(0, 4, 1));
+    Array2dScalarReal64* one = nullptr;
+    ReadRaw(one, buf.get());
+    std::unique_ptr<Array2dScalarReal64> owner(one);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Width(), 0);
+    EXPECT_EQ(one->Height(), 4);
+    buf->SetPosition(0);
+    std::vector<Array2dScalarReal64*> list;
+    ReadRawList(list, buf.get());
+    ASSERT_EQ(list.size(), 1u);
+    delete list[0];
 }
 
 TEST(ReadRaw, HostileSizesAreRefusedBeforeTheySizeAnything)

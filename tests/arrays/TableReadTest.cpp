@@ -22,6 +22,8 @@ using Oskavi::Quid;
 using Oskavi::Util::IOBuffer;
 
 const char* kCategory = "Oskavi.Core.Table.Read";
+// The raw reader's own messages about a column appear with their category.
+const std::string kRawReader = "Oskavi.Core.Array.ReadRaw: ";
 
 // A plain raw array record: the 200-byte header, then the values.
 template <class T>
@@ -64,6 +66,17 @@ std::string Vectors(int rows, int length)
     return RawRecord<double>("real64", length, rows, values);
 }
 
+// The vectors as a zlib-compressed raw array record.
+std::string CompressedVectors(int rows, int length)
+{
+    Array::Array2dScalarReal64 vectors(length, rows, 0, 0);
+    for (int r = 0; r < rows; ++r)
+        for (int j = 0; j < length; ++j)
+            vectors.Value(j, r) = r * 10 + j + 0.5;
+    IOBuffer column(4096);
+    Array::WriteRaw(&vectors, &column, 3);
+    return LumivexTest::BytesWritten(column);
+}
 
 const std::vector<Quid> kIds = {Quid(1, 2), Quid(3, 4), Quid(5, 6)};
 const std::string kHeaderLines = "oskavitableversion: 2, columns: 2, size: 3\n"
@@ -81,7 +94,7 @@ struct Case
     bool ok;
     int size;
     int vectorRows;                 // -1: the vector set as the table was made
-    std::vector<std::string> errors; // the messages on the reader's category
+    std::vector<std::string> errors; // the raw reader's messages, then those on the reader's category
 };
 
 TEST(TableRead, FileCases)
@@ -112,11 +125,24 @@ TEST(TableRead, FileCases)
          {"Table file ends before its columns, startPos==0", "col1 has different size than header",
           "col2 has different size than col1"}},
         {"vectors cut short", good.substr(0, good.size() - 8), -1, false, 0, 0,
-         {"Table column cut short: 48 bytes of values, 40 present",
-          "col2 has different size than col1"}},
+         {kRawReader + "read 40 bytes instead of 48", "col2 has different size than col1"}},
         {"identifiers cut short", TableHeader(kHeaderLines) + Identifiers(kIds).substr(0, 230),
          -1, false, 0, 0,
-         {"Table column cut short: 48 bytes of values, 30 present",
+         {kRawReader + "read 30 bytes instead of 48", "col1 has different size than header",
+          "col2 has different size than col1"}},
+        {"compressed vectors cut short",
+         TableHeader(kHeaderLines) + Identifiers(kIds) +
+             CompressedVectors(3, 2).substr(0, CompressedVectors(3, 2).size() - 1),
+         -1, false, 0, 0,
+         {kRawReader + "Compressed blocks of 1 arrays of 2 x 3 are cut short or damaged",
+          "col2 has different size than col1"}},
+        {"text identifiers of empty arrays without end",
+         TableHeader(kHeaderLines) +
+             "version: 1, binary: 0, type: uint64, elemSize: 1, width: 3, height: 0, "
+             "nr: 9223372036854775807\n",
+         -1, false, 0, -1,
+         {kRawReader + "Header declares 9223372036854775807 empty arrays of 3 x 0; a record "
+                       "holds at most one",
           "col1 has different size than header", "col2 has different size than col1"}},
         {"identifiers of three rows",
          TableHeader(kHeaderLines) +
@@ -129,7 +155,7 @@ TEST(TableRead, FileCases)
          TableHeader(kHeaderLines) +
              RawRecord<std::uint64_t>("uint64", 1LL << 40, 2, std::vector<std::uint64_t>{1, 2}),
          -1, false, 0, -1,
-         {"Table column cut short: 17592186044416 bytes of values, 16 present",
+         {kRawReader + "Array of 1099511627776 x 2 (nr 1) cannot be held",
           "col1 has different size than header", "col2 has different size than col1"}},
     };
     for (const Case& c : cases) {
@@ -141,6 +167,9 @@ TEST(TableRead, FileCases)
         EXPECT_EQ(table.GetSize(), c.size);
         EXPECT_LE(table.GetSize(), table.GetRowsInAllColumns());
         std::vector<std::string> errors;
+        for (const std::string& line : log.Of("ERROR"))
+            if (line.compare(0, kRawReader.size(), kRawReader) == 0)
+                errors.push_back(line);
         for (const std::string& line : log.Of("ERROR"))
             if (line.compare(0, std::string(kCategory).size() + 2, std::string(kCategory) + ": ") == 0)
                 errors.push_back(line.substr(std::string(kCategory).size() + 2));

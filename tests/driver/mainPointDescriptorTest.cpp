@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -548,6 +549,96 @@ TEST(Driver, CodebookWritesOneHistogramPerPyramidCell)
                          "- [Sandbox.yorn.mainLumivex ] Stopped at small.jpg: Dimensionality "
                          "mismatch!\n"))
         << ErrorLogMessages(dir);
+}
+
+// A raw array record of 8-bit RGB values whose header says width x height and
+// nr, followed by the value bytes given.
+std::string RawImageRecord(const std::string& sizes, const std::string& values)
+{
+    std::string header = "version: 1, binary: 1, type: uint8, elemSize: 3, " + sizes;
+    header.resize(200, '\0');
+    return header + values;
+}
+
+TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"short.raw", RawImageRecord("width: 64, height: 64, nr: 1", std::string(10, '\x7f')),
+         "read 10 bytes instead of 12288"},
+        {"empty.raw",
+         "version: 1, binary: 0, type: uint8, elemSize: 3, width: 0, height: 4, nr: "
+         "9223372036854775807\n",
+         "Header declares 9223372036854775807 empty arrays of 0 x 4; a record holds at most one"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
+        const LumivexTest::ProcessResult result =
+            RunLumivex({c.name, "--detector", "dense", "--output", "out.txt"}, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Oskavi.Core.Array.ReadRaw ] " + c.message +
+                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " + c.name + "\n")
+            << c.name;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt"))) << c.name;
+    }
+}
+
+TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::vector<std::string> args = {"small.jpg", "--descriptor", "sift", "--outputFormat",
+                                           "binary", "--output", "out.bin"};
+    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string withoutCodebook = LumivexTest::ReadWholeFile(dir.File("out.bin"));
+
+    std::string realHeader = "version: 1, binary: 1, type: real64, elemSize: 1, width: 128, "
+                             "height: 10, nr: 1";
+    realHeader.resize(200, '\0');
+    std::string tableHeader = "oskavitableversion: 2, columns: 2, size: 3\n";
+    tableHeader.resize(1152, '\0');
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"short.raw", realHeader + std::string(16, '\x01'),
+         {"- [Oskavi.Core.Array.ReadRaw ] read 16 bytes instead of 10240",
+          "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from short.raw"}},
+        {"ids.tab",
+         tableHeader + "version: 1, binary: 0, type: uint64, elemSize: 1, width: 3, height: 0, "
+                       "nr: 9223372036854775807\n",
+         {"- [Oskavi.Core.Array.ReadRaw ] Header declares 9223372036854775807 empty arrays of 3 "
+          "x 0; a record holds at most one",
+          "- [Oskavi.Core.Table.Read ] col1 has different size than header",
+          "- [Oskavi.Core.Table.Read ] col2 has different size than col1",
+          "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from ids.tab"}},
+    };
+    for (const Case& c : cases) {
+        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
+        ::remove(dir.File("errors.log").c_str());
+        std::vector<std::string> withCodebook = args;
+        withCodebook.push_back("--codebook");
+        withCodebook.push_back(c.name);
+        result = RunLumivex(withCodebook, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
+        std::string expected;
+        for (const std::string& line : c.errors)
+            expected += line + "\n";
+        EXPECT_EQ(ErrorLogMessages(dir), expected) << c.name;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.bin")), withoutCodebook) << c.name;
+    }
 }
 
 } // namespace
