@@ -4,8 +4,11 @@
 #include "foundation/RepositoryInFileSystem.h"
 #include "pipeline/CodebookReader.h"
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Oskavi {
 namespace Sandbox {
@@ -15,10 +18,25 @@ namespace {
 
 typedef Core::Array::Array2dScalarReal64 Matrix;
 
+// The first value of the matrix that is NaN or infinite, as (row, column);
+// (-1, -1) when every value is finite.
+std::pair<std::int64_t, std::int64_t> FirstNonFinite(const Matrix& matrix)
+{
+    for (std::int64_t r = 0; r < matrix.Height(); ++r) {
+        const double* row = matrix.RowPtr(r);
+        for (std::int64_t c = 0; c < matrix.Width(); ++c)
+            if (!std::isfinite(row[c]))
+                return {r, c};
+    }
+    return {-1, -1};
+}
+
 // The matrix of the named file, or null after an ERROR: "<what>: IOBuffer is
 // 0" when the file yields no buffer, and a message naming the file when it
 // yields no values (a matrix without rows or columns), which would leave
-// nothing to project onto and no codeword count to divide by.
+// nothing to project onto and no codeword count to divide by, or a value that
+// is not finite, which would make every distance to it NaN or infinite and
+// every encoding meaningless.
 Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Category& log)
 {
     // Every file the driver names is a local one, relative to the working
@@ -32,6 +50,13 @@ Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Cat
     std::unique_ptr<Matrix> matrix(Core::Feature::ReadCodebookFromBuffer(buffer.get()));
     if (!matrix || matrix->Height() < 1 || matrix->Width() < 1) {
         LOG_ERROR(log, what << ": no values read from " << name);
+        return nullptr;
+    }
+    const std::pair<std::int64_t, std::int64_t> at = FirstNonFinite(*matrix);
+    if (at.first >= 0) {
+        LOG_ERROR(log, what << ": value " << matrix->Value(at.second, at.first) << " at row "
+                            << at.first << ", column " << at.second << " of " << name
+                            << " is not finite");
         return nullptr;
     }
     return matrix.release();

@@ -19,9 +19,10 @@ namespace Yorn {
 // the settings and logs INFO "Loaded codebook at " with the time on the timer.
 //
 // A file that yields no buffer logs ERROR "SetCodebook: IOBuffer is 0" (or
-// "SetCodebook-reduce: IOBuffer is 0"), one that yields no codewords an ERROR
-// naming it; either way that matrix is left out and the run goes on (every
-// image then takes the road without codebook, or without reduction).
+// "SetCodebook-reduce: IOBuffer is 0"), one that yields no codewords or holds
+// a value that is not finite (NaN or infinite) an ERROR naming it; either way
+// that matrix is left out and the run goes on (every image then takes the
+// road without codebook, or without reduction).
 //
 // False when the run must stop: a codebook is loaded but cannot serve the
 // setting "codebookMode" (InterestPointFeature::CheckCodebookMode has logged

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,11 +37,20 @@ struct Loaded
     std::vector<std::string> infos;
 };
 
+struct FileOf
+{
+    std::string name;
+    std::string bytes;
+};
+
 // Runs the codebook step in a folder holding words.raw (3 codewords of 2
-// values), empty.tab (a table file without rows) and reduce.raw (3 x 2).
-Loaded Load(const std::vector<Setting>& settings)
+// values), empty.tab (a table file without rows), reduce.raw (3 x 2) and the
+// files given.
+Loaded Load(const std::vector<Setting>& settings, const std::vector<FileOf>& files = {})
 {
     TempDir dir;
+    for (const FileOf& file : files)
+        WriteWholeFile(dir.File(file.name), file.bytes);
     auto words = MatrixOf({{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}});
     WriteWholeFile(dir.File("words.raw"), CodebookFileBytes(*words, CodebookKind::Raw));
     WriteWholeFile(dir.File("reduce.raw"), CodebookFileBytes(*words, CodebookKind::Raw));
@@ -144,6 +154,52 @@ TEST(CodebookLoading, ModesTheCodebookCannotServeStopTheRun)
         EXPECT_EQ(l.ok, c.ok) << c.settings[0].value;
         EXPECT_EQ(l.errors.size(), c.ok ? 0u : 1u) << c.settings[0].value;
         EXPECT_EQ(l.infos.empty(), !c.ok);
+    }
+}
+
+TEST(CodebookLoading, MatricesHoldingValuesThatAreNotFiniteAreLeftOut)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        std::string value; // as the message prints it, at row 1, column 0
+    };
+    std::vector<Case> cases;
+    for (CodebookKind kind : {CodebookKind::Bindesc1, CodebookKind::Raw,
+                              CodebookKind::RawCompressed, CodebookKind::Table}) {
+        cases.push_back({std::string(CodebookKindName(kind)) + " nan",
+                         CodebookFileBytes(*MatrixOf({{0.0, 0.0}, {nan, 0.0}, {0.0, 1.0}}), kind),
+                         "nan"});
+        cases.push_back({std::string(CodebookKindName(kind)) + " -inf",
+                         CodebookFileBytes(*MatrixOf({{0.0, 0.0}, {-inf, 0.0}, {0.0, 1.0}}), kind),
+                         "-inf"});
+    }
+    for (const char* text : {"nan", "inf", "INF", "-nan"})
+        cases.push_back({std::string("raw text ") + text,
+                         std::string("version: 1, binary: 0, type: real64, elemSize: 1, width: 2, "
+                                     "height: 3, nr: 1\n0 0 ") +
+                             text + " 0 0 1 \n",
+                         text[0] == '-' ? "-nan" : (text[0] == 'n' ? "nan" : "inf")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded l = Load({{"codebook", "bad.cb"}, {"descriptorReduce", "reduce.raw"}},
+                        {{"bad.cb", c.bytes}});
+        EXPECT_TRUE(l.ok);
+        EXPECT_EQ(l.codewords, -1);
+        EXPECT_EQ(l.reductionRows, 3);
+        EXPECT_EQ(l.errors, std::vector<std::string>{std::string(kCategory) + ": SetCodebook: value " +
+                                                     c.value + " at row 1, column 0 of bad.cb is not finite"});
+
+        l = Load({{"codebook", "words.raw"}, {"descriptorReduce", "bad.cb"}}, {{"bad.cb", c.bytes}});
+        EXPECT_TRUE(l.ok);
+        EXPECT_EQ(l.codewords, 3);
+        EXPECT_EQ(l.reductionRows, -1);
+        EXPECT_EQ(l.errors,
+                  std::vector<std::string>{std::string(kCategory) + ": SetCodebook-reduce: value " +
+                                           c.value + " at row 1, column 0 of bad.cb is not finite"});
     }
 }
 

@@ -601,9 +601,20 @@ TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
     ASSERT_EQ(result.exitStatus, 0) << result.out;
     const std::string withoutCodebook = LumivexTest::ReadWholeFile(dir.File("out.bin"));
 
+    std::string codeword(128 * 8, '\0');
+    const double nan = std::nan("");
+    std::memcpy(&codeword[8 * 5], &nan, sizeof(nan));
+    std::string points(5 * 8, '\0');
+    std::string bindesc = std::string("BINDESC1") + "CIRCLE  ";
+    for (std::uint32_t count : {5u, 128u, 1u, 8u})
+        bindesc.append(reinterpret_cast<const char*>(&count), 4);
     std::string realHeader = "version: 1, binary: 1, type: real64, elemSize: 1, width: 128, "
                              "height: 10, nr: 1";
     realHeader.resize(200, '\0');
+    std::string text = "version: 1, binary: 0, type: real64, elemSize: 1, width: 128, height: 1, "
+                       "nr: 1\n0 inf ";
+    for (int i = 2; i < 128; ++i)
+        text += "0 ";
     std::string tableHeader = "oskavitableversion: 2, columns: 2, size: 3\n";
     tableHeader.resize(1152, '\0');
     struct Case
@@ -624,6 +635,12 @@ TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
           "- [Oskavi.Core.Table.Read ] col1 has different size than header",
           "- [Oskavi.Core.Table.Read ] col2 has different size than col1",
           "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from ids.tab"}},
+        {"text.raw", text,
+         {"- [Sandbox.yorn.mainLumivex ] SetCodebook: value inf at row 0, column 1 of text.raw "
+          "is not finite"}},
+        {"nan.bin", bindesc + points + codeword,
+         {"- [Sandbox.yorn.mainLumivex ] SetCodebook: value nan at row 0, column 5 of nan.bin "
+          "is not finite"}},
     };
     for (const Case& c : cases) {
         LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
