@@ -19,6 +19,10 @@ namespace Array {
 void ReadFile(Array2dVec3UInt8*& dst, Persistency::File file)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadFile");
+    // A name the lookup could not resolve has no path to choose a reader by;
+    // the lookup has said why (missing, or there but not readable).
+    if (!file.Valid())
+        return;
     const std::string ext = FileNameExt(file.GetPath(), true);
     if (ext == "raw") {
         std::unique_ptr<Util::IOBuffer> buffer(file.GetReadBuffer());

@@ -16,7 +16,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace Oskavi {
 namespace Persistency {
@@ -38,6 +41,26 @@ bool CandidateExists(const std::string& candidate)
         return false;
     }
     return FileExists(candidate);
+}
+
+// Why a candidate to read cannot be read: 0 when it can, ENOENT or ENOTDIR
+// when nothing of that name is there (an empty candidate is reported and counts
+// as missing), otherwise the system's error number. A folder opens for reading
+// on this system but holds no bytes to read: EISDIR.
+int ReadError(const std::string& candidate)
+{
+    if (candidate.empty()) {
+        CandidateExists(candidate);
+        return ENOENT;
+    }
+    errno = 0;
+    FILE* stream = std::fopen(candidate.c_str(), "r");
+    if (!stream)
+        return errno != 0 ? errno : EIO;
+    struct stat status;
+    const bool folder = fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+    std::fclose(stream);
+    return folder ? EISDIR : 0;
 }
 
 } // namespace
@@ -136,14 +159,29 @@ std::string FileSystem::GetFilePath(const std::string& folder, const std::string
 std::string FileSystem::GetReadableFileLocal(PathIterator begin, PathIterator end,
                                              const std::string& name, bool silent)
 {
+    // A name that is there but cannot be read (no permission, a folder, a
+    // loop of links) does not stop the search; when nothing along the path
+    // can be read, the first such candidate is reported with its reason
+    // instead of as missing.
+    std::string unreadable;
+    int unreadableError = 0;
     for (PathIterator folder = begin; folder != end; ++folder) {
         const std::string candidate = FileNameConcat(ExpandFolder(*folder), name);
         LOG_DEBUG(sLog, "GetReadableFile: trying " << candidate);
-        if (CandidateExists(candidate))
+        const int error = ReadError(candidate);
+        if (error == 0)
             return candidate;
+        if (error != ENOENT && error != ENOTDIR && unreadable.empty()) {
+            unreadable = candidate;
+            unreadableError = error;
+        }
     }
     if (silent)
         return std::string();
+    if (!unreadable.empty()) {
+        LOG_ERROR(sLog, "Cannot read " << unreadable << ": " << std::strerror(unreadableError));
+        return std::string();
+    }
     LOG_ERROR(sLog, "Unable to find " << name << " in path ");
     for (PathIterator folder = begin; folder != end; ++folder)
         LOG_INFO(sLog, "    " << *folder);

@@ -1,5 +1,6 @@
 #include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
+#include "support/UnreadableNames.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,6 @@ TEST(Driver, ExitStatusOfTheRun)
         {{"small.jpg", "--detector", "nosuch", "--exitOnErrorLogged"}, 42, false, unknown},
         {{"missing.jpg"}, 1, false,
          "- [Oskavi.Persistency.FileSystem ] Unable to find missing.jpg in path \n"
-         "- [Oskavi.Core.Array.ReadFile ] Don't know how to read \n"
          "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it really a valid "
          "image? missing.jpg\n"},
     };
@@ -305,6 +305,24 @@ TEST(Driver, ExitStatusOfTheRun)
         EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),
                   (std::vector<std::string>{"errors.log", "small.jpg"}))
             << c.args[0];
+    }
+}
+
+TEST(Driver, ImageThatIsThereButCannotBeReadIsReportedWithItsReason)
+{
+    TempDir dir;
+    for (const LumivexTest::UnreadableName& c : LumivexTest::MakeUnreadableNames(dir.Path())) {
+        if (LumivexTest::Readable(dir.Path(), c.name))
+            continue;
+        std::remove(dir.File("errors.log").c_str());
+        const LumivexTest::ProcessResult result = RunLumivex({c.name}, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Oskavi.Persistency.FileSystem ] Cannot read " + c.name + ": " + c.reason +
+                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " +
+                      c.name + "\n")
+            << c.name;
     }
 }
 

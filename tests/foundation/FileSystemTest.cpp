@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/OptionSupport.h"
 #include "support/TestSupport.h"
+#include "support/UnreadableNames.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,33 @@ TEST_F(FileSystemTest, MissingFileToReadListsTheFoldersAsWritten)
     LogCapture log;
     EXPECT_EQ(fileSystem.GetFilePath("", "nope.txt", false, true), "");
     EXPECT_EQ(log.Count("ERROR") + log.Count("INFO"), 0u);
+}
+
+TEST_F(FileSystemTest, NameThatIsThereButCannotBeReadIsReportedWithItsReason)
+{
+    mkdir("a", 0755);
+    mkdir("b", 0755);
+    FileSystem fileSystem("a;b", "");
+    for (const LumivexTest::UnreadableName& c : LumivexTest::MakeUnreadableNames("a")) {
+        if (LumivexTest::Readable("a", c.name))
+            continue;
+        {
+            LogCapture log;
+            EXPECT_EQ(fileSystem.GetFilePath("", c.name, false, false), "") << c.name;
+            EXPECT_EQ(log.Of("ERROR"),
+                      std::vector<std::string>{"Oskavi.Persistency.FileSystem: Cannot read a/" +
+                                               c.name + ": " + c.reason});
+            EXPECT_EQ(log.Count("INFO"), 0u) << c.name;
+        }
+        {
+            LogCapture log;
+            EXPECT_EQ(fileSystem.GetFilePath("", c.name, false, true), "") << c.name;
+            EXPECT_EQ(log.Count("ERROR"), 0u) << c.name;
+        }
+        // A readable file further along the search path is still found.
+        LumivexTest::WriteWholeFile("b/" + c.name, "y");
+        EXPECT_EQ(fileSystem.GetFilePath("", c.name, false, false), "b/" + c.name);
+    }
 }
 
 TEST_F(FileSystemTest, WritableFilesGoIntoTheFirstFolder)
