@@ -26,6 +26,15 @@ int LeadingNumber(const std::string& text)
     return static_cast<int>(value);
 }
 
+// Splits a server text at its first ":": the host before it, the number at the
+// start of the rest as the port; an empty host and port 0 without a colon.
+void SplitServerText(const std::string& serverText, std::string* host, int* port)
+{
+    const size_t colon = serverText.find(':');
+    *host = colon == std::string::npos ? std::string() : serverText.substr(0, colon);
+    *port = colon == std::string::npos ? 0 : LeadingNumber(serverText.substr(colon + 1));
+}
+
 // Clears the request and reply that passed through the channel's area, so
 // that no password stays behind in it.
 void WipePayload(Channel* channel, int requestLength, int replyLength)
@@ -59,16 +68,10 @@ Channel* ChannelPool::Get(const std::string& server, int port, const std::string
 
 Channel* ChannelPool::Get(const std::string& serverText, const std::string& passwordFile)
 {
-    return GetChannel(serverText, passwordFile, 0);
-}
-
-Channel* ChannelPool::GetChannel(const std::string& serverText, const std::string& passwordFile,
-                                 int redirects)
-{
-    const size_t colon = serverText.find(':');
-    const std::string host = colon == std::string::npos ? std::string() : serverText.substr(0, colon);
-    const int port = colon == std::string::npos ? 0 : LeadingNumber(serverText.substr(colon + 1));
-    return GetChannel(host, port, serverText, passwordFile, true, redirects);
+    std::string host;
+    int port = 0;
+    SplitServerText(serverText, &host, &port);
+    return GetChannel(host, port, serverText, passwordFile, true, 0);
 }
 
 Channel* ChannelPool::GetChannel(const std::string& server, int port, const std::string& key,
@@ -153,9 +156,14 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
                                                    << target);
             return nullptr;
         }
-        // The channel to the target is pooled under the target's own text; the
-        // key asked for gets no entry.
-        return GetChannel(target, passwordFile, redirects + 1);
+        // The request keeps its kind through every hop. A pooled one pools the
+        // channel to the target under the target's own text, and the key asked
+        // for gets no entry; a caller's own channel is never pooled, since the
+        // caller deletes it and the pool would then hand out a freed channel.
+        std::string host;
+        int port = 0;
+        SplitServerText(target, &host, &port);
+        return GetChannel(host, port, target, passwordFile, usePool, redirects + 1);
     } else if (reply != "Static") {
         LOG_WARN(sLog, "Unexpected response to port mode request:" << reply);
     }

@@ -33,7 +33,9 @@ public:
     // An open, authorised channel to server and port, or null after a logged
     // failure. With usePool the channel comes from, or goes into, the pool
     // under key and the pool owns it; otherwise it belongs to the caller. A
-    // pooled channel found dead is replaced by a new one.
+    // redirect keeps that: a pooled request pools the target's channel under
+    // the target's own text, a caller's request returns a channel the pool
+    // never holds. A pooled channel found dead is replaced by a new one.
     Channel* Get(const std::string& server, int port, const std::string& key,
                  const std::string& passwordFile, bool usePool);
     // The same for a server text of host, ":" and port; always pooled.
@@ -49,7 +51,6 @@ private:
 
     Channel* GetChannel(const std::string& server, int port, const std::string& key,
                         const std::string& passwordFile, bool usePool, int redirects);
-    Channel* GetChannel(const std::string& serverText, const std::string& passwordFile, int redirects);
 
     Cache<std::string, Channel*> mCache;
 

@@ -178,6 +178,13 @@ TEST_F(ChannelPoolTest, RedirectsAreFollowedAtMostFiveDeep)
     EXPECT_EQ(loop.Count("PortMode"), 6) << "the first request and five redirects";
     EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{"Oskavi.Util.ChannelPool: Too many redirects (5) for " +
                                                         loop.Address() + "; last to " + loop.Address()});
+
+    // A caller's own request is bounded the same way.
+    log.Clear();
+    EXPECT_EQ(Pool()->Get("127.0.0.1", loop.Port(), "mine", mPasswordFile, false), nullptr);
+    EXPECT_EQ(loop.Count("PortMode"), 12);
+    EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{"Oskavi.Util.ChannelPool: Too many redirects (5) for " +
+                                                        loop.Address() + "; last to " + loop.Address()});
 }
 
 TEST_F(ChannelPoolTest, ServerTextsWithoutHostOrPortFailToConnect)
@@ -292,6 +299,37 @@ TEST_F(ChannelPoolTest, WithoutThePoolTheChannelBelongsToTheCaller)
     EXPECT_EQ(mServer.ConnectionCount(), 2);
     delete own;
     delete again;
+}
+
+TEST_F(ChannelPoolTest, ACallersChannelStaysTheCallersThroughRedirects)
+{
+    // The caller's request is redirected twice: to middle, then to target.
+    TestDataServer target;
+    TestDataServer middle;
+    middle.SetPortModeReply("Redirect " + target.Address());
+    mServer.SetPortModeReply("Redirect " + middle.Address());
+    LogCapture log;
+    Channel* own = Pool()->Get("127.0.0.1", mServer.Port(), "mine", mPasswordFile, false);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetServerInfo(), target.Address());
+    EXPECT_EQ(target.Count("PortMode"), 1);
+    for (const std::string& line : log.Of("DEBUG"))
+        EXPECT_EQ(line.find("Adding chan to"), std::string::npos) << "nothing is pooled: " << line;
+
+    // The pool has no entry for any hop: a pooled request opens its own channel.
+    Channel* pooled = Pool()->Get(target.Address(), mPasswordFile);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_NE(pooled, own);
+    EXPECT_EQ(target.ConnectionCount(), 2);
+    Channel* pooledMiddle = Pool()->Get(middle.Address(), mPasswordFile);
+    EXPECT_EQ(pooledMiddle, pooled) << "a pooled request that is redirected finds the target's pooled channel";
+    EXPECT_EQ(target.ConnectionCount(), 2);
+
+    // The caller deletes its channel; what the pool hands out is untouched.
+    delete own;
+    EXPECT_EQ(Pool()->Get(target.Address(), mPasswordFile), pooled);
+    EXPECT_TRUE(pooled->IsAlive());
+    EXPECT_EQ(target.ConnectionCount(), 2);
 }
 
 } // namespace
