@@ -42,24 +42,6 @@ log4cpp::Category& DriverLog()
     return sLog;
 }
 
-void AddDriverOptions(CmdOptions& options)
-{
-    options.AddOption(0, "data", "path", ".", nullptr, true);
-    options.AddOption(0, "override", "", "1", nullptr, false);
-    options.AddOption(0, "batch", "", "0", nullptr, false);
-    options.AddOption(0, "descriptorReduce", "filename", "", nullptr, false);
-}
-
-// Every option's name and current value, in table order; a name met again
-// replaces the earlier value.
-Util::PropertySet CopyOptions(const CmdOptions& options)
-{
-    Util::PropertySet properties;
-    for (int i = 0; i < options.GetNrOptions(); ++i)
-        properties.Add(options.GetOptionNames()[i], options.GetValue(i));
-    return properties;
-}
-
 // The images of the run: the argument itself, or in batch mode the lines of
 // the list file it names, taken unchanged, without empty lines and lines that
 // start with "#". A list file that cannot be read gives no images (the
@@ -176,14 +158,30 @@ int StopOnThrown(const std::string& text, const std::string& current)
 
 } // namespace
 
+void RegisterOptions(CmdOptions& options)
+{
+    options.Initialise(false, false, false);
+    Core::Feature::InterestPointFeature::AddCmdOptions(options);
+    options.AddOption(0, "data", "path", ".", nullptr, true);
+    options.AddOption(0, "override", "", "1", nullptr, false);
+    options.AddOption(0, "batch", "", "0", nullptr, false);
+    options.AddOption(0, "descriptorReduce", "filename", "", nullptr, false);
+    for (const char* name : sHiddenOptions)
+        options.HideOption(name);
+}
+
+Util::PropertySet CopyOptions(const CmdOptions& options)
+{
+    Util::PropertySet properties;
+    for (int i = 0; i < options.GetNrOptions(); ++i)
+        properties.Add(options.GetOptionNames()[i], options.GetValue(i));
+    return properties;
+}
+
 int mainLumivex(int argc, char** argv)
 {
     CmdOptions* options = CmdOptions::GetInstance();
-    options->Initialise(false, false, false);
-    Core::Feature::InterestPointFeature::AddCmdOptions();
-    AddDriverOptions(*options);
-    for (const char* name : sHiddenOptions)
-        options->HideOption(name);
+    RegisterOptions(*options);
 
     std::cout << "Lumivex Extractor v4.0\n"
               << "======================\n"

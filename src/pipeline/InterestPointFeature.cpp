@@ -77,10 +77,14 @@ std::vector<double> ParseDenseScales(const std::string& text)
 
 void InterestPointFeature::AddCmdOptions()
 {
-    CmdOptions* options = CmdOptions::GetInstance();
+    AddCmdOptions(*CmdOptions::GetInstance());
+}
+
+void InterestPointFeature::AddCmdOptions(CmdOptions& options)
+{
     for (const ExtractionOption& option : sExtractionOptions)
-        options->AddOption(0, option.mName, option.mArgDesc, option.mDefault, nullptr, false);
-    AddDSurfOptions(*options);
+        options.AddOption(0, option.mName, option.mArgDesc, option.mDefault, nullptr, false);
+    AddDSurfOptions(options);
 }
 
 InterestPointFeature::InterestPointFeature(Util::PropertySet& properties)

@@ -21,6 +21,7 @@
 #include "arrays/MatList.h"
 #include "arrays/Quid.h"
 #include "features/PointDescriptorTable.h"
+#include "foundation/CmdOptions.h"
 #include "foundation/PersistencyFile.h"
 #include "foundation/PropertySet.h"
 #include "foundation/Random.h"
@@ -47,6 +48,8 @@ public:
     // three SURF options last. Options already present are not looked for:
     // the driver calls this once.
     static void AddCmdOptions();
+    // The same in the given table.
+    static void AddCmdOptions(CmdOptions& options);
 
     // Reads the configuration from the property set, which must outlive the
     // object. Accepts every text: unknown names fail later, per image.
