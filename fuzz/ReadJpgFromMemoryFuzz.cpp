@@ -1,0 +1,19 @@
+// ReadJpgFromMemory over a file's bytes, as ReadImage hands the whole file to
+// the decoder once its first bytes say JPEG. Images of a legitimately
+// expensive declared size are passed over (see ImageDecoding.h).
+
+#include "ImageDecoding.h"
+
+#include "arrays/ReadImageIdentity.h"
+#include "arrays/ReadJpg.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    LumivexFuzz::DecodeAsReadImage(data, size, Oskavi::Core::Array::ImageJpeg,
+                                   LumivexFuzz::DeclaredJpegPixels(data, size),
+                                   Oskavi::Core::Array::ReadJpgFromMemory);
+    return 0;
+}
