@@ -7,6 +7,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   liblog4cpp5-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenblas-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The fuzz corpora are replayed with clang's libFuzzer (scripts/fuzz-replay.sh).
+  clang libclang-rt-14-dev
 )
 
 missing=()

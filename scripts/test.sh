@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds lumivex and runs the whole test suite twice:
 # once on the release build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer; then replays the fuzzing corpora under the same
+# sanitizers (scripts/fuzz-replay.sh). Exits non-zero on any failure.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh"
@@ -16,3 +17,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "$top/scripts/build.sh" "$top/build/sanitize" -DLUMIVEX_SANITIZE=ON -DLUMIVEX_BENCH=OFF
 ctest --test-dir "$top/build/sanitize" -j "$jobs" --output-on-failure
+
+"$top/scripts/fuzz-replay.sh" "$top/build/fuzz"
