@@ -9,6 +9,17 @@
 namespace Oskavi {
 namespace Util {
 
+namespace {
+
+// Why a request got no reply (a negative result of SendRequest): the channel
+// logs a closed connection at DEBUG only, so a copy that ends this way says so.
+const char* NoReplyReason(int result)
+{
+    return result == -20 ? "the server closed the connection" : "no reply";
+}
+
+} // namespace
+
 IOBuffer* ReadIOBufferFromChannel(Channel* channel, std::string name, std::string localName)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Util.ReadIOBufferFromChannel");
@@ -19,8 +30,12 @@ IOBuffer* ReadIOBufferFromChannel(Channel* channel, std::string name, std::strin
     const int openLength = channel->FormatRequest("openfilebuffer \"%s\" 1", name.c_str());
     const int opened = openLength < 0 ? -1 : channel->SendRequest(openLength);
     // An error reply has been logged by the channel already.
-    if (opened < 0 || channel->IsErrorReply(opened))
+    if (opened < 0 || channel->IsErrorReply(opened)) {
+        if (openLength >= 0 && opened < 0)
+            LOG_ERROR(sLog, "ReadIOBufferFromChannel: cannot open " << name << " (" << NoReplyReason(opened)
+                                                                   << ")");
         return nullptr;
+    }
     int handle = 0;
     long long size = 0;
     if (std::sscanf(channel->Payload(), "%d %lld", &handle, &size) != 2) {
@@ -51,12 +66,18 @@ IOBuffer* ReadIOBufferFromChannel(Channel* channel, std::string name, std::strin
         const int length = channel->FormatRequest("readfilebuffer %d %d", handle, Channel::sPayloadLength);
         const int r = length < 0 ? -1 : channel->SendRequest(length);
         connectionLost = r < 0;
-        if (r < 0 || channel->IsErrorReply(r)) {
+        if (channel->IsErrorReply(r)) {
             failed = true;
             break;
         }
         // The copy must be the whole file: an early end, or bytes beyond the
         // size announced, make it a failure rather than a wrong file.
+        if (r < 0) {
+            LOG_ERROR(sLog, "ReadIOBufferFromChannel: " << name << " ended after " << total << " of "
+                                                        << size << " bytes (" << NoReplyReason(r) << ")");
+            failed = true;
+            break;
+        }
         if (r == 0 || r > size - total) {
             LOG_ERROR(sLog, "ReadIOBufferFromChannel: " << name << " ended after " << total << " of "
                                                         << size << " bytes"

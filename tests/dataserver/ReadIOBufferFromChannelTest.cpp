@@ -103,32 +103,45 @@ TEST_F(ReadIOBufferFromChannelTest, AMissingFileGivesNullWithTheChannelsMessageO
 
 TEST_F(ReadIOBufferFromChannelTest, ACopyThatIsNotWholeIsAFailure)
 {
-    ScopedChannelSettings quick(300, 0);
     const std::string contents(3000, 'c');
     mServer.PutFile("f", contents);
+    // One byte more than a full read reply: the copy takes two.
+    mServer.PutFile("g", std::string(static_cast<size_t>(10 * kMiB + 1), 'g'));
     const struct
     {
         std::string name;
+        std::string file;
+        std::string request; // the request the fault strikes
+        int skip;            // requests of that kind answered before it
         Fault fault;
         std::string text;
         std::string error;
         bool closed;
     } cases[] = {
-        {"empty reply", Fault::kReply, "", "ReadIOBufferFromChannel: f ended after 0 of 3000 bytes", true},
-        {"more than announced", Fault::kMoreBytesThanAsked, "",
+        {"empty reply", "f", "readfilebuffer", 0, Fault::kReply, "", "ReadIOBufferFromChannel: f ended after 0 of 3000 bytes", true},
+        {"more than announced", "f", "readfilebuffer", 0, Fault::kMoreBytesThanAsked, "",
          "ReadIOBufferFromChannel: f ended after 0 of 3000 bytes (more bytes than announced)", true},
-        {"error reply", Fault::kErrorReply, "", "", true},
-        {"stall", Fault::kStall, "", "", false},
+        {"error reply", "f", "readfilebuffer", 0, Fault::kErrorReply, "", "", true},
+        {"stall", "f", "readfilebuffer", 0, Fault::kStall, "", "ReadIOBufferFromChannel: f ended after 0 of 3000 bytes (no reply)", false},
+        {"closed at once", "f", "readfilebuffer", 0, Fault::kCloseWithoutReply, "",
+         "ReadIOBufferFromChannel: f ended after 0 of 3000 bytes (the server closed the connection)", false},
+        {"closed midway", "g", "readfilebuffer", 1, Fault::kCloseWithoutReply, "",
+         "ReadIOBufferFromChannel: g ended after 10485760 of 10485761 bytes (the server closed the connection)", false},
+        {"closed on open", "f", "openfilebuffer", 0, Fault::kCloseWithoutReply, "",
+         "ReadIOBufferFromChannel: cannot open f (the server closed the connection)", false},
     };
     for (const auto& c : cases) {
         for (const bool toFile : {false, true}) {
             SCOPED_TRACE(c.name + (toFile ? " to a file" : " to memory"));
+            // A stall waits out the timeout, so it gets a short one; the other
+            // cases leave room for a whole 10 MiB reply on a busy machine.
+            ScopedChannelSettings timeout(c.fault == Fault::kStall ? 300 : 5000, 0);
             Channel channel("127.0.0.1", mServer.Port());
             mServer.ClearRequests();
-            mServer.InjectFault("readfilebuffer", c.fault, 0, c.text);
+            mServer.InjectFault(c.request, c.fault, c.skip, c.text);
             const std::string local = toFile ? mDir.File("partial") : "";
             LogCapture log;
-            EXPECT_EQ(ReadIOBufferFromChannel(&channel, "f", local), nullptr);
+            EXPECT_EQ(ReadIOBufferFromChannel(&channel, c.file, local), nullptr);
             if (!c.error.empty()) {
                 EXPECT_TRUE(log.Has("ERROR", kCategory, c.error));
             }
