@@ -28,10 +28,13 @@ Array::Array2dScalarReal64* ReadTableCodebook(Util::IOBuffer* buffer)
     std::unique_ptr<FeatureTable> table(new FeatureTable(definition, 0, 1));
     table->GetNames()[0] = "object";
     table->GetNames()[1] = "values";
-    Core::Table::Read(table.get(), buffer, -1);
+    // A table the reader could not take whole (a header size, identifier
+    // count and vector count that disagree) is a damaged file: its vectors are
+    // not the codebook it was meant to hold, so it gives no codewords.
+    const bool whole = Core::Table::Read(table.get(), buffer, -1);
     const Array::Array2dScalarReal64* storage = table->Vectors().GetStorage();
     const std::int64_t width = storage->Width();
-    const std::int64_t height = storage->Data() ? storage->Height() : 0;
+    const std::int64_t height = whole && storage->Data() ? storage->Height() : 0;
     std::unique_ptr<Array::Array2dScalarReal64> codebook(
         new Array::Array2dScalarReal64(width, height, 0, 0));
     if (!codebook->Data())

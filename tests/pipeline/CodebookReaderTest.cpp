@@ -79,6 +79,37 @@ TEST(CodebookReader, FilesOfNoKnownKindAreTakenForTableFiles)
     }
 }
 
+TEST(CodebookReader, TablesWhoseCountsDisagreeGiveNoCodewords)
+{
+    auto three = LumivexTest::MatrixOf(kWords);
+    auto two = LumivexTest::MatrixOf({kWords[0], kWords[1]});
+    const std::string threeBytes = LumivexTest::CodebookFileBytes(*three, CodebookKind::Table);
+    const std::string twoBytes = LumivexTest::CodebookFileBytes(*two, CodebookKind::Table);
+    // Both files hold a 1152-byte table header, then the identifier column as
+    // one raw record of a 200-byte header and two rows of 64-bit words.
+    const std::size_t threeVectors = 1152 + 200 + 2 * 3 * 8;
+    const std::size_t twoVectors = 1152 + 200 + 2 * 2 * 8;
+    std::string headerSaysFour = threeBytes;
+    headerSaysFour.replace(headerSaysFour.find("size: 3"), 7, "size: 4");
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"three identifiers, two vectors",
+         threeBytes.substr(0, threeVectors) + twoBytes.substr(twoVectors)},
+        {"header says four rows, columns hold three", headerSaysFour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = LumivexTest::MemoryBufferWith(c.bytes);
+        LumivexTest::LogCapture log;
+        std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+        EXPECT_TRUE(!codebook || codebook->Height() == 0);
+        EXPECT_GE(log.Count("ERROR"), 1u);
+    }
+}
+
 TEST(CodebookReader, YieldsNothingWithoutABufferOrWhenAReaderFails)
 {
     EXPECT_EQ(ReadCodebookFromBuffer(nullptr), nullptr);
