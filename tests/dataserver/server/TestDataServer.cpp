@@ -229,8 +229,10 @@ void TestDataServer::Serve(int fd, int connection)
             case Fault::kSplitHeader: {
                 const std::string bytes = MakeServerFrame(reply);
                 sent = SendAllBytes(fd, bytes.substr(0, 7));
-                // Long enough for the client to take the first part on its own.
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                // Long enough for the client to take the first part on its own,
+                // also on a loaded machine under the sanitizers, where a 30 ms
+                // pause was sometimes over before the client was scheduled.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 sent = sent && SendAllBytes(fd, bytes.substr(7));
                 break;
             }
