@@ -57,7 +57,7 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
     case ImagePng:
         if (ext == "jpg" || ext == "jpeg")
             LOG_WARN(sLog, "File seems to contain a PNG instead of a JPG image");
-        ReadPngFromMemory(dst, bytes.get(), length);
+        ReadPngFromMemory(dst, bytes.get(), length, file.GetPath());
         break;
     case ImageJpeg:
         if (ext == "png")

@@ -50,13 +50,24 @@ void ReadPngWarnFunc(png_structp, png_const_charp message)
     std::fprintf(stderr, "PNG Warning: %s\n", message);
 }
 
+// How far a decode got: the array made for the image (before any row is
+// decoded into it), the image's height and the rows complete in the
+// destination. It is read after the error callback's jump, so it is held
+// volatile: a value kept in a register would be the one from before the jump
+// point.
+struct PngProgress
+{
+    Array2dVec3UInt8* mCreated = nullptr;
+    png_uint_32 mHeight = 0;
+    png_uint_32 mRows = 0;
+};
+
 // Everything between the jump point and the last row, so that the function
 // holding the jump point keeps nothing in registers that the jump could
 // clobber. Returns false (after its ERROR) for an image the reader refuses;
-// libpng errors leave through the error callback. `created` receives the
-// array made here before any row is decoded into it.
+// libpng errors leave through the error callback.
 bool DecodePng(png_structp png, png_infop info, PngSource* source, Array2dVec3UInt8*& dst,
-               Array2dVec3UInt8** created)
+               volatile PngProgress* progress)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadPng");
     png_set_read_fn(png, source, ReadPngDataFunc);
@@ -101,23 +112,28 @@ bool DecodePng(png_structp png, png_infop info, PngSource* source, Array2dVec3UI
         return false;
     if (!dst) {
         dst = ArrayCreate<Array2dVec3UInt8>(width, height, 0, 0);
-        *created = dst;
+        progress->mCreated = dst;
         if (!dst->Data())
             return false;
     }
+    progress->mHeight = height;
 
+    // libpng fills a row only once all of its data is there, and with
+    // interlaced images refused above every row comes in one pass: a file
+    // that ends or breaks part-way leaves every row before it complete.
     for (png_uint_32 y = 0; y < height; ++y) {
         unsigned char* row = dst->RowPtr(y);
         png_read_row(png, row, nullptr);
         if (!isColor)
             ExpandGrayRowInPlace(row, static_cast<int>(width));
+        progress->mRows = y + 1;
     }
     return true;
 }
 
 } // namespace
 
-void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
+void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size, const std::string& name)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadPng");
     if (size < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data), 0, 8) != 0) {
@@ -138,16 +154,25 @@ void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
     }
     PngSource source = {reinterpret_cast<const unsigned char*>(data) + 8,
                         reinterpret_cast<const unsigned char*>(data) + size};
-    Array2dVec3UInt8* created = nullptr;
+    volatile PngProgress progress;
 
     bool decoded = false;
     if (setjmp(gReadPngJmpbuf)) {
         LOG_INFO(sLog, "setjmp");
     } else {
-        decoded = DecodePng(png, info, &source, dst, &created);
+        decoded = DecodePng(png, info, &source, dst, &progress);
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    DiscardFailedDecode(dst, created, decoded);
+    // A file cut short keeps the rows decoded so far, as a JPEG cut short
+    // does; one that ends before its first row is complete holds no image.
+    if (!decoded && progress.mRows > 0) {
+        LOG_WARN(sLog, "Decoded " << progress.mRows << " of " << progress.mHeight << " rows of "
+                                  << (name.empty() ? "the PNG data" : name)
+                                  << " before it ended or failed; the rows after them are left "
+                                  << (progress.mCreated ? "zero" : "as they were"));
+        decoded = true;
+    }
+    DiscardFailedDecode(dst, progress.mCreated, decoded);
 }
 
 } // namespace Array

@@ -6,20 +6,26 @@
 // interlaced images are refused.
 //
 // A null dst receives a new border-less array of the image's size, owned by
-// the caller. When decoding fails, an array created by this call is deleted
-// again and dst is left null: no partly decoded image is handed on. A given
-// dst must be at least as large as the image.
+// the caller. A given dst must be at least as large as the image. When the
+// data ends or breaks after some rows are decoded, the image is handed on with
+// those rows (the rest zero in an array created here, unchanged in a given
+// dst) and a WARN naming the file (name, the file the bytes came from) and
+// the rows decoded. When decoding fails before the first row is complete, an
+// array created by this call is deleted again and dst is left null.
 //
 // One image is decoded at a time: the error handler returns through a jump
 // buffer shared by all calls.
 
 #include "arrays/Array2dTem.h"
 
+#include <string>
+
 namespace Oskavi {
 namespace Core {
 namespace Array {
 
-void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size);
+void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size,
+                       const std::string& name = std::string());
 
 } // namespace Array
 } // namespace Core

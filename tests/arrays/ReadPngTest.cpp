@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -147,6 +148,71 @@ TEST(ReadPng, DamagedFilesEndInTheErrorPath)
     EXPECT_TRUE(log.Has("INFO", kCategory, "setjmp"));
 }
 
+// Rows [0, rows) of image as in full, every row after them zero.
+void ExpectRowsKept(const Array2dVec3UInt8& image, const Array2dVec3UInt8& full, int rows,
+                    const std::string& label)
+{
+    ASSERT_EQ(image.Width(), full.Width()) << label;
+    ASSERT_EQ(image.Height(), full.Height()) << label;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            ASSERT_EQ(Pixel(image, x, y), y < rows ? Pixel(full, x, y) : "0 0 0")
+                << label << " pixel " << x << "," << y;
+}
+
+TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
+{
+    // The fixtures hold fewer rows than their headers declare: the stream of
+    // image data ends after the given rows.
+    const std::string rgbRows = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c";
+    const std::string grayRows = "\x10\x20\x30\x40";
+    const std::string chelsea = LumivexTest::ReadWholeFile(LumivexTest::DataFile("chelsea.png"));
+    const auto fullChelsea = Decode(chelsea);
+    ASSERT_NE(fullChelsea, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::unique_ptr<Array2dVec3UInt8> full; // the same rows, all there
+        int rows;                               // complete rows before the end
+        int height;
+    };
+    Case cases[] = {
+        {"RGB, 2 of 4 rows", MakePng({2, 4, 8, 2, 0, "", "", rgbRows}),
+         Decode(MakePng({2, 4, 8, 2, 0, "", "", rgbRows + std::string(12, '\0')})), 2, 4},
+        {"gray, 1 of 3 rows", MakePng({4, 3, 8, 0, 0, "", "", grayRows}),
+         Decode(MakePng({4, 3, 8, 0, 0, "", "", grayRows + std::string(8, '\0')})), 1, 3},
+        // Cut inside the second half of its seventh 16 KiB data chunk. libpng
+        // reads image data 8 KiB at a time, so the first 106,496 bytes of the
+        // compressed stream reach zlib: 178,566 bytes inflated, 131 whole rows
+        // of 1 + 451 * 3 bytes.
+        {"chelsea.png cut at 120,000 bytes", chelsea.substr(0, 120000), nullptr, 131, 300},
+    };
+    for (Case& c : cases) {
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        const auto image = Decode(c.bytes);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(image, nullptr) << c.name;
+        ExpectRowsKept(*image, c.full ? *c.full : *fullChelsea, c.rows, c.name);
+        EXPECT_NE(err.find("PNG Error: "), std::string::npos) << c.name << ": " << err;
+        EXPECT_TRUE(log.Has("WARN", kCategory,
+                            "Decoded " + std::to_string(c.rows) + " of " +
+                                std::to_string(c.height) +
+                                " rows of the PNG data before it ended or failed; the rows "
+                                "after them are left zero"))
+            << c.name << "\n" << ::testing::PrintToString(log.Lines());
+    }
+
+    // Data that ends before the first row is complete holds no image.
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Decode(MakePng({2, 4, 8, 2, 0, "", "", "\x01\x02\x03"})), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.Count("WARN"), 0u);
+    EXPECT_TRUE(log.Has("INFO", kCategory, "setjmp"));
+}
+
 TEST(ReadPng, GivenDestinationIsFilledOrRefused)
 {
     PngFixture gray{2, 2, 8, 0, 0, "", "", "\x01\x02\x03\x04"};
@@ -163,6 +229,21 @@ TEST(ReadPng, GivenDestinationIsFilledOrRefused)
     EXPECT_EQ(smallPtr, &small);
     EXPECT_TRUE(log.Has("ERROR", kCategory, "Destination of 1 x 2 pixels is smaller than the image of 2 x 2"));
     EXPECT_EQ(Pixel(small, 0, 0), "0 0 0");
+
+    // Data that ends after the first row: the rows after it keep what they held.
+    std::string cut = MakePng({2, 2, 8, 0, 0, "", "", "\x01\x02"});
+    Array2dVec3UInt8 given(2, 2, 0, 0);
+    std::memset(given.Data(), 7, 12);
+    Array2dVec3UInt8* givenPtr = &given;
+    testing::internal::CaptureStderr();
+    ReadPngFromMemory(givenPtr, &cut[0], static_cast<int>(cut.size()), "cut.png");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(givenPtr, &given);
+    EXPECT_EQ(Pixel(given, 1, 0), "2 2 2");
+    EXPECT_EQ(Pixel(given, 1, 1), "7 7 7");
+    EXPECT_TRUE(log.Has("WARN", kCategory,
+                        "Decoded 1 of 2 rows of cut.png before it ended or failed; the rows after "
+                        "them are left as they were"));
 }
 
 } // namespace

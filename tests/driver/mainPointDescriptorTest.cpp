@@ -326,6 +326,22 @@ TEST(Driver, ImageThatIsThereButCannotBeReadIsReportedWithItsReason)
     }
 }
 
+TEST(Driver, PngCutShortIsDescribedWithTheRowsDecoded)
+{
+    TempDir dir;
+    const std::string chelsea = LumivexTest::ReadWholeFile(LumivexTest::DataFile("chelsea.png"));
+    LumivexTest::WriteWholeFile(dir.File("cut.png"), chelsea.substr(0, 120000));
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"cut.png", "--detector", "densesampling", "--output", "cut.txt"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_TRUE(Contains(result.out, "WARN  [Oskavi.Core.Array.ReadPng ] Decoded 131 of 300 rows "
+                                     "of cut.png before it ended or failed; the rows after them "
+                                     "are left zero\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "Loaded cut.png at ")) << result.out;
+    EXPECT_TRUE(LumivexTest::PathExists(dir.File("cut.txt")));
+}
+
 TEST(Driver, UnreadableImageStopsTheBatch)
 {
     TempDir dir;
