@@ -9,13 +9,6 @@ namespace ConvInternal {
 
 namespace {
 
-// Row i of an image of n rows seen through a mirrored border that repeats the
-// edge row (-1 -> 0, n -> n - 1); i lies at most n rows outside.
-std::int64_t MirrorRow(std::int64_t i, std::int64_t n)
-{
-    return i < 0 ? -1 - i : i >= n ? 2 * n - 1 - i : i;
-}
-
 // Copies one row into buffer + h and mirrors h pixels on either side, as
 // FuncBorderMirror2d would fill them (h <= width).
 const double* MirroredRow(const double* row, std::int64_t width, std::int64_t h, double* buffer)
@@ -54,7 +47,7 @@ void CorrelateRowsY(Array2dScalarReal64* dst, const Array2dScalarReal64* src, co
     std::vector<const double*> rows(static_cast<std::size_t>(taps));
     for (std::int64_t y = 0; y < height; ++y) {
         for (std::int64_t k = 0; k < taps; ++k)
-            rows[k] = src->RowPtr(MirrorRow(y - h + k, height));
+            rows[k] = src->RowPtr(MirrorIndex(y - h + k, height));
         Pattern::CorrelateRowV(dst->RowPtr(y), rows.data(), kernel, taps, width);
     }
 }
@@ -90,7 +83,7 @@ void CorrelateSeparated(Array2dScalarReal64* dst, const Array2dScalarReal64* src
             Pattern::CorrelateRowH(slot, row, kx, tapsX, width);
         }
         for (std::int64_t k = 0; k < tapsY; ++k)
-            rows[k] = ring.data() + (MirrorRow(y - hy + k, height) % tapsY) * width;
+            rows[k] = ring.data() + (MirrorIndex(y - hy + k, height) % tapsY) * width;
         Pattern::CorrelateRowV(dst->RowPtr(y), rows.data(), ky, tapsY, width);
     }
 }

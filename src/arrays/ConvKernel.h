@@ -35,6 +35,13 @@ namespace Array {
 
 namespace ConvInternal {
 
+// Index i of a line of n pixels seen through a mirrored border that repeats
+// the edge pixel (-1 -> 0, n -> n - 1); i lies at most n pixels outside.
+inline std::int64_t MirrorIndex(std::int64_t i, std::int64_t n)
+{
+    return i < 0 ? -1 - i : i >= n ? 2 * n - 1 - i : i;
+}
+
 // The rows of the double passes, without working copies. Each reads src's
 // rows as they are and mirrors them on the fly, into a row buffer (x) or
 // through a table of mirrored row pointers (y), which gives the values a

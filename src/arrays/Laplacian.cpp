@@ -32,9 +32,7 @@ void Laplacian(Array2dScalarReal64*& dst, Array2dScalarReal64* src, double sigma
     if (!dst)
         dst = lxxOwner.release();
 
-    double factor = 1.0;
-    for (int i = 0; i < power; ++i)
-        factor *= sigma;
+    const double factor = LaplacianScaleFactor(sigma, power);
     // Sizes beyond the derivatives' are not read.
     const std::int64_t width = std::min(dst->Width(), lxx->Width());
     const std::int64_t height = std::min(dst->Height(), lxx->Height());

@@ -16,6 +16,16 @@ namespace Oskavi {
 namespace Core {
 namespace Array {
 
+// sigma^power, the factor that makes the Laplacian scale-normalised, as
+// repeated products from 1.0.
+inline double LaplacianScaleFactor(double sigma, int power)
+{
+    double factor = 1.0;
+    for (int i = 0; i < power; ++i)
+        factor *= sigma;
+    return factor;
+}
+
 // A failed derivative (refused sigma, exhausted memory) leaves dst as it is.
 void Laplacian(Array2dScalarReal64*& dst, Array2dScalarReal64* src, double sigma, int power,
                bool recursive, double d);

@@ -4,6 +4,7 @@
 #include "arrays/Border.h"
 #include "arrays/GaussDerivative.h"
 #include "arrays/Laplacian.h"
+#include "arrays/LaplacianAtPixels.h"
 #include "arrays/PixelArithmetic.h"
 #include "arrays/RecGauss.h"
 #include "arrays/SortOnColumn5.h"
@@ -246,6 +247,93 @@ Plane* AbsoluteLaplacian(ImageT* image, double s, bool recursive, double extent)
     return dst;
 }
 
+// A pixel as one number, the column in the high half: ascending keys run
+// column by column, each column top to bottom.
+std::uint64_t PixelKey(const MyPoint* p)
+{
+    const std::uint64_t column = static_cast<std::uint32_t>(p->mX);
+    return column << 32 | static_cast<std::uint32_t>(p->mY);
+}
+
+// The absolute Laplacian of one ladder scale at the distinct pixels of the
+// candidates whose scale window holds it.
+struct LadderValues
+{
+    std::vector<std::uint64_t> mKeys; // ascending, distinct
+    std::vector<double> mValues;      // one per key
+
+    double At(std::uint64_t key) const
+    {
+        return mValues[std::lower_bound(mKeys.begin(), mKeys.end(), key) - mKeys.begin()];
+    }
+};
+
+// Fills the values of every ladder scale that has pixels from whole-image
+// Laplacians made one at a time. The ladder scale whose Laplacian could not be
+// made, or -1.
+template <class ImageT>
+int RecursiveLadderLaplacians(ImageT* image, const double* ladder, double extent,
+                              LadderValues* scales, log4cpp::Category& log)
+{
+    for (int j = 0; j < kLadderScales; ++j) {
+        LadderValues& scale = scales[j];
+        if (scale.mKeys.empty())
+            continue;
+        LOG_DEBUG(log, "Computing Laplacian scale: " << ladder[j]);
+        std::unique_ptr<Plane> laplacian(AbsoluteLaplacian(image, ladder[j], true, extent));
+        if (!laplacian)
+            return j;
+        scale.mValues.resize(scale.mKeys.size());
+        for (std::size_t i = 0; i < scale.mKeys.size(); ++i)
+            scale.mValues[i] = laplacian->Value(static_cast<std::int64_t>(scale.mKeys[i] >> 32),
+                                                static_cast<std::uint32_t>(scale.mKeys[i]));
+    }
+    return -1;
+}
+
+// The same from the sampled filters, evaluated at the pixels only. A color
+// image's value is the sum of its channel Laplacians, channel 1 first, as the
+// whole-image color Laplacian sums them.
+template <class ImageT>
+int SampledLadderLaplacians(ImageT* image, const double* ladder, double extent,
+                            LadderValues* scales, log4cpp::Category& log)
+{
+    if (std::all_of(scales, scales + kLadderScales,
+                    [](const LadderValues& scale) { return scale.mKeys.empty(); }))
+        return -1;
+    std::vector<Array::LaplacianAtPixels::Pixel> pixels;
+    std::vector<double> channel;
+    for (int c = 0; c < ImageT::N; ++c) {
+        Array::LaplacianAtPixels atPixels(image, c);
+        for (int j = 0; j < kLadderScales; ++j) {
+            LadderValues& scale = scales[j];
+            if (scale.mKeys.empty())
+                continue;
+            if (!atPixels.Valid())
+                return j;
+            if (c == 0)
+                LOG_DEBUG(log, "Computing Laplacian scale: " << ladder[j]);
+            pixels.resize(scale.mKeys.size());
+            for (std::size_t i = 0; i < pixels.size(); ++i) {
+                const std::uint64_t key = scale.mKeys[i];
+                pixels[i] = {static_cast<std::int32_t>(key >> 32),
+                             static_cast<std::int32_t>(static_cast<std::uint32_t>(key))};
+            }
+            std::vector<double>& values = c == 0 ? scale.mValues : channel;
+            values.resize(pixels.size());
+            if (!atPixels.Evaluate(pixels, ladder[j], 2, extent, values.data()))
+                return j;
+            if (c > 0)
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    scale.mValues[i] = scale.mValues[i] + channel[i];
+        }
+    }
+    for (int j = 0; j < kLadderScales; ++j)
+        for (double& v : scales[j].mValues)
+            v = std::fabs(v);
+    return -1;
+}
+
 // The opponent color image of the color detector: per pixel, from the bytes
 // R, G, B in storage order, OpponentChannel(k, R, G, B) * weight per channel.
 Array2dVec3Real64* MakeOpponentImage(const Array2dVec3UInt8* image)
@@ -352,16 +440,12 @@ bool HarrisLaplaceDetector::laplacianScaleSelection(PointDescriptorTable* table,
     for (int j = 0; j < kLadderScales; ++j)
         ladder[j] = LadderScale(j);
 
-    // The nearest ladder scale of every candidate (-1: outside the image), and
-    // the last candidate whose window needs each Laplacian: a Laplacian is
-    // computed when a window first reaches it and released after its last
-    // use, which for candidates in ascending scale order keeps at most one
-    // window of them.
+    // The nearest ladder scale of every candidate (-1: outside the image),
+    // and the pixels at which each ladder scale's Laplacian is read.
     const std::size_t count = points.size();
     std::vector<int> nearest(count, -1);
     std::vector<double> nearestDistance(count, 0.0);
-    std::int64_t lastUse[kLadderScales];
-    std::fill(lastUse, lastUse + kLadderScales, -1);
+    LadderValues scales[kLadderScales];
     for (std::size_t k = 0; k < count; ++k) {
         const MyPoint* p = points[k];
         if (p->mX < 0 || p->mX >= image->Width() || p->mY < 0 || p->mY >= image->Height())
@@ -382,10 +466,22 @@ bool HarrisLaplaceDetector::laplacianScaleSelection(PointDescriptorTable* table,
         nearestDistance[k] = bestDistance;
         const int last = std::min(kLadderScales - 1, best + kScaleWindowHalf);
         for (int j = std::max(0, best - kScaleWindowHalf); j <= last; ++j)
-            lastUse[j] = static_cast<std::int64_t>(k);
+            scales[j].mKeys.push_back(PixelKey(p));
+    }
+    for (LadderValues& scale : scales) {
+        std::sort(scale.mKeys.begin(), scale.mKeys.end());
+        scale.mKeys.erase(std::unique(scale.mKeys.begin(), scale.mKeys.end()), scale.mKeys.end());
+    }
+    const int failed = mRecursiveGauss
+                           ? RecursiveLadderLaplacians(image, ladder, mFilterExtent, scales, sLog)
+                           : SampledLadderLaplacians(image, ladder, mFilterExtent, scales, sLog);
+    if (failed >= 0) {
+        LOG_ERROR(sLog, "laplacianScaleSelection: no memory for the Laplacian at scale "
+                            << ladder[failed] << " of a " << image->Width() << " x "
+                            << image->Height() << " image");
+        return false;
     }
 
-    std::unique_ptr<Plane> laplacians[kLadderScales];
     // Ladder scales already given a row, per pixel, one bit per scale.
     std::unordered_map<std::uint64_t, std::uint32_t> produced;
     double values[kLadderScales];
@@ -396,38 +492,22 @@ bool HarrisLaplaceDetector::laplacianScaleSelection(PointDescriptorTable* table,
         const MyPoint* p = points[k];
         if (nearestDistance[k] > 0.0001)
             LOG_WARN(sLog, "WARNING: scale mismatch");
+        const std::uint64_t pixel = PixelKey(p);
         const int first = std::max(0, i - kScaleWindowHalf);
         const int last = std::min(kLadderScales - 1, i + kScaleWindowHalf);
-        for (int j = first; j <= last; ++j) {
-            if (!laplacians[j]) {
-                LOG_DEBUG(sLog, "Computing Laplacian scale: " << ladder[j]);
-                laplacians[j].reset(
-                    AbsoluteLaplacian(image, ladder[j], mRecursiveGauss, mFilterExtent));
-                if (!laplacians[j]) {
-                    LOG_ERROR(sLog, "laplacianScaleSelection: no memory for the Laplacian at scale "
-                                        << ladder[j] << " of a " << image->Width() << " x "
-                                        << image->Height() << " image");
-                    return false;
-                }
-            }
-            values[j] = laplacians[j]->Value(p->mX, p->mY);
-        }
+        for (int j = first; j <= last; ++j)
+            values[j] = scales[j].At(pixel);
         for (int j = first + 1; j < last; ++j) {
             const double v = values[j];
             if (!(v > values[j - 1] && v > values[j + 1] && v > laplaceThreshold))
                 continue;
-            const std::uint64_t column = static_cast<std::uint32_t>(p->mX);
-            const std::uint64_t pixel = column << 32 | static_cast<std::uint32_t>(p->mY);
-            std::uint32_t& scales = produced[pixel];
+            std::uint32_t& scalesDone = produced[pixel];
             const std::uint32_t bit = 1u << j;
-            if (scales & bit)
+            if (scalesDone & bit)
                 continue;
-            scales |= bit;
+            scalesDone |= bit;
             table->AddPoint(p->mX, p->mY, ladder[j], 0.0, p->mCornerness);
         }
-        for (int j = first; j <= last; ++j)
-            if (lastUse[j] == static_cast<std::int64_t>(k))
-                laplacians[j].reset();
     }
     return true;
 }

@@ -81,10 +81,12 @@ public:
     // Appends a row for every candidate and every ladder scale at which the
     // absolute Laplacian of the image (gray, or the sum of the three channel
     // Laplacians of a color image) peaks, strictly, within the candidate's
-    // scale window and above laplaceThreshold. The image's border is used as
-    // working space by the filters. Candidates outside the image are skipped.
-    // False, after an ERROR, when a Laplacian cannot be computed for lack of
-    // memory (the rows appended so far stay).
+    // scale window and above laplaceThreshold. The sampled Laplacians are
+    // evaluated at the candidates' pixels only (the same bits as the whole
+    // image's); the recursive ones are made over the whole image, one scale
+    // at a time, using the image's border as working space. Candidates
+    // outside the image are skipped. False, after an ERROR, when a Laplacian
+    // cannot be computed for lack of memory; no row is appended then.
     template <class ImageT>
     bool laplacianScaleSelection(PointDescriptorTable* table, ImageT* image,
                                  const std::vector<MyPoint*>& points,

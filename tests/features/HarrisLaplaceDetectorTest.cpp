@@ -466,6 +466,46 @@ PlanePtr ReferenceFilter(Array2dScalarReal64* src, double sigma, int order, bool
     return PlanePtr(dst);
 }
 
+// The scale selection of the reference, over all 21 absolute Laplacians made
+// over the whole image and held at once; the table sorted by cornerness.
+std::unique_ptr<PointDescriptorTable>
+ReferenceScaleSelection(const std::vector<MyPoint>& all,
+                        const std::function<PlanePtr(double)>& laplacian, int width, int height,
+                        double laplaceThreshold)
+{
+    std::vector<PlanePtr> planes;
+    double ladder[21];
+    for (int j = 0; j < 21; ++j) {
+        ladder[j] = 0.75 * std::pow(1.189207115002721, j);
+        planes.push_back(laplacian(ladder[j]));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                planes[j]->Value(x, y) = std::fabs(planes[j]->Value(x, y));
+    }
+    std::unique_ptr<PointDescriptorTable> table(
+        new PointDescriptorTable(Oskavi::Core::Feature::FeatureDefinition("")));
+    std::set<std::tuple<int, int, int>> made;
+    for (const MyPoint& p : all) {
+        int i = 0;
+        double best = 999.0;
+        for (int j = 0; j < 21; ++j)
+            if (std::fabs(ladder[j] - p.mScale) < best) {
+                best = std::fabs(ladder[j] - p.mScale);
+                i = j;
+            }
+        const int first = std::max(0, i - 4);
+        const int last = std::min(20, i + 4);
+        for (int j = first + 1; j < last; ++j) {
+            const double v = planes[j]->Value(p.mX, p.mY);
+            if (v > planes[j - 1]->Value(p.mX, p.mY) && v > planes[j + 1]->Value(p.mX, p.mY) &&
+                v > laplaceThreshold && made.insert(std::make_tuple(p.mX, p.mY, j)).second)
+                table->AddPoint(p.mX, p.mY, ladder[j], 0.0, p.mCornerness);
+        }
+    }
+    Oskavi::Core::Table::SortOnColumn5(table.get(), false);
+    return table;
+}
+
 std::unique_ptr<PointDescriptorTable>
 ReferenceHarrisLaplace(const std::vector<Array2dScalarReal64*>& channels,
                        const std::function<PlanePtr(double)>& laplacian, bool recursive,
@@ -519,37 +559,7 @@ ReferenceHarrisLaplace(const std::vector<Array2dScalarReal64*>& channels,
                     all.push_back(MyPoint{sigmaI, v, x, y});
             }
     }
-    std::vector<PlanePtr> planes;
-    double ladder[21];
-    for (int j = 0; j < 21; ++j) {
-        ladder[j] = 0.75 * std::pow(1.189207115002721, j);
-        planes.push_back(laplacian(ladder[j]));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                planes[j]->Value(x, y) = std::fabs(planes[j]->Value(x, y));
-    }
-    std::unique_ptr<PointDescriptorTable> table(
-        new PointDescriptorTable(Oskavi::Core::Feature::FeatureDefinition("")));
-    std::set<std::tuple<int, int, int>> made;
-    for (const MyPoint& p : all) {
-        int i = 0;
-        double best = 999.0;
-        for (int j = 0; j < 21; ++j)
-            if (std::fabs(ladder[j] - p.mScale) < best) {
-                best = std::fabs(ladder[j] - p.mScale);
-                i = j;
-            }
-        const int first = std::max(0, i - 4);
-        const int last = std::min(20, i + 4);
-        for (int j = first + 1; j < last; ++j) {
-            const double v = planes[j]->Value(p.mX, p.mY);
-            if (v > planes[j - 1]->Value(p.mX, p.mY) && v > planes[j + 1]->Value(p.mX, p.mY) &&
-                v > laplaceThreshold && made.insert(std::make_tuple(p.mX, p.mY, j)).second)
-                table->AddPoint(p.mX, p.mY, ladder[j], 0.0, p.mCornerness);
-        }
-    }
-    Oskavi::Core::Table::SortOnColumn5(table.get(), false);
-    return table;
+    return ReferenceScaleSelection(all, laplacian, width, height, laplaceThreshold);
 }
 
 void ExpectSameRows(const PointDescriptorTable& actual, const PointDescriptorTable& expected)
@@ -632,6 +642,80 @@ TEST(HarrisLaplaceDetector, MatchesTheStepByStepReference)
             ASSERT_TRUE(actual);
             EXPECT_GT(actual->GetSize(), 10);
             ExpectSameRows(*actual, *expected);
+        }
+    }
+}
+
+// The scale selection reads each Laplacian at the candidates' pixels only; the
+// rows must be those of the whole-image Laplacians wherever candidates lie: at
+// every pixel of a crop smaller than the kernels (cut to its size), and near
+// the edges and on the centre lines of one wide enough for the largest kernels
+// (241 taps), on a gray plane and on a color image.
+TEST(HarrisLaplaceDetector, ScaleSelectionReadsTheWholeImageLaplacians)
+{
+    using namespace Oskavi::Core::Array;
+    std::unique_ptr<Array2dVec3UInt8> photo = Photograph("chelsea.png");
+    ASSERT_TRUE(photo);
+    struct Case
+    {
+        int left, top, width, height;
+        int band;                      // candidates this close to an edge
+        std::vector<int> harrisScales; // n of 0.75 sqrt(2)^n
+        bool recursiveToo;             // whole-image filters either way
+    };
+    const Case cases[] = {
+        {200, 100, 34, 27, 34, {1, 2, 3, 4, 5, 6, 7, 8}, true},
+        {100, 30, 250, 245, 4, {1, 8}, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Array2dVec3UInt8> crop = Crop(*photo, c.left, c.top, c.width, c.height);
+        PlanePtr gray(Oskavi::Core::Feature::MakeDetectorGray(
+            crop.get(), Oskavi::Core::Feature::DetectorGrayRange::UnitRange));
+        Array2dVec3Real64 color(c.width, c.height, 0, 0);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    color.Value(x, y, k) = crop->Value(x, y, k) * (0.5 + k) / 255.0;
+        std::vector<MyPoint> all;
+        for (const int n : c.harrisScales)
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (x < c.band || y < c.band || x >= c.width - c.band ||
+                        y >= c.height - c.band || x == c.width / 2 || y == c.height / 2)
+                        all.push_back(MyPoint{0.75 * std::pow(1.4142135623730951, n),
+                                              1.0 + static_cast<double>(all.size()), x, y});
+        for (const bool recursive : {false, true}) {
+            if (recursive && !c.recursiveToo)
+                continue;
+            HarrisLaplaceDetector detector;
+            detector.mRecursiveGauss = recursive;
+            for (const bool useColor : {false, true}) {
+                std::unique_ptr<PointDescriptorTable> expected = ReferenceScaleSelection(
+                    all,
+                    [&](double s) {
+                        Array2dScalarReal64* l = nullptr;
+                        if (useColor)
+                            Laplacian(l, &color, s, 2, recursive, 5.0);
+                        else
+                            Laplacian(l, gray.get(), s, 2, recursive, 5.0);
+                        return PlanePtr(l);
+                    },
+                    c.width, c.height, 0.0);
+                Candidates list;
+                for (const MyPoint& p : all)
+                    list.mPoints.push_back(new MyPoint(p));
+                PointDescriptorTable actual{Oskavi::Core::Feature::FeatureDefinition("")};
+                ASSERT_TRUE(useColor ? detector.laplacianScaleSelection(&actual, &color,
+                                                                        list.mPoints, 0.0)
+                                     : detector.laplacianScaleSelection(&actual, gray.get(),
+                                                                        list.mPoints, 0.0));
+                Oskavi::Core::Table::SortOnColumn5(&actual, false);
+                EXPECT_GT(actual.GetSize(), 100);
+                SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                             (useColor ? " color" : " gray") +
+                             (recursive ? " recursive" : " sampled"));
+                ExpectSameRows(actual, *expected);
+            }
         }
     }
 }
