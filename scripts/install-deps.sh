@@ -3,9 +3,11 @@
 # that are missing. Run as root to install; otherwise it lists what is missing.
 set -euo pipefail
 
+# OpenBLAS in its serial build: the program runs on one thread, and the
+# threaded build would start its workers in every run all the same.
 packages=(
   g++ cmake ninja-build pkg-config
-  liblog4cpp5-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenblas-dev
+  liblog4cpp5-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenblas-serial-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The fuzz corpora are replayed with clang's libFuzzer (scripts/fuzz-replay.sh).
   clang libclang-rt-14-dev

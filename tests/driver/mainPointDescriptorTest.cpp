@@ -411,6 +411,32 @@ TEST(Driver, SiftAtHarrisLaplacePointsInBothFormats)
     ExpectNearRows(yorn.descriptors, sift.descriptors, "descriptors");
 }
 
+// The BLAS works on one thread whatever the environment asks for: a product
+// split over threads ends in other last bits, which dense SIFT, a long run of
+// products, shows in its descriptors.
+TEST(Driver, SameBytesWhateverBlasThreadsTheEnvironmentAsksFor)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::vector<std::string> settings = {"OPENBLAS_NUM_THREADS", "OPENBLAS_NUM_THREADS=1",
+                                               "OPENBLAS_NUM_THREADS=8"};
+    std::vector<std::string> outputs;
+    for (const std::string& setting : settings) {
+        const std::string name = "dense" + std::to_string(outputs.size()) + ".bin";
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"small.jpg", "--detector", "none", "--descriptor", "dift", "--ds_scales",
+                        "4-4", "--outputFormat", "binary", "--output", name},
+                       dir.Path(), {setting, "OMP_NUM_THREADS", "GOTO_NUM_THREADS"});
+        ASSERT_EQ(result.exitStatus, 0) << setting << "\n" << result.out;
+        outputs.push_back(LumivexTest::ReadWholeFile(dir.File(name)));
+    }
+    // 40 x 26 samples every 4 pixels of the 160 x 106 image give 37 x 23
+    // blocks of 4 x 4 samples.
+    ASSERT_EQ(outputs[0].size(), 32u + 8u * 37u * 23u * (5u + 128u));
+    EXPECT_TRUE(outputs[1] == outputs[0]) << settings[1] << " against unset";
+    EXPECT_TRUE(outputs[2] == outputs[0]) << settings[2] << " against unset";
+}
+
 TEST(Driver, BorderAndSubsampling)
 {
     TempDir dir;

@@ -160,11 +160,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const std::string outPath = capture.File("stdout");
     const std::string errPath = capture.File("stderr");
 
+    // An extra entry replaces the inherited variable of its name (a child's
+    // getenv takes the first of two), and a bare name removes it.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const bool replaced =
+            std::any_of(extraEnv.begin(), extraEnv.end(),
+                        [&](const std::string& extra) { return nameOf(extra) == nameOf(entry); });
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
     for (const std::string& extra : extraEnv)
-        envStrings.push_back(extra);
+        if (extra.find('=') != std::string::npos)
+            envStrings.push_back(extra);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

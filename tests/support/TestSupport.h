@@ -63,7 +63,8 @@ struct ProcessResult
 };
 
 // Runs a program (no shell) with the given arguments in the given folder and
-// collects its output. Extra environment entries are "NAME=value".
+// collects its output. The child inherits the environment; an extra entry
+// "NAME=value" sets NAME, a bare "NAME" leaves it unset.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir,
                          const std::vector<std::string>& extraEnv = {});
