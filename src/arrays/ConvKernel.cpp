@@ -59,20 +59,23 @@ void CorrelateSeparated(Array2dScalarReal64* dst, const Array2dScalarReal64* src
     const std::int64_t height = src->Height();
     const std::int64_t hx = tapsX / 2;
     const std::int64_t hy = tapsY / 2;
-    // The x-pass results of the rows the y pass reads for output row y lie in
-    // max(0, y - hy) ... min(H - 1, y + hy), mirrored rows included; at most
-    // tapsY rows, so row r lives in ring slot r % tapsY until it is no longer
-    // read. Rows are filtered in increasing order, each before any output row
-    // at or below it is written, so dst may be src.
-    std::vector<double> ring(static_cast<std::size_t>(tapsY * width));
+    // The y pass makes two output rows at a time (one at the end of an odd
+    // height), which read the x-pass results of the rows max(0, y - hy) ...
+    // min(H - 1, y + 1 + hy), mirrored rows included: at most tapsY + 1 rows,
+    // so row r lives in ring slot r % slots until it is no longer read. Rows
+    // are filtered in increasing order, each before any output row at or below
+    // it is written, so dst may be src.
+    const std::int64_t slots = tapsY + 1;
+    std::vector<double> ring(static_cast<std::size_t>(slots * width));
     std::vector<double> buffer(srcMirrored || !kx ? 0 : static_cast<std::size_t>(width + 2 * hx));
-    std::vector<const double*> rows(static_cast<std::size_t>(tapsY));
+    std::vector<const double*> rows(static_cast<std::size_t>(slots));
     std::int64_t filtered = -1;
-    for (std::int64_t y = 0; y < height; ++y) {
-        const std::int64_t last = std::min(height - 1, y + hy);
+    for (std::int64_t y = 0; y < height; y += 2) {
+        const bool pair = y + 1 < height;
+        const std::int64_t last = std::min(height - 1, y + (pair ? 1 : 0) + hy);
         while (filtered < last) {
             ++filtered;
-            double* slot = ring.data() + (filtered % tapsY) * width;
+            double* slot = ring.data() + (filtered % slots) * width;
             if (!kx) {
                 std::copy(src->RowPtr(filtered), src->RowPtr(filtered) + width, slot);
                 continue;
@@ -82,9 +85,13 @@ void CorrelateSeparated(Array2dScalarReal64* dst, const Array2dScalarReal64* src
                                     : MirroredRow(src->RowPtr(filtered), width, hx, buffer.data());
             Pattern::CorrelateRowH(slot, row, kx, tapsX, width);
         }
-        for (std::int64_t k = 0; k < tapsY; ++k)
-            rows[k] = ring.data() + (MirrorIndex(y - hy + k, height) % tapsY) * width;
-        Pattern::CorrelateRowV(dst->RowPtr(y), rows.data(), ky, tapsY, width);
+        for (std::int64_t k = 0; k < tapsY + (pair ? 1 : 0); ++k)
+            rows[k] = ring.data() + (MirrorIndex(y - hy + k, height) % slots) * width;
+        if (pair)
+            Pattern::CorrelateRowPairV(dst->RowPtr(y), dst->RowPtr(y + 1), rows.data(), ky, tapsY,
+                                       width);
+        else
+            Pattern::CorrelateRowV(dst->RowPtr(y), rows.data(), ky, tapsY, width);
     }
 }
 

@@ -56,8 +56,9 @@ void CorrelateRowsX(Array2dScalarReal64* dst, const Array2dScalarReal64* src, bo
 void CorrelateRowsY(Array2dScalarReal64* dst, const Array2dScalarReal64* src, const double* kernel,
                     std::int64_t taps);
 // The x pass then the y pass, keeping only the x-pass rows the y pass still
-// needs (a ring of ky's width rows); dst may be src itself. Without kx (null)
-// the rows are taken as they are: the y pass alone, in place when dst is src.
+// needs (a ring of ky's width plus one rows: the y pass makes two output rows
+// at a time); dst may be src itself. Without kx (null) the rows are taken as
+// they are: the y pass alone, in place when dst is src.
 void CorrelateSeparated(Array2dScalarReal64* dst, const Array2dScalarReal64* src, bool srcMirrored,
                         const double* kx, std::int64_t tapsX, const double* ky, std::int64_t tapsY);
 

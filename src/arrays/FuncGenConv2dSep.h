@@ -32,6 +32,11 @@ void CorrelateRowH(double* dst, const double* src, const double* kernel, std::in
 // dst[x] = sum over k of kernel[k] * rows[k][x], x = 0 ... count - 1.
 void CorrelateRowV(double* dst, const double* const* rows, const double* kernel, std::int64_t taps,
                    std::int64_t count);
+// Two consecutive output rows at once, each as CorrelateRowV gives it:
+// dst from rows[0 ... taps - 1], next from rows[1 ... taps]. dst and next
+// are distinct rows that no input row overlaps.
+void CorrelateRowPairV(double* dst, double* next, const double* const* rows, const double* kernel,
+                       std::int64_t taps, std::int64_t count);
 
 namespace ConvInternal {
 

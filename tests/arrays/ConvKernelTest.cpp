@@ -45,27 +45,43 @@ std::vector<double> SeparatedInOrder(const Array2dScalarReal64& src, const std::
 
 TEST(ConvKernelSeparated, MatchesDirectSumsAndIsBitExactForEveryPassOrder)
 {
+    // Odd and even heights (the y pass makes two rows at a time), and a y
+    // kernel of more than eight taps (summed eight at a time).
+    struct Case
+    {
+        int height;
+        std::vector<double> ky;
+    };
     const std::vector<double> kx = {0.1, -0.25, 0.3, 0.7, 0.15};
-    const std::vector<double> ky = {-0.2, 0.9, 0.6, 0.4, -0.5, 0.05, 0.125};
+    const Case cases[] = {
+        {11, {-0.2, 0.9, 0.6, 0.4, -0.5, 0.05, 0.125}},
+        {12, {-0.2, 0.9, 0.6, 0.4, -0.5, 0.05, 0.125}},
+        {12, {0.01, -0.2, 0.9, 0.6, 0.4, -0.5, 0.05, 0.125, 1e-4, 0.3, -0.07}},
+        {13, {0.01, -0.2, 0.9, 0.6, 0.4, -0.5, 0.05, 0.125, 1e-4, 0.3, -0.07}},
+    };
     auto kernelX = Kernel(kx);
-    auto kernelY = Kernel(ky);
-    std::unique_ptr<Array2dScalarReal64> first;
-    for (int order : {0, 1, 2, 6}) {
-        for (int border : {0, 4}) {
-            auto src = Plane(19, 11, border, Texture);
-            Array2dScalarReal64* dst = nullptr;
-            ConvKernelSeparated(dst, src.get(), kernelX.get(), kernelY.get(), order, nullptr);
-            std::unique_ptr<Array2dScalarReal64> owner(dst);
-            ASSERT_NE(dst, nullptr);
-            EXPECT_EQ(dst->Width(), 19);
-            EXPECT_EQ(dst->Height(), 11);
-            EXPECT_LT(MaxDifference(*dst, DirectSeparable2d(*src, kx, ky)), 1e-10);
-            const std::vector<double> want = SeparatedInOrder(*src, kx, ky);
-            EXPECT_EQ(MaxDifference(*dst, want), 0.0) << "order " << order;
-            if (!first)
-                first.reset(owner.release());
-            else
-                EXPECT_TRUE(SameBits(*dst, *first));
+    for (const Case& c : cases) {
+        auto kernelY = Kernel(c.ky);
+        std::unique_ptr<Array2dScalarReal64> first;
+        for (int order : {0, 1, 2, 6}) {
+            for (int border : {0, 6}) {
+                auto src = Plane(19, c.height, border, Texture);
+                Array2dScalarReal64* dst = nullptr;
+                ConvKernelSeparated(dst, src.get(), kernelX.get(), kernelY.get(), order, nullptr);
+                std::unique_ptr<Array2dScalarReal64> owner(dst);
+                ASSERT_NE(dst, nullptr);
+                EXPECT_EQ(dst->Width(), 19);
+                EXPECT_EQ(dst->Height(), c.height);
+                EXPECT_LT(MaxDifference(*dst, DirectSeparable2d(*src, kx, c.ky)), 1e-10);
+                const std::vector<double> want = SeparatedInOrder(*src, kx, c.ky);
+                EXPECT_EQ(MaxDifference(*dst, want), 0.0)
+                    << "order " << order << ", height " << c.height << ", "
+                    << c.ky.size() << " taps";
+                if (!first)
+                    first.reset(owner.release());
+                else
+                    EXPECT_TRUE(SameBits(*dst, *first));
+            }
         }
     }
 }

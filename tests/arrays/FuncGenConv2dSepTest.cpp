@@ -70,6 +70,38 @@ TEST(FuncGenConv2dSep, BothPassesSumTheTapsInOrderFromZero)
     EXPECT_TRUE(SameBits(gy, *Reference(*src, taps, false)));
 }
 
+// Two consecutive output rows of the y pass at once: each the sum from 0.0
+// over its own taps in order, for every group size of the taps (up to eight
+// at a time) and lengths with and without a vector remainder.
+TEST(FuncGenConv2dSep, RowPairGivesEachRowItsOwnSums)
+{
+    const int length = 37;
+    std::vector<std::vector<double>> inputs(20, std::vector<double>(length));
+    for (int r = 0; r < 20; ++r)
+        for (int x = 0; x < length; ++x)
+            inputs[r][x] = Texture(x, r) * (r % 3 == 0 ? 1e-7 : r % 3 == 1 ? 3.3 : -1e5);
+    std::vector<const double*> rows;
+    for (const std::vector<double>& input : inputs)
+        rows.push_back(input.data());
+    for (int taps = 1; taps <= 19; ++taps) {
+        std::vector<double> kernel;
+        for (int k = 0; k < taps; ++k)
+            kernel.push_back((k % 2 ? -1.0 : 1.0) / (1.0 + k * k) + 1e-3 * k);
+        for (const int count : {1, 3, 4, 5, 8, 13, length}) {
+            std::vector<double> first(count, -1.0), next(count, -1.0);
+            CorrelateRowPairV(first.data(), next.data(), rows.data(), kernel.data(), taps, count);
+            for (int x = 0; x < count; ++x) {
+                double want[2] = {0.0, 0.0};
+                for (int row = 0; row < 2; ++row)
+                    for (int k = 0; k < taps; ++k)
+                        want[row] += kernel[k] * inputs[row + k][x];
+                EXPECT_EQ(first[x], want[0]) << taps << " taps, " << count << " wide, x " << x;
+                EXPECT_EQ(next[x], want[1]) << taps << " taps, " << count << " wide, x " << x;
+            }
+        }
+    }
+}
+
 TEST(FuncGenConv2dSep, UnknownOrderWritesNothing)
 {
     auto src = Plane(5, 4, 1, [](int x, int y) { return x + y; });
