@@ -37,9 +37,11 @@ InterestPointSelector::InterestPointSelector(std::string config, int border)
 bool InterestPointSelector::Accept(int x, int y, int width, int height)
 {
     if (mIsPyramid) {
-        const int col = mCell % mNx;
-        const int row = mCell / mNx;
-        // 64-bit products: the same values wherever 32 bits hold them.
+        // 64-bit sums and products: the same values wherever 32 bits hold
+        // them, and a cell number far beyond the grid (a row of INT_MAX)
+        // still selects nothing instead of overflowing.
+        const std::int64_t col = mCell % mNx;
+        const std::int64_t row = mCell / mNx;
         const std::int64_t w = width;
         const std::int64_t h = height;
         return w * col / mNx <= x && x < w * (col + 1) / mNx && h * row / mNy <= y &&

@@ -44,6 +44,9 @@ TEST(InterestPointSelector, PyramidCells)
         {"P1x3#1", 640, 480, "0-639 160-319"},
         {"P3x1#2", 640, 480, "426-639 0-479"},
         {"P 2x 2# 1 and more", 10, 10, "5-9 0-4"},
+        // Cells beyond the grid select nothing, also the last one an int can
+        // number (the cell text is cut to it).
+        {"P1x2#8888888888", 640, 480, "-1--1 -1--1"},
     };
     for (const Case& c : cases) {
         InterestPointSelector s(c.config, 7);
