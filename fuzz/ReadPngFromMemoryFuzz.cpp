@@ -12,8 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    LumivexFuzz::DecodeAsReadImage(data, size, Oskavi::Core::Array::ImagePng,
-                                   LumivexFuzz::DeclaredPngPixels(data, size),
-                                   Oskavi::Core::Array::ReadPngFromMemory);
+    // ReadImage names the file, for the warning about an image cut short.
+    LumivexFuzz::DecodeAsReadImage(
+        data, size, Oskavi::Core::Array::ImagePng, LumivexFuzz::DeclaredPngPixels(data, size),
+        [](Oskavi::Core::Array::Array2dVec3UInt8*& dst, char* bytes, int length) {
+            Oskavi::Core::Array::ReadPngFromMemory(dst, bytes, length, "image.png");
+        });
     return 0;
 }
