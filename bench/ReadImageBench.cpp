@@ -53,7 +53,10 @@ void BM_ReadJpg(benchmark::State& state, const char* name)
 
 void BM_ReadPng(benchmark::State& state, const char* name)
 {
-    Decode(state, ReadPngFromMemory, name);
+    // The PNG reader also takes the file name for its messages; a bench has none.
+    Decode(
+        state, [](Array2dVec3UInt8*& dst, char* data, int size) { ReadPngFromMemory(dst, data, size); },
+        name);
 }
 
 BENCHMARK_CAPTURE(BM_ReadJpg, rocket, "rocket.jpg")->Unit(benchmark::kMillisecond);
