@@ -87,14 +87,18 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
                                             << "x" << height << " image");
             return false;
         }
-        roi.reset(Array::MakeRoi(
-            image, Geometry::Rectangle(mBorderWidth, mBorderWidth,
-                                       static_cast<int>(width - 1 - border),
-                                       static_cast<int>(height - 1 - border))));
-        // MakeRoi has said why it refused; the allocator, why it had no room.
-        if (!roi || !roi->Data())
-            return false;
-        region = roi.get();
+        // Without a border the region is the whole image, used as it is
+        // rather than copied.
+        if (border != 0) {
+            roi.reset(Array::MakeRoi(
+                image, Geometry::Rectangle(mBorderWidth, mBorderWidth,
+                                           static_cast<int>(width - 1 - border),
+                                           static_cast<int>(height - 1 - border))));
+            // MakeRoi has said why it refused; the allocator, why it had no room.
+            if (!roi || !roi->Data())
+                return false;
+            region = roi.get();
+        }
     }
 
     LOG_DEBUG(sLog, "applying detector");

@@ -112,8 +112,18 @@ TEST_F(FindInterestPointsTest, BorderCutsTheRegionAndFilesHoldWholeImagePosition
     for (const Case& c : cases) {
         Oskavi::Util::PropertySet properties = Settings({{"borderWidth", c.border}});
         InterestPointFeature pipeline(properties);
+        LogCapture log;
         ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
                                                 File()));
+        // The region inside a border is a copy; without a border the image
+        // is used as it is.
+        const std::string regionBlock = ") " + std::to_string(3 * c.points) + " times 1,";
+        const std::vector<std::string> debug = log.Of("DEBUG");
+        const auto copies = std::count_if(debug.begin(), debug.end(), [&](const std::string& line) {
+            return line.rfind("Oskavi.Core.Array.ArraySystem: Alloc ", 0) == 0 &&
+                   line.find(regionBlock) != std::string::npos;
+        });
+        EXPECT_EQ(copies, std::string(c.border) == "0" ? 0 : 1) << c.border;
         const PointFileContents file = ReadPointFile(mDir.File("out.bin"));
         ASSERT_EQ(file.points.size(), c.points) << c.border;
         EXPECT_EQ(file.points.front()[0], c.first[0]) << c.border;
