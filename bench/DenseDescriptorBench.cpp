@@ -1,16 +1,16 @@
 // Dense descriptors on the 1000 x 872 photograph: dense SIFT over the
 // intensity channel at spacing 4 / cell 4 and spacing 6 / cell 8 (both plane
-// constructions), its gradient planes and pooling products alone, and dense
+// constructions), its gradient planes and its pooling alone, and dense
 // SURF with the default settings (Haar size 3, subregion 2, spaciality 4) on
 // the intensity channel and on the three opponent channels. Time per image
 // and descriptors per second.
 
-#include "arrays/MatMul.h"
 #include "arrays/FeatureDefinition.h"
 #include "features/CalculateSurfDescriptors.h"
 #include "features/DSurf.h"
 #include "features/DenseSift.h"
 #include "features/DenseSiftGradients.h"
+#include "features/DenseSiftRowPooling.h"
 #include "features/GetColorChannels.h"
 #include "features/MakeDenseInterpolator.h"
 #include "SampleImages.h"
@@ -92,8 +92,9 @@ void BM_DenseSiftOrientedGradients(benchmark::State& state)
 }
 BENCHMARK(BM_DenseSiftOrientedGradients)->Unit(benchmark::kMillisecond);
 
-// The two pooling products of one orientation plane: vertical x plane x
-// horizontal. Items are multiply-adds.
+// The pooling of eight orientation planes, fed row by row: vertical x plane
+// x horizontal summed over the tent windows. Items are pixels of the eight
+// planes.
 void BM_DenseSiftPooling(benchmark::State& state)
 {
     const int width = 1000;
@@ -104,21 +105,32 @@ void BM_DenseSiftPooling(benchmark::State& state)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             plane.Value(x, y) = (x * 7 + y * 13) % 17;
-    std::unique_ptr<Array2dScalarReal64> vertical(
-        MakeDenseInterpolator<Array2dScalarReal64>(height, spacing, cell, true));
-    std::unique_ptr<Array2dScalarReal64> horizontal(
-        MakeDenseInterpolator<Array2dScalarReal64>(width, spacing, cell, false));
-    for (auto _ : state) {
-        std::unique_ptr<Array2dScalarReal64> columns(
-            Oskavi::Core::Matrix::MatMul(vertical.get(), &plane));
-        std::unique_ptr<Array2dScalarReal64> sampled(
-            Oskavi::Core::Matrix::MatMul(columns.get(), horizontal.get()));
-        benchmark::DoNotOptimize(sampled->Data());
+    DenseWindows vertical;
+    DenseWindows horizontal;
+    if (!MakeDenseWindows(vertical, height, spacing, cell) ||
+        !MakeDenseWindows(horizontal, width, spacing, cell)) {
+        state.SkipWithError("no windows");
+        return;
     }
-    const std::int64_t my = vertical->Height();
-    const std::int64_t mx = horizontal->Width();
-    state.SetItemsProcessed(state.iterations() * (my * height * width + my * width * mx));
-    state.SetLabel("1000x872 plane, items = multiply-adds");
+    const std::int64_t my = static_cast<std::int64_t>(vertical.windows.size());
+    const std::int64_t mx = static_cast<std::int64_t>(horizontal.windows.size());
+    std::unique_ptr<Array2dScalarReal64> sampled[8];
+    Array2dScalarReal64* sampledRaw[8];
+    for (int o = 0; o < 8; ++o) {
+        sampled[o].reset(new Array2dScalarReal64(mx, my, 0, 0));
+        sampledRaw[o] = sampled[o].get();
+    }
+    for (auto _ : state) {
+        DenseSiftRowPooling pooling(vertical, horizontal, width, sampledRaw);
+        for (int y = 0; y < height; ++y) {
+            const double* row = plane.RowPtr(y);
+            const double* const rows[8] = {row, row, row, row, row, row, row, row};
+            pooling.AddRow(y, rows);
+        }
+        benchmark::DoNotOptimize(sampledRaw[7]->Data());
+    }
+    state.SetItemsProcessed(state.iterations() * 8 * static_cast<std::int64_t>(width) * height);
+    state.SetLabel("eight 1000x872 planes, items = pixels");
 }
 BENCHMARK(BM_DenseSiftPooling)
     ->ArgNames({"spacing", "cell"})

@@ -1,10 +1,11 @@
 #include "features/DenseSift.h"
 
+#include "arrays/ArrayCreate.h"
 #include "arrays/FeatureDefinition.h"
-#include "arrays/MatMul.h"
 #include "features/ChannelDescriptors.h"
 #include "features/DenseSiftGradients.h"
 #include "features/DenseSiftPooling.h"
+#include "features/DenseSiftRowPooling.h"
 #include "features/DescriptorName.h"
 #include "features/GetColorChannels.h"
 #include "features/MakeDenseInterpolator.h"
@@ -12,6 +13,8 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Timer.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,32 +47,68 @@ bool SettingsUsable(log4cpp::Category& log, const char* function, int spacing, i
     return false;
 }
 
-// The eight orientation planes of the channel, owned by planes; false when
-// they could not be made (the functions have logged why).
-bool OrientationPlanes(std::unique_ptr<Plane> (&planes)[sOrientations], Plane* channel,
-                       double sigma, bool quantizeOrientation)
+// New zero planes of the given size in planes; false when one cannot be
+// allocated (the allocator has logged why).
+bool ZeroPlanes(std::unique_ptr<Plane> (&planes)[sOrientations], std::int64_t width,
+                std::int64_t height)
 {
-    Plane* raw[sOrientations] = {};
-    if (quantizeOrientation) {
-        Plane* magnitude = nullptr;
-        Plane* angle = nullptr;
-        DenseSiftGradient(magnitude, angle, channel, sigma);
-        std::unique_ptr<Plane> ownedMagnitude(magnitude);
-        std::unique_ptr<Plane> ownedAngle(angle);
-        if (magnitude && angle)
-            DenseSiftQuantizeOrientation<sOrientations>(raw, angle, magnitude);
-    } else {
-        DenseSiftOrientedGradients(raw, channel, sigma);
+    for (std::unique_ptr<Plane>& plane : planes) {
+        plane.reset(Array::ArrayCreate<Plane>(width, height, 0, 0));
+        if (!plane->Data() && width * height > 0)
+            return false;
+        for (std::int64_t y = 0; y < height; ++y)
+            std::memset(plane->RowPtr(y), 0, static_cast<std::size_t>(width) * sizeof(double));
     }
-    bool complete = true;
-    for (int o = 0; o < sOrientations; ++o) {
-        planes[o].reset(raw[o]);
-        complete = complete && raw[o];
+    return true;
+}
+
+// Pools the eight orientation planes of the channel into sampled, making
+// them one row at a time from the derivative rows: "dift" takes the oriented
+// gradients, "dixt" bins the gradient's angle. Without derivatives (the
+// filter or the allocator has said why) sampled stays zero, as whole planes
+// of zeros would have left it.
+void PoolOrientationRows(DenseSiftRowPooling& pooling, Plane* channel, double sigma,
+                         bool quantizeOrientation)
+{
+    Plane* lxRaw = nullptr;
+    Plane* lyRaw = nullptr;
+    DenseSiftDerivatives(lxRaw, lyRaw, channel, sigma);
+    std::unique_ptr<Plane> lx(lxRaw);
+    std::unique_ptr<Plane> ly(lyRaw);
+    if (!lx)
+        return;
+    const std::int64_t width = channel->Width();
+    const int w = static_cast<int>(width);
+    std::vector<double> buffer(static_cast<std::size_t>(width) * (sOrientations + 2));
+    double* const rows[sOrientations] = {
+        buffer.data(),             buffer.data() + width,     buffer.data() + 2 * width,
+        buffer.data() + 3 * width, buffer.data() + 4 * width, buffer.data() + 5 * width,
+        buffer.data() + 6 * width, buffer.data() + 7 * width};
+    double* magnitude = buffer.data() + 8 * width;
+    double* angle = buffer.data() + 9 * width;
+    for (std::int64_t y = 0; y < channel->Height(); ++y) {
+        if (quantizeOrientation) {
+            DenseSiftGradientRow(magnitude, angle, lx->RowPtr(y), ly->RowPtr(y), w);
+            DenseSiftQuantizeOrientationRow<sOrientations>(rows, angle, magnitude, w);
+        } else {
+            DenseSiftOrientedGradientsRow(rows, lx->RowPtr(y), ly->RowPtr(y), w);
+        }
+        pooling.AddRow(y, rows);
     }
-    return complete;
 }
 
 } // namespace
+
+std::int64_t DenseSiftRows(std::int64_t width, std::int64_t height, int spacing, int cellSize,
+                           int spatialCells)
+{
+    if (spatialCells < 1)
+        return 0;
+    // MakeSpatial's blocks of n x n samples.
+    const std::int64_t columns = DenseSampleCount(width, spacing, cellSize) + 1 - spatialCells;
+    const std::int64_t rows = DenseSampleCount(height, spacing, cellSize) + 1 - spatialCells;
+    return columns > 0 && rows > 0 ? columns * rows : 0;
+}
 
 PointDescriptorTable* DoDenseSift(Plane* channel, int spacing, int cellSize, double sigma,
                                   int spatialCells, bool quantizeOrientation)
@@ -84,33 +123,29 @@ PointDescriptorTable* DoDenseSift(Plane* channel, int spacing, int cellSize, dou
     Timer timer(1);
     timer.Start();
 
-    std::unique_ptr<Plane> planes[sOrientations];
-    if (!OrientationPlanes(planes, channel, sigma, quantizeOrientation))
-        return NewEmptyTable();
-    LOG_DEBUG(sLog, "channel gradients done at " << Timer::Format(timer.SplitTime()));
-
-    std::unique_ptr<Plane> vertical(MakeDenseInterpolator<Plane>(
-        static_cast<int>(channel->Height()), spacing, cellSize, true));
-    std::unique_ptr<Plane> horizontal(MakeDenseInterpolator<Plane>(
-        static_cast<int>(channel->Width()), spacing, cellSize, false));
-    if (!vertical || !horizontal)
+    DenseWindows vertical;
+    DenseWindows horizontal;
+    // Both axes are looked at, so that each says what it cannot take.
+    const bool verticalMade =
+        MakeDenseWindows(vertical, static_cast<int>(channel->Height()), spacing, cellSize);
+    const bool horizontalMade =
+        MakeDenseWindows(horizontal, static_cast<int>(channel->Width()), spacing, cellSize);
+    if (!verticalMade || !horizontalMade)
         return NewEmptyTable();
 
-    // Pooling along y, then along x: (vertical x plane) x horizontal.
+    // The orientation planes are pooled as their rows are made, along y and
+    // then along x (vertical x plane x horizontal), so that no whole plane is
+    // ever held.
     std::unique_ptr<Plane> sampled[sOrientations];
+    if (!ZeroPlanes(sampled, static_cast<std::int64_t>(horizontal.windows.size()),
+                    static_cast<std::int64_t>(vertical.windows.size())))
+        return NewEmptyTable();
     Plane* sampledRaw[sOrientations];
-    for (int o = 0; o < sOrientations; ++o) {
-        std::unique_ptr<Plane> columns(Core::Matrix::MatMul(vertical.get(), planes[o].get()));
-        planes[o].reset();
-        if (!columns)
-            return NewEmptyTable();
-        sampled[o].reset(Core::Matrix::MatMul(columns.get(), horizontal.get()));
-        if (!sampled[o])
-            return NewEmptyTable();
+    for (int o = 0; o < sOrientations; ++o)
         sampledRaw[o] = sampled[o].get();
-    }
-    vertical.reset();
-    horizontal.reset();
+    DenseSiftRowPooling pooling(vertical, horizontal, channel->Width(), sampledRaw);
+    PoolOrientationRows(pooling, channel, sigma, quantizeOrientation);
+    LOG_DEBUG(sLog, "channel gradients done at " << Timer::Format(timer.SplitTime()));
 
     PointDescriptorTable* table =
         MakeSpatial<sOrientations>(sampledRaw, spacing, cellSize, spatialCells);

@@ -3,9 +3,10 @@
 // Dense SIFT: SIFT-like descriptors (n x n spatial cells x 8 orientations,
 // 128 values for n = 4) on a regular grid over the whole image, without a
 // detector. The oriented gradient energy of each channel is pooled into a
-// coarse grid of samples by tent windows along both axes (two matrix products
-// per orientation plane, through the BLAS), and every block of n x n
-// neighbouring samples gives one descriptor.
+// coarse grid of samples by tent windows along both axes (the products
+// vertical x plane x horizontal, summed over each window in increasing pixel
+// order as the plane's rows are made, see DenseSiftRowPooling), and every
+// block of n x n neighbouring samples gives one descriptor.
 //
 // Descriptor names: "[color model]dift" takes the orientation planes of
 // DenseSiftOrientedGradients; "[color model]dixt" bins the gradient angle of
@@ -22,6 +23,7 @@
 #include "arrays/Array2dTem.h"
 #include "features/PointDescriptorTable.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Oskavi {
@@ -33,6 +35,12 @@ namespace Feature {
 // size; the dispatch passes sigma 1.0 and 4 cells.
 PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name, int spacing,
                                 int cellSize, double sigma, int spatialCells);
+
+// The number of rows DenseSift gives an image of that size whose color model
+// has channels, found without computing them: 0 for the settings and sizes
+// it refuses.
+std::int64_t DenseSiftRows(std::int64_t width, std::int64_t height, int spacing, int cellSize,
+                           int spatialCells);
 
 // The dense descriptors of one channel (not freed): x and y of the rows are
 // the centres of the descriptor blocks (0-based pixels), scale, orientation

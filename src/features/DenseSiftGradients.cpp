@@ -62,24 +62,82 @@ void ZeroInner(Plane* plane)
         std::memset(plane->RowPtr(y), 0, width * sizeof(double));
 }
 
-// The first derivatives in x and in y; both null when the filter refused the
-// input (it has logged why).
+// The derivatives as owned planes; both null when they could not be made.
 void Derivatives(std::unique_ptr<Plane>& lx, std::unique_ptr<Plane>& ly, Plane* input,
                  double sigma)
 {
     Plane* dx = nullptr;
     Plane* dy = nullptr;
-    Array::GaussDerivative(dx, input, sigma, 1, 0, 3.0);
-    Array::GaussDerivative(dy, input, sigma, 0, 1, 3.0);
+    DenseSiftDerivatives(dx, dy, input, sigma);
     lx.reset(dx);
     ly.reset(dy);
-    if (!lx || !ly || !lx->Data() || !ly->Data()) {
-        lx.reset();
-        ly.reset();
-    }
 }
 
 } // namespace
+
+void DenseSiftDerivatives(Plane*& lx, Plane*& ly, Plane* input, double sigma)
+{
+    Plane* dx = nullptr;
+    Plane* dy = nullptr;
+    Array::GaussDerivative(dx, input, sigma, 1, 0, 3.0);
+    Array::GaussDerivative(dy, input, sigma, 0, 1, 3.0);
+    std::unique_ptr<Plane> ownedX(dx);
+    std::unique_ptr<Plane> ownedY(dy);
+    lx = nullptr;
+    ly = nullptr;
+    if (!ownedX || !ownedY || !ownedX->Data() || !ownedY->Data())
+        return;
+    lx = ownedX.release();
+    ly = ownedY.release();
+}
+
+void DenseSiftOrientedGradientsRow(double* const (&rows)[8], const double* gx, const double* gy,
+                                   int width)
+{
+    // Two output rows at a time: eight output streams at once would fall into
+    // the same cache sets (equal-sized blocks share their alignment) and run
+    // several times slower.
+    const double c = sHalfSqrt2;
+    const double minusC = -sHalfSqrt2;
+    double* o0 = rows[0];
+    double* o4 = rows[4];
+    for (int x = 0; x < width; ++x)
+        o0[x] = PositivePart(gy[x]);
+    for (int x = 0; x < width; ++x)
+        o4[x] = PositivePart(-gy[x]);
+    double* o2 = rows[2];
+    double* o6 = rows[6];
+    for (int x = 0; x < width; ++x)
+        o2[x] = PositivePart(gx[x]);
+    for (int x = 0; x < width; ++x)
+        o6[x] = PositivePart(-gx[x]);
+    double* o1 = rows[1];
+    double* o5 = rows[5];
+    for (int x = 0; x < width; ++x)
+        o1[x] = PositivePart(gx[x] * c + gy[x] * c);
+    for (int x = 0; x < width; ++x)
+        o5[x] = PositivePart(-(gx[x] * c + gy[x] * c));
+    double* o3 = rows[3];
+    double* o7 = rows[7];
+    for (int x = 0; x < width; ++x)
+        o3[x] = PositivePart(gx[x] * minusC + gy[x] * c);
+    for (int x = 0; x < width; ++x)
+        o7[x] = PositivePart(-(gx[x] * minusC + gy[x] * c));
+}
+
+void DenseSiftGradientRow(double* magnitude, double* angle, const double* gx, const double* gy,
+                          int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const double dx = gx[x];
+        const double dy = gy[x];
+        const double xx = dx * dx;
+        const double yy = dy * dy;
+        magnitude[x] = std::sqrt(xx + yy);
+        const double t = std::atan2(dy, dx);
+        angle[x] = std::isnan(t) ? 0.0 : t;
+    }
+}
 
 void DenseSiftOrientedGradients(Plane* (&planes)[8], Plane* input, double sigma)
 {
@@ -102,42 +160,15 @@ void DenseSiftOrientedGradients(Plane* (&planes)[8], Plane* input, double sigma)
         return;
     }
 
-    // The planes are written one at a time, row by row, from the two
-    // derivative rows: eight output streams at once would fall into the same
-    // cache sets (equal-sized blocks share their alignment) and run several
-    // times slower. No full-size working array is needed besides the
-    // derivatives.
+    // The planes are written row by row from the two derivative rows: no
+    // full-size working array is needed besides the derivatives.
     const int width = static_cast<int>(input->Width());
     const int height = static_cast<int>(input->Height());
-    const double c = sHalfSqrt2;
-    const double minusC = -sHalfSqrt2;
     for (int y = 0; y < height; ++y) {
-        const double* gx = lx->RowPtr(y);
-        const double* gy = ly->RowPtr(y);
-        double* o0 = planes[0]->RowPtr(y);
-        double* o4 = planes[4]->RowPtr(y);
-        for (int x = 0; x < width; ++x)
-            o0[x] = PositivePart(gy[x]);
-        for (int x = 0; x < width; ++x)
-            o4[x] = PositivePart(-gy[x]);
-        double* o2 = planes[2]->RowPtr(y);
-        double* o6 = planes[6]->RowPtr(y);
-        for (int x = 0; x < width; ++x)
-            o2[x] = PositivePart(gx[x]);
-        for (int x = 0; x < width; ++x)
-            o6[x] = PositivePart(-gx[x]);
-        double* o1 = planes[1]->RowPtr(y);
-        double* o5 = planes[5]->RowPtr(y);
-        for (int x = 0; x < width; ++x)
-            o1[x] = PositivePart(gx[x] * c + gy[x] * c);
-        for (int x = 0; x < width; ++x)
-            o5[x] = PositivePart(-(gx[x] * c + gy[x] * c));
-        double* o3 = planes[3]->RowPtr(y);
-        double* o7 = planes[7]->RowPtr(y);
-        for (int x = 0; x < width; ++x)
-            o3[x] = PositivePart(gx[x] * minusC + gy[x] * c);
-        for (int x = 0; x < width; ++x)
-            o7[x] = PositivePart(-(gx[x] * minusC + gy[x] * c));
+        double* const rows[8] = {planes[0]->RowPtr(y), planes[1]->RowPtr(y), planes[2]->RowPtr(y),
+                                 planes[3]->RowPtr(y), planes[4]->RowPtr(y), planes[5]->RowPtr(y),
+                                 planes[6]->RowPtr(y), planes[7]->RowPtr(y)};
+        DenseSiftOrientedGradientsRow(rows, lx->RowPtr(y), ly->RowPtr(y), width);
     }
 }
 
@@ -168,21 +199,9 @@ void DenseSiftGradient(Plane*& magnitude, Plane*& angle, Plane* input, double si
 
     const int width = static_cast<int>(input->Width());
     const int height = static_cast<int>(input->Height());
-    for (int y = 0; y < height; ++y) {
-        const double* gx = lx->RowPtr(y);
-        const double* gy = ly->RowPtr(y);
-        double* m = magnitude->RowPtr(y);
-        double* a = angle->RowPtr(y);
-        for (int x = 0; x < width; ++x) {
-            const double dx = gx[x];
-            const double dy = gy[x];
-            const double xx = dx * dx;
-            const double yy = dy * dy;
-            m[x] = std::sqrt(xx + yy);
-            const double t = std::atan2(dy, dx);
-            a[x] = std::isnan(t) ? 0.0 : t;
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        DenseSiftGradientRow(magnitude->RowPtr(y), angle->RowPtr(y), lx->RowPtr(y), ly->RowPtr(y),
+                             width);
 }
 
 } // namespace Feature

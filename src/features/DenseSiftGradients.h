@@ -35,6 +35,18 @@ void DenseSiftGradient(Array::Array2dScalarReal64*& magnitude,
                        Array::Array2dScalarReal64*& angle, Array::Array2dScalarReal64* input,
                        double sigma);
 
+// The pieces of both, for a caller that works through the image row by row:
+// the derivatives Lx and Ly (new border-free planes of the input's size,
+// owned by the caller; both null when they could not be made, after the
+// filter's or the allocator's message), and one row of the outputs above
+// from one row of Lx (gx) and Ly (gy), width values each.
+void DenseSiftDerivatives(Array::Array2dScalarReal64*& lx, Array::Array2dScalarReal64*& ly,
+                          Array::Array2dScalarReal64* input, double sigma);
+void DenseSiftOrientedGradientsRow(double* const (&rows)[8], const double* gx, const double* gy,
+                                   int width);
+void DenseSiftGradientRow(double* magnitude, double* angle, const double* gx, const double* gy,
+                          int width);
+
 } // namespace Feature
 } // namespace Core
 } // namespace Oskavi

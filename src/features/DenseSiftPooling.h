@@ -47,6 +47,30 @@ inline void NormaliseL2(double* values, int count)
 
 } // namespace DenseSiftPoolingInternal
 
+// One row of the binning below: for the width pixels of the angle row a and
+// the magnitude row g, writes every row of rows (all N values of each pixel,
+// 0 outside its two bins and for an angle that is not finite).
+template <int OrientationCountT>
+void DenseSiftQuantizeOrientationRow(double* const (&rows)[OrientationCountT], const double* a,
+                                     const double* g, int width)
+{
+    for (int k = 0; k < OrientationCountT; ++k)
+        std::memset(rows[k], 0, static_cast<std::size_t>(std::max(width, 0)) * sizeof(double));
+    const double piFloat = 3.1415927410125732;
+    const double binsPerHalfTurn = OrientationCountT;
+    for (int x = 0; x < width; ++x) {
+        const double t = std::fmod(a[x] / piFloat + 2.0, 2.0);
+        const double q = binsPerHalfTurn * t * 0.5;
+        if (!(q >= 0.0 && q < binsPerHalfTurn))
+            continue;
+        const double b = std::floor(q);
+        const double f = q - b;
+        const int bin = static_cast<int>(b);
+        rows[bin][x] = (1.0 - f) * g[x];
+        rows[(bin + 1) % OrientationCountT][x] = f * g[x];
+    }
+}
+
 // Fills planes[0 .. N-1] with new border-free planes of the orientation
 // plane's size (the pointers given are replaced, not freed). For an angle a
 // (radians) and a magnitude g: t = fmod(a / pi_f + 2, 2) with pi_f = pi in
@@ -72,27 +96,14 @@ void DenseSiftQuantizeOrientation(Array::Array2dScalarReal64* (&planes)[Orientat
         if (width * height > 0)
             std::memset(owned[k]->Data(), 0, static_cast<std::size_t>(width * height) * sizeof(double));
     }
-    const double piFloat = 3.1415927410125732;
-    const double binsPerHalfTurn = OrientationCountT;
     const int w = static_cast<int>(std::min(width, magnitude->Width()));
     const int h = static_cast<int>(std::min(height, magnitude->Height()));
     double* rows[OrientationCountT];
     for (int y = 0; y < h; ++y) {
         for (int k = 0; k < OrientationCountT; ++k)
             rows[k] = owned[k]->RowPtr(y);
-        const double* a = orientation->RowPtr(y);
-        const double* g = magnitude->RowPtr(y);
-        for (int x = 0; x < w; ++x) {
-            const double t = std::fmod(a[x] / piFloat + 2.0, 2.0);
-            const double q = binsPerHalfTurn * t * 0.5;
-            if (!(q >= 0.0 && q < binsPerHalfTurn))
-                continue;
-            const double b = std::floor(q);
-            const double f = q - b;
-            const int bin = static_cast<int>(b);
-            rows[bin][x] = (1.0 - f) * g[x];
-            rows[(bin + 1) % OrientationCountT][x] = f * g[x];
-        }
+        DenseSiftQuantizeOrientationRow<OrientationCountT>(rows, orientation->RowPtr(y),
+                                                           magnitude->RowPtr(y), w);
     }
     for (int k = 0; k < OrientationCountT; ++k)
         planes[k] = owned[k].release();

@@ -4,16 +4,21 @@
 #include "arrays/MatCreate.h"
 #include "foundation/Log.h"
 
-#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace Oskavi {
 namespace Core {
 namespace Feature {
 
 namespace {
+
+log4cpp::Category& Category()
+{
+    static log4cpp::Category& sLog =
+        OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Feature.MakeDenseInterpolator");
+    return sLog;
+}
 
 // Divides every value by the sum of all of them, summed in index order.
 void NormaliseToUnitSum(std::vector<double>& values)
@@ -27,29 +32,37 @@ void NormaliseToUnitSum(std::vector<double>& values)
 
 } // namespace
 
-template <class MatT>
-MatT* MakeDenseInterpolator(int size, int spacing, int cellSize, bool transpose)
+std::int64_t DenseSampleCount(std::int64_t size, int spacing, int cellSize)
 {
-    static log4cpp::Category& sLog =
-        OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Feature.MakeDenseInterpolator");
+    if (spacing < 1 || cellSize < 1 || size < 2 * static_cast<std::int64_t>(cellSize) ||
+        cellSize % 2 != 0)
+        return 0;
+    return (size - cellSize) / spacing + 1;
+}
+
+bool MakeDenseWindows(DenseWindows& windows, int size, int spacing, int cellSize)
+{
+    log4cpp::Category& log = Category();
+    windows.taps.clear();
+    windows.windows.clear();
     if (spacing < 1 || cellSize < 1) {
-        LOG_ERROR(sLog, "MakeDenseInterpolator: spacing " << spacing << " and cell size "
-                                                          << cellSize
-                                                          << "; both must be at least 1");
-        return nullptr;
+        LOG_ERROR(log, "MakeDenseInterpolator: spacing " << spacing << " and cell size "
+                                                         << cellSize
+                                                         << "; both must be at least 1");
+        return false;
     }
     const std::int64_t s = size;
     const std::int64_t c = cellSize;
     if (s < 2 * c) {
-        LOG_ERROR(sLog, "Image too small");
-        return nullptr;
+        LOG_ERROR(log, "Image too small");
+        return false;
     }
     const std::int64_t m = (s - c) / spacing + 1;
-    LOG_DEBUG(sLog, "imageWidth=" << size << " b=" << m << " spacing=" << spacing
-                                  << " cellSize=" << cellSize);
+    LOG_DEBUG(log, "imageWidth=" << size << " b=" << m << " spacing=" << spacing
+                                 << " cellSize=" << cellSize);
     if (c % 2 != 0) {
-        LOG_INFO(sLog, "not implemented");
-        return nullptr;
+        LOG_INFO(log, "not implemented");
+        return false;
     }
 
     // Full tent of 2c taps and half tent of c/2 + c taps, each summing to 1.
@@ -66,6 +79,41 @@ MatT* MakeDenseInterpolator(int size, int spacing, int cellSize, bool transpose)
         half[halfLength - 1 - k] = (k + 0.5) / c;
     NormaliseToUnitSum(half);
 
+    // taps: the full tent, the half tent, the half tent reversed.
+    const std::int64_t fullTap = 0;
+    const std::int64_t halfTap = 2 * c;
+    const std::int64_t reversedTap = halfTap + halfLength;
+    windows.taps = full;
+    windows.taps.insert(windows.taps.end(), half.begin(), half.end());
+    windows.taps.insert(windows.taps.end(), half.rbegin(), half.rend());
+    windows.windows.resize(m);
+    for (std::int64_t j = 0; j < m; ++j) {
+        const std::int64_t start = flat - spacing + j * spacing;
+        DenseWindows::Window& window = windows.windows[j];
+        if (start < 0) {
+            window = {0, halfTap, halfLength};
+        } else if (start + 2 * c < s) {
+            window = {start, fullTap, 2 * c};
+        } else if (start + halfLength <= s) {
+            window = {start, reversedTap, halfLength};
+        } else {
+            // Past the last window that fits: the first pixel keeps the
+            // order of the samples.
+            window = {start, fullTap, 0};
+        }
+    }
+    return true;
+}
+
+template <class MatT>
+MatT* MakeDenseInterpolator(int size, int spacing, int cellSize, bool transpose)
+{
+    DenseWindows windows;
+    if (!MakeDenseWindows(windows, size, spacing, cellSize))
+        return nullptr;
+    const std::int64_t s = size;
+    const std::int64_t m = static_cast<std::int64_t>(windows.windows.size());
+
     // Built directly in the requested orientation: element (pixel, sample) of
     // the plain matrix is element (sample, pixel) of the transpose.
     std::unique_ptr<MatT> matrix(transpose ? Core::Matrix::MatCreate<MatT>(static_cast<int>(m), size)
@@ -77,18 +125,10 @@ MatT* MakeDenseInterpolator(int size, int spacing, int cellSize, bool transpose)
     const std::int64_t pixelStep = transpose ? 1 : m;
     const std::int64_t sampleStep = transpose ? s : 1;
     for (std::int64_t j = 0; j < m; ++j) {
-        const std::int64_t start = flat - spacing + j * spacing;
+        const DenseWindows::Window& window = windows.windows[j];
         double* column = data + j * sampleStep;
-        if (start < 0) {
-            for (std::int64_t k = 0; k < halfLength; ++k)
-                column[k * pixelStep] = half[k];
-        } else if (start + 2 * c < s) {
-            for (std::int64_t k = 0; k < 2 * c; ++k)
-                column[(start + k) * pixelStep] = full[k];
-        } else if (start + halfLength <= s) {
-            for (std::int64_t k = 0; k < halfLength; ++k)
-                column[(start + k) * pixelStep] = half[halfLength - 1 - k];
-        }
+        for (std::int64_t k = 0; k < window.length; ++k)
+            column[(window.first + k) * pixelStep] = windows.taps[window.tap + k];
     }
     return matrix.release();
 }

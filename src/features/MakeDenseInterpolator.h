@@ -11,14 +11,44 @@
 // (column j = sample j), or its transpose (m rows by size columns), so that
 // vertical x plane x horizontal pools a whole plane in two products.
 //
-// Null results: a spacing or cell size below 1 (ERROR, nothing divides by
-// zero), an axis shorter than two cells (ERROR "Image too small"), an odd cell
-// size (INFO "not implemented": the half windows need c / 2 whole pixels), or
-// a matrix that cannot be allocated.
+// MakeDenseWindows gives the same windows without the zeros around them: per
+// sample its first pixel and its weights. Every window lies inside the axis,
+// and the first pixels do not decrease from one sample to the next.
+//
+// Null results (false for the windows): a spacing or cell size below 1
+// (ERROR, nothing divides by zero), an axis shorter than two cells (ERROR
+// "Image too small"), an odd cell size (INFO "not implemented": the half
+// windows need c / 2 whole pixels), or a matrix that cannot be allocated.
+
+#include <cstdint>
+#include <vector>
 
 namespace Oskavi {
 namespace Core {
 namespace Feature {
+
+// The windows of the samples of one axis. Sample j pools pixels
+// windows[j].first to windows[j].first + windows[j].length - 1 with the
+// weights taps[windows[j].tap ...]; a length of 0 pools nothing.
+struct DenseWindows
+{
+    struct Window
+    {
+        std::int64_t first;
+        std::int64_t tap;
+        std::int64_t length;
+    };
+    std::vector<double> taps;
+    std::vector<Window> windows;
+};
+
+// Fills windows (replacing what it held) for an axis of size pixels; false
+// after the message for what cannot be built.
+bool MakeDenseWindows(DenseWindows& windows, int size, int spacing, int cellSize);
+
+// The number of samples along an axis of size pixels, m above, or 0 for what
+// the windows refuse; nothing is logged.
+std::int64_t DenseSampleCount(std::int64_t size, int spacing, int cellSize);
 
 // Instantiated for Array2dScalarReal64.
 template <class MatT>

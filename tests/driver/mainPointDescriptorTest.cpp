@@ -412,29 +412,45 @@ TEST(Driver, SiftAtHarrisLaplacePointsInBothFormats)
 }
 
 // The BLAS works on one thread whatever the environment asks for: a product
-// split over threads ends in other last bits, which dense SIFT, a long run of
-// products, shows in its descriptors.
+// split over threads may end in other last bits. Dense SIFT and its encoding
+// on a codebook (the image's own descriptors, weighted by the soft
+// assignment) are run with the thread count unset, 1 and 8.
 TEST(Driver, SameBytesWhateverBlasThreadsTheEnvironmentAsksFor)
 {
     TempDir dir;
     CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::vector<std::string> dense = {"small.jpg", "--detector", "none", "--descriptor",
+                                            "dift", "--ds_scales", "4-4", "--outputFormat",
+                                            "binary"};
+    const std::vector<std::string> encoded = {"--codebook", "codebook.bin", "--codebookMode",
+                                              "unc", "--codebookSigma", "0.2"};
     const std::vector<std::string> settings = {"OPENBLAS_NUM_THREADS", "OPENBLAS_NUM_THREADS=1",
                                                "OPENBLAS_NUM_THREADS=8"};
-    std::vector<std::string> outputs;
-    for (const std::string& setting : settings) {
-        const std::string name = "dense" + std::to_string(outputs.size()) + ".bin";
-        const LumivexTest::ProcessResult result =
-            RunLumivex({"small.jpg", "--detector", "none", "--descriptor", "dift", "--ds_scales",
-                        "4-4", "--outputFormat", "binary", "--output", name},
-                       dir.Path(), {setting, "OMP_NUM_THREADS", "GOTO_NUM_THREADS"});
-        ASSERT_EQ(result.exitStatus, 0) << setting << "\n" << result.out;
-        outputs.push_back(LumivexTest::ReadWholeFile(dir.File(name)));
+    for (const bool encode : {false, true}) {
+        std::vector<std::string> outputs;
+        for (const std::string& setting : settings) {
+            const std::string name = "run" + std::to_string(outputs.size()) + ".bin";
+            std::vector<std::string> args = dense;
+            if (encode)
+                args.insert(args.end(), encoded.begin(), encoded.end());
+            args.insert(args.end(), {"--output", name});
+            const LumivexTest::ProcessResult result =
+                RunLumivex(args, dir.Path(), {setting, "OMP_NUM_THREADS", "GOTO_NUM_THREADS"});
+            ASSERT_EQ(result.exitStatus, 0) << setting << "\n" << result.out;
+            outputs.push_back(LumivexTest::ReadWholeFile(dir.File(name)));
+        }
+        if (encode) {
+            // One cell of as many values as codewords.
+            ASSERT_EQ(outputs[0].size(), 32u + 8u * (5u + 37u * 23u));
+        } else {
+            // 40 x 26 samples every 4 pixels of the 160 x 106 image give
+            // 37 x 23 blocks of 4 x 4 samples.
+            ASSERT_EQ(outputs[0].size(), 32u + 8u * 37u * 23u * (5u + 128u));
+            LumivexTest::WriteWholeFile(dir.File("codebook.bin"), outputs[0]);
+        }
+        EXPECT_TRUE(outputs[1] == outputs[0]) << settings[1] << " against unset, " << encode;
+        EXPECT_TRUE(outputs[2] == outputs[0]) << settings[2] << " against unset, " << encode;
     }
-    // 40 x 26 samples every 4 pixels of the 160 x 106 image give 37 x 23
-    // blocks of 4 x 4 samples.
-    ASSERT_EQ(outputs[0].size(), 32u + 8u * 37u * 23u * (5u + 128u));
-    EXPECT_TRUE(outputs[1] == outputs[0]) << settings[1] << " against unset";
-    EXPECT_TRUE(outputs[2] == outputs[0]) << settings[2] << " against unset";
 }
 
 TEST(Driver, BorderAndSubsampling)

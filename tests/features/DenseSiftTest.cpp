@@ -1,6 +1,10 @@
 #include "features/DenseSift.h"
 
+#include "arrays/MatMul.h"
+#include "features/DenseSiftGradients.h"
+#include "features/DenseSiftPooling.h"
 #include "features/DenseTestImages.h"
+#include "features/MakeDenseInterpolator.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 using Oskavi::Core::Feature::DenseSift;
+using Oskavi::Core::Feature::DenseSiftRows;
 using Oskavi::Core::Feature::DoDenseSift;
 using Oskavi::Core::Feature::PointDescriptorTable;
 
@@ -208,6 +213,92 @@ TEST(DenseSift, ChannelsAreJoinedOnTheFirstChannelsPoints)
         for (int i = 0; i < 128; ++i)
             ASSERT_NEAR(rgb->Descriptors().GetVectorData(row)[i],
                         alone->Descriptors().GetVectorData(row)[i], 1e-12);
+}
+
+// The descriptors built from whole orientation planes, pooled by the two
+// BLAS products of each plane with the interpolator matrices, as a reference
+// for the pooling that works row by row.
+Table DenseSiftOfWholePlanes(Array2dScalarReal64* channel, int spacing, int cell, bool dixt)
+{
+    DenseTest::Planes planes;
+    if (dixt) {
+        Array2dScalarReal64* magnitude = nullptr;
+        Array2dScalarReal64* angle = nullptr;
+        Oskavi::Core::Feature::DenseSiftGradient(magnitude, angle, channel, 1.0);
+        std::unique_ptr<Array2dScalarReal64> ownedMagnitude(magnitude);
+        std::unique_ptr<Array2dScalarReal64> ownedAngle(angle);
+        Oskavi::Core::Feature::DenseSiftQuantizeOrientation<8>(planes.p, angle, magnitude);
+    } else {
+        Oskavi::Core::Feature::DenseSiftOrientedGradients(planes.p, channel, 1.0);
+    }
+    std::unique_ptr<Array2dScalarReal64> vertical(
+        Oskavi::Core::Feature::MakeDenseInterpolator<Array2dScalarReal64>(
+            static_cast<int>(channel->Height()), spacing, cell, true));
+    std::unique_ptr<Array2dScalarReal64> horizontal(
+        Oskavi::Core::Feature::MakeDenseInterpolator<Array2dScalarReal64>(
+            static_cast<int>(channel->Width()), spacing, cell, false));
+    DenseTest::Planes sampled;
+    for (int o = 0; o < 8; ++o) {
+        std::unique_ptr<Array2dScalarReal64> columns(
+            Oskavi::Core::Matrix::MatMul(vertical.get(), planes.p[o]));
+        sampled.p[o] = Oskavi::Core::Matrix::MatMul(columns.get(), horizontal.get());
+    }
+    return Table(Oskavi::Core::Feature::MakeSpatial<8>(sampled.p, spacing, cell, 4));
+}
+
+// Pooling row by row gives the descriptors of the whole-plane products, but
+// for the order of the sums: values differ by no more than a few units in
+// the last place.
+TEST(DenseSift, PoolsAsTheProductsOfWholePlanes)
+{
+    std::unique_ptr<Array2dVec3UInt8> full = DenseTest::Photograph("rocket.jpg");
+    ASSERT_TRUE(full);
+    std::unique_ptr<Array2dScalarReal64> channel = DenseTest::Plane(
+        150, 110, 0, [&](int x, int y) { return full->Value(250 + x, 180 + y, 1); });
+    struct Case
+    {
+        int spacing, cell;
+        bool dixt;
+    } cases[] = {{4, 4, false}, {4, 4, true}, {3, 8, false}, {6, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spacing) + "-" + std::to_string(c.cell) +
+                     (c.dixt ? " dixt" : " dift"));
+        Table rows(DoDenseSift(channel.get(), c.spacing, c.cell, 1.0, 4, c.dixt));
+        Table planes = DenseSiftOfWholePlanes(channel.get(), c.spacing, c.cell, c.dixt);
+        ASSERT_TRUE(rows && planes);
+        ASSERT_GT(planes->GetSize(), 0);
+        ASSERT_EQ(rows->GetSize(), planes->GetSize());
+        ASSERT_EQ(rows->GetDescriptorLength(), 128);
+        for (int row = 0; row < planes->GetSize(); ++row) {
+            ASSERT_EQ(rows->X()[row], planes->X()[row]);
+            ASSERT_EQ(rows->Y()[row], planes->Y()[row]);
+            const double* a = rows->Descriptors().GetVectorData(row);
+            const double* b = planes->Descriptors().GetVectorData(row);
+            for (int i = 0; i < 128; ++i)
+                ASSERT_NEAR(a[i], b[i], 1e-15) << row << " value " << i;
+        }
+    }
+}
+
+// The row count known beforehand is the count of the table made, also for
+// settings and sizes that give no rows.
+TEST(DenseSift, RowsAreKnownBeforehand)
+{
+    std::unique_ptr<Array2dVec3UInt8> image =
+        DenseTest::Rgb(61, 43, [](int x, int y, int c) { return DenseTest::Texture(x, y, c); });
+    struct Case
+    {
+        int spacing, cell, cells;
+    } cases[] = {{4, 4, 4}, {6, 8, 4}, {1, 2, 4}, {5, 6, 3}, {4, 4, 12}, {4, 22, 4},
+                 {4, 5, 4}, {0, 4, 4}, {4, 0, 4}, {4, 4, 0}, {30, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spacing) + "-" + std::to_string(c.cell) + " cells " +
+                     std::to_string(c.cells));
+        LumivexTest::LogCapture quiet;
+        Table table(DenseSift(image.get(), "dift", c.spacing, c.cell, 1.0, c.cells));
+        ASSERT_TRUE(table);
+        EXPECT_EQ(DenseSiftRows(61, 43, c.spacing, c.cell, c.cells), table->GetSize());
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 namespace {
 
 using Oskavi::Core::Array::Array2dScalarReal64;
+using Oskavi::Core::Feature::DenseSampleCount;
+using Oskavi::Core::Feature::DenseWindows;
 using Oskavi::Core::Feature::MakeDenseInterpolator;
+using Oskavi::Core::Feature::MakeDenseWindows;
 
 std::unique_ptr<Array2dScalarReal64> Make(int size, int spacing, int cell, bool transpose)
 {
@@ -131,6 +135,57 @@ TEST(MakeDenseInterpolator, RefusesWhatItCannotBuild)
     std::unique_ptr<Array2dScalarReal64> m = Make(8, 4, 4, false);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Width(), 2);
+}
+
+// The windows are the interpolator's columns without their zeros, in sample
+// order, with first pixels that never decrease; an axis the interpolator
+// refuses gives no windows after the same message, and no samples.
+TEST(MakeDenseWindows, AreTheInterpolatorColumnsWithoutTheirZeros)
+{
+    struct Case
+    {
+        int size, spacing, cell;
+    } cases[] = {{100, 4, 4}, {100, 4, 8}, {37, 3, 6}, {8, 4, 4}, {50, 1, 4}, {61, 7, 2}, {30, 16, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.spacing) + " " +
+                     std::to_string(c.cell));
+        std::unique_ptr<Array2dScalarReal64> m = Make(c.size, c.spacing, c.cell, false);
+        ASSERT_TRUE(m);
+        DenseWindows windows;
+        ASSERT_TRUE(MakeDenseWindows(windows, c.size, c.spacing, c.cell));
+        ASSERT_EQ(static_cast<std::int64_t>(windows.windows.size()), m->Width());
+        EXPECT_EQ(DenseSampleCount(c.size, c.spacing, c.cell), m->Width());
+        std::int64_t previousFirst = 0;
+        for (int j = 0; j < m->Width(); ++j) {
+            const DenseWindows::Window& window = windows.windows[j];
+            EXPECT_GE(window.first, previousFirst) << "sample " << j;
+            previousFirst = window.first;
+            std::vector<double> taps(windows.taps.begin() + window.tap,
+                                     windows.taps.begin() + window.tap + window.length);
+            if (window.length == 0) {
+                EXPECT_EQ(Column(*m, j), std::vector<double>(c.size, 0.0)) << "sample " << j;
+                continue;
+            }
+            ASSERT_LE(window.first + window.length, c.size) << "sample " << j;
+            EXPECT_EQ(Column(*m, j), Window(c.size, static_cast<int>(window.first), taps))
+                << "sample " << j;
+        }
+    }
+
+    for (const Case& c : std::vector<Case>{{7, 4, 4}, {100, 4, 5}, {100, 0, 4}, {100, 4, -2}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.spacing) + " " +
+                     std::to_string(c.cell));
+        LumivexTest::LogCapture log;
+        EXPECT_FALSE(Make(c.size, c.spacing, c.cell, false));
+        const std::vector<std::string> interpolator = log.Lines();
+        log.Clear();
+        DenseWindows windows;
+        windows.windows.resize(3);
+        EXPECT_FALSE(MakeDenseWindows(windows, c.size, c.spacing, c.cell));
+        EXPECT_TRUE(windows.windows.empty());
+        EXPECT_EQ(log.Lines(), interpolator);
+        EXPECT_EQ(DenseSampleCount(c.size, c.spacing, c.cell), 0);
+    }
 }
 
 } // namespace
