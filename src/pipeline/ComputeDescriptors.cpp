@@ -12,8 +12,12 @@
 #include "foundation/StringUtil.h"
 #include "pipeline/AppendPointTable.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Oskavi {
 namespace Core {
@@ -69,27 +73,49 @@ void ComputeHueSift(PointDescriptorTable* table, Array::Array2dVec3UInt8* image)
 
 } // namespace
 
-void InterestPointFeature::ComputeDenseSift(PointDescriptorTable* table, Image* image,
+void InterestPointFeature::ComputeDenseSift(PointDescriptorTable*& table, Image* image,
                                             const std::string& name)
 {
-    // The detected points go; storage and capacity stay for the grids.
+    // The detected points go.
     table->SetSize(0);
     const std::string scales = mProperties->GetString("ds_scales", "");
     if (scales.empty()) {
         LOG_WARN(sLog, "--ds_scales not set!");
         return;
     }
+    std::vector<std::pair<int, int>> grids;
     Util::StringParser items(scales, 0);
     while (items.GetCursor() < scales.size()) {
         const std::string item = items.GetString('+', false);
         Util::StringParser values(item, 0);
         const int spacing = values.GetInt('-', true, true);
         const int cellSize = values.GetInt('-', false, true);
+        grids.emplace_back(spacing, cellSize);
+    }
+    std::int64_t rows = 0;
+    for (const auto& [spacing, cellSize] : grids)
+        rows += DenseSiftRows(image->Width(), image->Height(), spacing, cellSize, 4);
+
+    for (std::size_t k = 0; k < grids.size(); ++k) {
+        const auto [spacing, cellSize] = grids[k];
         LOG_DEBUG(sLog, "spacing=" << spacing << "; cellSize=" << cellSize << "; sigma=" << 1.0);
         std::unique_ptr<PointDescriptorTable> grid(
             DenseSift(image, name, spacing, cellSize, 1.0, 4));
-        if (grid)
+        if (!grid)
+            continue;
+        if (k > 0) {
             AppendPointTable(table, grid.get());
+            continue;
+        }
+        // The first grid's table takes the place of the emptied one rather
+        // than being copied into it, and gets room for the rows of every
+        // grid at once: the descriptors, the bulk of the run's memory, are
+        // never held twice over.
+        grid->SetDefinition(table->GetDefinition());
+        delete table;
+        table = grid.release();
+        if (rows > table->GetSize() && rows <= INT_MAX)
+            table->Reserve(static_cast<int>(rows), true);
     }
 }
 

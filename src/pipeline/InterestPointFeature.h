@@ -72,7 +72,8 @@ public:
 
     // Computes the named descriptor for the points of the table, in place, or
     // replaces the table where the descriptor makes points of its own: dense
-    // SIFT fills it with its grids, VIFT leaves none. The first matching rule
+    // SIFT puts its grids in place of the points (the table may be replaced
+    // by one of the same feature definition), VIFT leaves none. The first matching rule
     // decides: "huesift"/"huefist", names ending in "fist" or "sift", VIFT
     // names, "surf", "dift"/"dixt", "none", and the region descriptors, which
     // throw their text for a name they do not know. The image stays the
@@ -188,8 +189,9 @@ public:
 
 private:
     // Empties the table and fills it with the dense SIFT grid of every
-    // "spacing-cellSize" item of ds_scales, in order.
-    void ComputeDenseSift(PointDescriptorTable* table, Image* image, const std::string& name);
+    // "spacing-cellSize" item of ds_scales, in order; the table may be
+    // replaced by the first grid's own (with the table's feature definition).
+    void ComputeDenseSift(PointDescriptorTable*& table, Image* image, const std::string& name);
 
     static log4cpp::Category& sLog;
 

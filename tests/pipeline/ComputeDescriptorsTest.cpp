@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,6 +251,57 @@ TEST(ComputeDescriptors, DenseSiftReplacesThePointsByItsGrids)
     LumivexTest::LogCapture log;
     pipeline.Compute(image.get(), "dift");
     EXPECT_TRUE(log.Has("INFO", "Oskavi.Util.StringParser", "[GetInt] delim not found"));
+}
+
+// The largest number of array bytes in use among the allocator's messages,
+// less the bytes in use before the first of them.
+std::uint64_t PeakArrayBytes(const LumivexTest::LogCapture& log)
+{
+    const std::string from = "usage from ";
+    std::uint64_t start = 0;
+    std::uint64_t peak = 0;
+    bool first = true;
+    for (const std::string& line : log.Of("DEBUG")) {
+        if (line.rfind("Oskavi.Core.Array.ArraySystem: ", 0) != 0)
+            continue;
+        const std::size_t at = line.find(from);
+        if (at == std::string::npos)
+            continue;
+        std::uint64_t before = 0;
+        std::uint64_t after = 0;
+        std::istringstream numbers(line.substr(at + from.size()));
+        std::string to;
+        numbers >> before >> to >> after;
+        if (first)
+            start = before;
+        first = false;
+        peak = std::max(peak, after);
+    }
+    return peak > start ? peak - start : 0;
+}
+
+// The descriptors of a grid, the bulk of the memory, are held once: the
+// grid's table becomes the result instead of being copied into the emptied
+// one, which keeps its feature definition. With several grids the result is
+// sized once for all of them.
+TEST(ComputeDescriptors, DenseSiftHoldsItsDescriptorsOnce)
+{
+    std::unique_ptr<Image> image = PipelineTest::MakeBlockImage();
+    Pipeline pipeline("dift", "4-4");
+    LumivexTest::LogCapture log;
+    std::unique_ptr<PointDescriptorTable> table = pipeline.Compute(image.get(), "dift");
+    // 16 x 14 samples of the 64 x 56 image: 13 x 11 descriptors.
+    ASSERT_EQ(table->GetSize(), 13 * 11);
+    const std::uint64_t descriptorBytes = 13 * 11 * 128 * sizeof(double);
+    EXPECT_LT(PeakArrayBytes(log), descriptorBytes * 3 / 2);
+    EXPECT_EQ(table->GetDefinition().GetName(), MakePoints()->GetDefinition().GetName());
+
+    Pipeline grids("dift", "4-4+6-4");
+    std::unique_ptr<PointDescriptorTable> both = grids.Compute(image.get(), "dift");
+    // 11 x 9 samples at spacing 6: 8 x 6 more descriptors.
+    ASSERT_EQ(both->GetSize(), 13 * 11 + 8 * 6);
+    EXPECT_EQ(both->GetCapacity(), both->GetSize());
+    EXPECT_EQ(both->Descriptors().GetCapacity(), both->GetSize());
 }
 
 TEST(ComputeDescriptors, WithoutATableNothingIsComputed)
