@@ -1,10 +1,42 @@
 #include "foundation/StringUtil.h"
 
+#include <cctype>
+#include <cstring>
+#include <limits>
 #include <sstream>
+#include <type_traits>
 
 namespace Oskavi {
 
 namespace {
+
+// The value a text names when it begins, after white space and a sign, with
+// "nan" or "inf" in any case (so also "infinity" and "nan(...)"): the words in
+// which the C library and the point file writer print such values. False for
+// any other text.
+bool ReadNonFinite(const std::string& text, double* value)
+{
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    if (text.size() - at < 3)
+        return false;
+    char word[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+        word[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + k])));
+    double magnitude;
+    if (std::strcmp(word, "nan") == 0)
+        magnitude = std::numeric_limits<double>::quiet_NaN();
+    else if (std::strcmp(word, "inf") == 0)
+        magnitude = std::numeric_limits<double>::infinity();
+    else
+        return false;
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
 
 template <class Number>
 Number ReadNumber(const std::string& text)
@@ -18,6 +50,21 @@ Number ReadNumber(const std::string& text)
     in.str(text);
     Number value = 0;
     in >> value;
+    if constexpr (std::is_floating_point_v<Number>) {
+        // Every double the system writes must read back as itself: a number
+        // beyond the range, which the stream stores as the largest finite
+        // value, is the infinity of its sign, and the stream does not read
+        // "nan" and "inf" at all. Only failed reads pay for the checks.
+        if (in.fail()) {
+            const Number largest = std::numeric_limits<Number>::max();
+            if (value == largest || value == -largest)
+                return value > 0 ? std::numeric_limits<Number>::infinity()
+                                 : -std::numeric_limits<Number>::infinity();
+            double named = 0.0;
+            if (ReadNonFinite(text, &named))
+                return static_cast<Number>(named);
+        }
+    }
     return value;
 }
 

@@ -32,7 +32,10 @@ std::string MakeString(int value);
 
 // Numbers read from the start of the text as an input string stream reads
 // them: leading white space skipped, reading stops at the first character that
-// does not belong to the number, 0 when no number can be read.
+// does not belong to the number, 0 when no number can be read. A double also
+// reads "nan" and "inf" (any case, with a sign, as written by the C library) as
+// those values, and a number beyond its range as the infinity of its sign; one
+// too small for it as the nearest value it holds (0 or a denormal).
 int atoi(const std::string& text);
 long long atol(const std::string& text);
 double atof(const std::string& text);

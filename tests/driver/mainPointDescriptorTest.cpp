@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -451,6 +452,51 @@ TEST(Driver, SameBytesWhateverBlasThreadsTheEnvironmentAsksFor)
         EXPECT_TRUE(outputs[1] == outputs[0]) << settings[1] << " against unset, " << encode;
         EXPECT_TRUE(outputs[2] == outputs[0]) << settings[2] << " against unset, " << encode;
     }
+}
+
+// Points whose values are not finite numbers keep them through a text point
+// file: saved as YORN1 and loaded again, they are written as binary with the
+// very bytes they were loaded from, and get zero descriptors.
+TEST(Driver, NonFinitePointsSurviveATextPointFile)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> points = {
+        nan, inf, 2, 0, 0,        // not finite
+        -inf, -nan, 1.5, 0, -inf, // the signs kept
+        20, 30, 2, 0, 0.25,       // inside the image
+        1e300, 5, 1e-310, 0, -0.0 // far outside, a denormal scale, a negative zero
+    };
+    std::string binary = "BINDESC1CIRCLE  ";
+    const std::uint32_t fields[4] = {5, 0, 4, 8};
+    binary.append(reinterpret_cast<const char*>(fields), sizeof(fields));
+    binary.append(reinterpret_cast<const char*>(points.data()), points.size() * sizeof(double));
+    LumivexTest::WriteWholeFile(dir.File("in.bin"), binary);
+
+    LumivexTest::ProcessResult result =
+        RunLumivex({"small.jpg", "--loadRegions", "in.bin", "--saveRegions", "saved.txt"},
+                   dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("saved.txt")),
+              "YORN1\n0\n4\n<CIRCLE nan inf 2 0 0>;;\n<CIRCLE -inf -nan 1.5 0 -inf>;;\n"
+              "<CIRCLE 20 30 2 0 0.25>;;\n<CIRCLE 1e+300 5 1e-310 0 -0>;;\n");
+
+    result = RunLumivex({"small.jpg", "--loadRegions", "saved.txt", "--saveRegions", "back.bin",
+                         "--outputFormat", "binary", "--descriptor", "sift", "--output", "sift.bin"},
+                        dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("back.bin")), binary);
+    const LumivexTest::PointFileContents sift = LumivexTest::ReadPointFile(dir.File("sift.bin"));
+    ASSERT_EQ(sift.descriptors.size(), 4u);
+    EXPECT_EQ(sift.descriptors[0], std::vector<double>(128, 0.0));
+    EXPECT_EQ(sift.descriptors[1], std::vector<double>(128, 0.0));
+    EXPECT_NE(sift.descriptors[2], std::vector<double>(128, 0.0));
+    EXPECT_TRUE(Contains(result.out, "WARN  [Core.Feature.DoCalculateFISTDescriptors ] Out of "
+                                     "range: 2 of 4 points"))
+        << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
 TEST(Driver, BorderAndSubsampling)

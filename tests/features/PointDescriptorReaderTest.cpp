@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ using Oskavi::Core::Feature::ReadBINDESC1FromBuffer;
 using Oskavi::Util::IOBuffer;
 
 const char* kCategory = "Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer";
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 
 // A BINDESC1 file: header fields as given, then the values as doubles.
@@ -64,8 +68,13 @@ void ExpectMatrix(const Expected& expected, Array2dScalarReal64* actual,
     EXPECT_EQ(actual->Width(), expected.columns);
     EXPECT_EQ(actual->BorderWidth(), 0);
     ASSERT_EQ(static_cast<std::size_t>(expected.rows * expected.columns), expected.values.size());
-    for (std::size_t i = 0; i < expected.values.size(); ++i)
-        EXPECT_EQ(actual->Data()[i], expected.values[i]) << i;
+    for (std::size_t i = 0; i < expected.values.size(); ++i) {
+        if (std::isnan(expected.values[i])) {
+            EXPECT_TRUE(std::isnan(actual->Data()[i])) << i;
+        } else {
+            EXPECT_EQ(actual->Data()[i], expected.values[i]) << i;
+        }
+    }
 }
 
 TEST(ReadBINDESC1FromBuffer, FileCases)
@@ -82,6 +91,13 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
         {"yorn1 carriage returns and blanks",
          "YORN1\r\n2\r\n1\r\n   <CIRCLE  1e-07   1.23457e+06 3 4 5>;  6   7 ;\r\n", true, true,
          "CIRCLE", {true, 1, 5, {1e-07, 1.23457e+06, 3, 4, 5}}, {true, 1, 2, {6, 7}}, nullptr},
+        // The words the writer gives non-finite values read back as those
+        // values, in any case; numbers beyond the range of a double are
+        // infinite.
+        {"yorn1 non-finite values",
+         "YORN1\n3\n1\n<CIRCLE nan inf -INF 0 1e400>; -1e999 NaN 1e-400;\n", true, true,
+         "CIRCLE", {true, 1, 5, {kNan, kInf, -kInf, 0, kInf}}, {true, 1, 3, {-kInf, kNan, 0}},
+         nullptr},
         {"yorn1 short descriptor lines read as zeros",
          "YORN1\n3\n2\n<CIRCLE 1 2 3 4 5>; 6 7;\n<CIRCLE 1 2 3 4 5>;;\n", false, true, "CIRCLE",
          kUntouched, {true, 2, 3, {6, 7, 0, 0, 0, 0}}, nullptr},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -107,6 +109,59 @@ TEST(StringUtil, NumberParsing)
         EXPECT_EQ(Oskavi::atol(c.text), c.asLong) << '"' << c.text << '"';
         EXPECT_EQ(Oskavi::atof(c.text), c.asDouble) << '"' << c.text << '"';
     }
+}
+
+// The words in which the C library prints non-finite doubles, and numbers
+// beyond the range of a double, read back as those values; a number too small
+// reads as the nearest double (0 or a denormal).
+TEST(StringUtil, NonFiniteAndOutOfRangeDoubles)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"nan", nan},
+        {"NaN", nan},
+        {"-nan", -nan},
+        {"+NAN", nan},
+        {"nan(123)", nan},
+        {"inf", inf},
+        {"-inf", -inf},
+        {"INF", inf},
+        {" \t-Inf>", -inf},
+        {"infinity", inf},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1.7976931348623159e308", inf},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
+        {"2.2250738585072014e-308", std::numeric_limits<double>::min()},
+        // Texts that name no number still read as 0.
+        {"na", 0.0},
+        {"in", 0.0},
+        {"-", 0.0},
+        {"x nan", 0.0},
+        {"1e", 0.0},
+        {"1.5nan", 1.5},
+        {"12inf", 12.0},
+    };
+    for (const Case& c : cases) {
+        const double value = Oskavi::atof(c.text);
+        EXPECT_EQ(std::isnan(value), std::isnan(c.expected)) << '"' << c.text << '"';
+        if (!std::isnan(c.expected)) {
+            EXPECT_EQ(value, c.expected) << '"' << c.text << '"';
+        }
+        EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << '"' << c.text << '"';
+    }
+    // Whole numbers are read as before.
+    EXPECT_EQ(Oskavi::atoi("nan"), 0);
+    EXPECT_EQ(Oskavi::atol("-inf"), 0);
 }
 
 } // namespace
