@@ -226,9 +226,10 @@ void CmdOptions::ConfigureLogSystem() const
     LogSystem::GetInstance()->Configure(config);
 }
 
-void CmdOptions::MergeIniFile(const std::string& fileName)
+std::string CmdOptions::MergeIniFile(const std::string& fileName)
 {
-    const std::map<std::string, std::string> entries = ReadConfigFile(fileName);
+    std::string error;
+    const std::map<std::string, std::string> entries = ReadConfigFile(fileName, &error);
     for (const auto& [key, value] : entries) {
         const int index = Find(key);
         if (index >= 0)
@@ -236,6 +237,7 @@ void CmdOptions::MergeIniFile(const std::string& fileName)
         else
             AddOption(0, key.c_str(), sIniOptionDesc, value.c_str(), nullptr, false);
     }
+    return error;
 }
 
 bool CmdOptions::CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
@@ -269,11 +271,14 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
         if (i + 1 >= args.size() || StringStartsWith(args[i + 1], "-"))
             return "Missing value for --ini";
         iniName = args[i + 1];
-        if (!FileExists(iniName))
+        // A folder opens for reading on this system, but holds no ini file.
+        if (!FileExists(iniName) || IsFolder(iniName))
             return "Couldn't open ini file " + iniName;
         break;
     }
-    MergeIniFile(iniName);
+    const std::string iniError = MergeIniFile(iniName);
+    if (!iniError.empty())
+        return iniError;
 
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];

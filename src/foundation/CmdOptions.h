@@ -75,7 +75,9 @@ private:
     // the following entries until it ends with one; false when it never does.
     static bool CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
                                    std::string& value);
-    void MergeIniFile(const std::string& fileName);
+    // Merges the options of an ini file; the ERROR text when it cannot be
+    // read whole, else the empty text.
+    std::string MergeIniFile(const std::string& fileName);
 
     static log4cpp::Category& sLog;
 

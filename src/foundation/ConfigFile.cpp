@@ -7,10 +7,18 @@
 
 namespace Oskavi {
 
-std::map<std::string, std::string> ReadConfigFile(const std::string& fileName)
+std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
+                                                  std::string* error)
 {
     std::vector<std::string> lines;
-    FileReadString(std::back_inserter(lines), fileName, true, false);
+    long long tooLongLine = 0;
+    if (!FileReadString(std::back_inserter(lines), fileName, true, false, &tooLongLine) &&
+        tooLongLine > 0) {
+        if (error)
+            *error = "Line " + std::to_string(tooLongLine) + " of ini file " + fileName +
+                     " is longer than " + std::to_string(File::sLineBufferSize - 1) + " bytes";
+        return {};
+    }
 
     // Only the space counts as a blank; tabs belong to keys and values.
     std::map<std::string, std::string> entries;

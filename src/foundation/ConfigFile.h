@@ -9,7 +9,10 @@ namespace Oskavi {
 // the value is the next word or a text between double quotes; "#" lines,
 // empty lines and lines without a blank after the key are ignored, and a later
 // line replaces an earlier one of the same key. A file that cannot be opened
-// gives an empty map.
-std::map<std::string, std::string> ReadConfigFile(const std::string& fileName);
+// (a folder cannot) gives an empty map. So does a file with a line longer than
+// the line buffer holds, which is never cut into options of its own; `error`,
+// when given, then names the file and the line.
+std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
+                                                  std::string* error = nullptr);
 
 } // namespace Oskavi

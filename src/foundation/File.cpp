@@ -1,10 +1,18 @@
 #include "foundation/File.h"
 
+#include <sys/stat.h>
+
 namespace Oskavi {
 
 File::File(const std::string& name, const char* mode)
-    : mStream(std::fopen(name.c_str(), mode)), mBuffer(sLineBufferSize, '\0')
+    : mStream(std::fopen(name.c_str(), mode)), mBuffer(sLineBufferSize, '\0'),
+      mLineTooLong(false)
 {
+    struct stat status;
+    if (mStream && fstat(fileno(mStream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(mStream);
+        mStream = nullptr;
+    }
 }
 
 File::~File()
@@ -15,9 +23,24 @@ File::~File()
 
 bool File::ReadLine()
 {
-    if (!mStream)
+    if (!mStream || mLineTooLong)
         return false;
-    return std::fgets(mBuffer.data(), sLineBufferSize, mStream) != nullptr;
+    // fgets ends what it stores with a zero byte, in the last place of the
+    // buffer only when it filled it; a mark there tells a full buffer apart
+    // without counting the bytes, which may hold zero bytes of their own.
+    char& last = mBuffer[sLineBufferSize - 1];
+    last = 1;
+    if (!std::fgets(mBuffer.data(), sLineBufferSize, mStream))
+        return false;
+    if (last != '\0' || mBuffer[sLineBufferSize - 2] == '\n')
+        return true;
+    // A full buffer without a line feed holds the whole line only when the
+    // line ends right there.
+    const int next = std::fgetc(mStream);
+    if (next == EOF || next == '\n')
+        return true;
+    mLineTooLong = true;
+    return false;
 }
 
 bool FileExists(const std::string& name)
@@ -27,6 +50,12 @@ bool FileExists(const std::string& name)
         return false;
     std::fclose(stream);
     return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace Oskavi

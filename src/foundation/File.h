@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Oskavi {
@@ -16,6 +17,8 @@ class File
 public:
     static const int sLineBufferSize = 100000;
 
+    // A folder opens for reading on this system but holds no lines; it is
+    // refused as a file that cannot be opened.
     File(const std::string& name, const char* mode);
     ~File();
     File(const File&) = delete;
@@ -24,35 +27,48 @@ public:
     bool IsOpen() const { return mStream != nullptr; }
     FILE* GetStream() const { return mStream; }
 
-    // Reads the next line, or the next sLineBufferSize - 1 bytes of a longer
-    // one, into the buffer, line feed included; false at the end of the file.
+    // Reads the next line into the buffer, its line feed included when the
+    // buffer has room for it; false at the end of the file and for a line of
+    // more than sLineBufferSize - 1 bytes before its line feed, which is never
+    // cut into pieces: LineTooLong() then tells, and the rest is not read.
     bool ReadLine();
     // The text read by the last successful ReadLine.
     const char* GetLine() const { return mBuffer.data(); }
+    bool LineTooLong() const { return mLineTooLong; }
 
 private:
     FILE* mStream;
     std::vector<char> mBuffer;
+    bool mLineTooLong;
 };
 
 // True when the file can be opened for reading.
 bool FileExists(const std::string& name);
 
+// True when the path names a folder.
+bool IsFolder(const std::string& path);
+
 // Appends the lines of a text file to `out`, line-feed and carriage-return
 // characters at their ends removed. With `skip`, lines that begin with "#" or
 // with a carriage return and lines that are empty after the cut are left out.
-// A file that cannot be opened gives no lines; with `verbose` that is said on
-// standard output.
+// A file that cannot be opened gives no lines and false; with `verbose` that
+// is said on standard output. A line longer than the line buffer holds also
+// gives no lines and false, with its number (counted from 1) in
+// `tooLongLine` when asked: a piece of a line must never pass for a line.
 template <class OutputIterator>
-void FileReadString(OutputIterator out, const std::string& fileName, bool skip, bool verbose)
+bool FileReadString(OutputIterator out, const std::string& fileName, bool skip, bool verbose,
+                    long long* tooLongLine = nullptr)
 {
     File file(fileName, "r");
     if (!file.IsOpen()) {
         if (verbose)
             std::cout << "Error opening (mode = " << "r" << ") file " << fileName << std::endl;
-        return;
+        return false;
     }
+    std::vector<std::string> lines;
+    long long number = 0;
     while (file.ReadLine()) {
+        ++number;
         const char* line = file.GetLine();
         if (skip && (line[0] == '#' || line[0] == '\r'))
             continue;
@@ -61,8 +77,16 @@ void FileReadString(OutputIterator out, const std::string& fileName, bool skip, 
             text.pop_back();
         if (skip && text.empty())
             continue;
-        *out++ = text;
+        lines.push_back(std::move(text));
     }
+    if (file.LineTooLong()) {
+        if (tooLongLine)
+            *tooLongLine = number + 1;
+        return false;
+    }
+    for (std::string& text : lines)
+        *out++ = std::move(text);
+    return true;
 }
 
 } // namespace Oskavi

@@ -1,6 +1,7 @@
 #include "foundation/FileNameTmp.h"
 
 #include "foundation/CmdOptions.h"
+#include "foundation/File.h"
 #include "foundation/FileName.h"
 #include "foundation/Log.h"
 
@@ -12,12 +13,6 @@
 namespace Oskavi {
 
 namespace {
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // Creates the folder and its missing parents one level at a time (what
 // "mkdir -p" does, without handing the name to a shell).

@@ -271,6 +271,45 @@ void ExpectNearRows(const std::vector<std::vector<double>>& actual,
     }
 }
 
+// An ini file that cannot be used ends the run before any image, as one that
+// cannot be opened does; the tail of a line too long to read whole never
+// takes effect as an option of its own.
+TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
+{
+    const std::string tooLong = "logFile " + std::string(99991, 'x') + "detector densesampling\n";
+    struct Case
+    {
+        const char* name;
+        const char* iniName; // where the ini text goes, or a folder when it is null
+        std::vector<std::string> more;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"named folder", nullptr, {"--ini", "settings"}, "Couldn't open ini file settings"},
+        {"named file", "settings", {"--ini", "settings"},
+         "Line 1 of ini file settings is longer than 99999 bytes"},
+        {"program's own file", "lumivex.ini", {},
+         "Line 1 of ini file lumivex.ini is longer than 99999 bytes"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        if (c.iniName)
+            LumivexTest::WriteWholeFile(dir.File(c.iniName), tooLong);
+        else
+            ::mkdir(dir.File("settings").c_str(), 0755);
+        std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + c.error + "\n\nUsage : "))
+            << c.name << "\n" << result.out;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("small.txt"))) << c.name;
+        EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] " + c.error + "\n")
+            << c.name;
+    }
+}
+
 TEST(Driver, ExitStatusOfTheRun)
 {
     struct Case

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -143,6 +145,32 @@ TEST_F(CmdOptionsParse, ExplicitIniFileReplacesTheProgramOne)
     EXPECT_EQ(table.options.DoParseArgs({"prog", "a", "--ini", "run.ini"}, 1), "");
     EXPECT_EQ(table.options.GetString("verb", ""), "2");
     EXPECT_EQ(table.options.GetString("ini", ""), "run.ini");
+}
+
+// An ini file that cannot be used ends the parse: a folder named with --ini,
+// or a line too long to read whole, in the named file or the program's own.
+TEST_F(CmdOptionsParse, IniFileThatCannotBeUsed)
+{
+    const std::string tooLong = "verb 2\nlogFile " + std::string(100000, 'x') + "\n";
+    LumivexTest::WriteWholeFile("long.ini", tooLong);
+    ASSERT_EQ(::mkdir("folder.ini", 0755), 0);
+    struct Case
+    {
+        Args args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"prog", "a", "--ini", "folder.ini"}, "Couldn't open ini file folder.ini"},
+        {{"prog", "a", "--ini", "long.ini"}, "Line 2 of ini file long.ini is longer than 99999 bytes"},
+        {{"long", "a"}, "Line 2 of ini file long.ini is longer than 99999 bytes"},
+        // The program's own ini file may be absent, and a folder is no ini file.
+        {{"folder", "a"}, ""},
+    };
+    for (const Case& c : cases) {
+        Table table;
+        EXPECT_EQ(table.options.DoParseArgs(c.args, 1), c.error) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(table.options.GetString("verb", ""), "0") << c.args[0] << " " << c.args.back();
+    }
 }
 
 TEST_F(CmdOptionsParse, IniOnlyOptionsTakeValuesButStayOutOfTheUsage)

@@ -44,6 +44,23 @@ TEST(ConfigFile, MissingFileIsEmpty)
 {
     LumivexTest::TempDir dir;
     EXPECT_TRUE(Oskavi::ReadConfigFile(dir.File("missing.ini")).empty());
+    std::string error;
+    EXPECT_TRUE(Oskavi::ReadConfigFile(dir.Path(), &error).empty());
+    EXPECT_EQ(error, "");
+}
+
+// The tail of a line too long to read whole must not become an option of its
+// own: the file gives no options and an error naming it and the line.
+TEST(ConfigFile, LineTooLongIsRefused)
+{
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("prog.ini");
+    LumivexTest::WriteWholeFile(path, "verb 2\nlogFile " + std::string(99991, 'x') +
+                                          "detector densesampling\n");
+    std::string error;
+    EXPECT_TRUE(Oskavi::ReadConfigFile(path, &error).empty());
+    EXPECT_EQ(error, "Line 2 of ini file " + path + " is longer than 99999 bytes");
+    EXPECT_TRUE(Oskavi::ReadConfigFile(path).empty());
 }
 
 } // namespace

@@ -36,14 +36,45 @@ TEST(File, ReadStringCutsOnlyLineEndsAtTheEnd)
     EXPECT_EQ(ReadLines(path, true), (Lines{" a\rb ", "  # kept", "\t"}));
 }
 
-TEST(File, ReadStringSplitsOverlongLines)
+// A line is read whole or not at all: one of more than sLineBufferSize - 1
+// bytes before its line feed gives no lines and its number, never pieces
+// that would each pass for a line.
+TEST(File, ReadStringRefusesOverlongLines)
 {
+    const size_t longest = Oskavi::File::sLineBufferSize - 1;
+    const std::string full(longest, 'x');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool read;
+        Lines lines;
+        long long tooLongLine;
+    };
+    const Case cases[] = {
+        {"longest line", "a\n" + full + "\nend\n", true, {"a", full, "end"}, 0},
+        {"longest line at the end", full, true, {full}, 0},
+        {"longest line less one with its line feed", full.substr(1) + "\nend", true,
+         {full.substr(1), "end"}, 0},
+        {"one byte more", "a\n" + full + "y\nend\n", false, {}, 2},
+        {"one byte more at the end", full + "y", false, {}, 1},
+        {"carriage return beyond the longest line", full + "\r\n", false, {}, 1},
+        {"comment lines count", "#\n\n#" + full + "\nend\n", false, {}, 3},
+        {"a tail that would be an option", "a 1\n" + full + "detector densesampling\n", false,
+         {}, 2},
+    };
     LumivexTest::TempDir dir;
     const std::string path = dir.File("long.txt");
-    const size_t piece = Oskavi::File::sLineBufferSize - 1;
-    const std::string longLine(piece + 10, 'x');
-    LumivexTest::WriteWholeFile(path, longLine + "\nend\n");
-    EXPECT_EQ(ReadLines(path, true), (Lines{std::string(piece, 'x'), std::string(10, 'x'), "end"}));
+    for (const Case& c : cases) {
+        LumivexTest::WriteWholeFile(path, c.text);
+        Lines lines;
+        long long tooLongLine = -1;
+        EXPECT_EQ(Oskavi::FileReadString(std::back_inserter(lines), path, true, false, &tooLongLine),
+                  c.read)
+            << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(tooLongLine, c.read ? -1 : c.tooLongLine) << c.name;
+    }
 }
 
 TEST(File, MissingFile)
@@ -62,6 +93,20 @@ TEST(File, MissingFile)
     LumivexTest::WriteWholeFile(path, "");
     EXPECT_TRUE(Oskavi::FileExists(path));
     EXPECT_TRUE(ReadLines(path, false).empty());
+}
+
+// A folder opens for reading on this system; it is still no file of lines.
+TEST(File, FolderIsAFileThatCannotBeOpened)
+{
+    LumivexTest::TempDir dir;
+    EXPECT_TRUE(Oskavi::IsFolder(dir.Path()));
+    EXPECT_FALSE(Oskavi::File(dir.Path(), "r").IsOpen());
+    testing::internal::CaptureStdout();
+    Lines lines;
+    EXPECT_FALSE(Oskavi::FileReadString(std::back_inserter(lines), dir.Path(), true, true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error opening (mode = r) file " + dir.Path() + "\n");
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace
