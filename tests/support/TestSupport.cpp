@@ -61,6 +61,11 @@ std::string SharedDataFile(const std::string& name)
     return PathExists(path) ? path : std::string();
 }
 
+std::string SourceFile(const std::string& name)
+{
+    return std::string(LUMIVEX_SOURCE_DIR) + "/" + name;
+}
+
 std::string ProgramPath()
 {
     return LUMIVEX_BINARY;

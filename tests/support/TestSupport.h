@@ -42,6 +42,8 @@ private:
 std::string DataFile(const std::string& name);
 // Path of a file in the shared test-data folder, or "" when that folder is absent.
 std::string SharedDataFile(const std::string& name);
+// Path of a file of the repository, such as "README.md".
+std::string SourceFile(const std::string& name);
 // Path of the built lumivex program.
 std::string ProgramPath();
 
