@@ -113,20 +113,36 @@ const ArraySystem::SysInf* ArraySystem::FindBlock(const void* block) const
     return it == mRegistry.end() ? nullptr : &it->second;
 }
 
+bool ArraySystem::FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const
+{
+    if (!FitsInMemory(count, elementSize))
+        return false;
+    const std::uint64_t physical = PhysicalMemoryBytes();
+    return mBytesInUse <= physical && count * elementSize <= physical - mBytesInUse;
+}
+
 void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
 {
     const std::uint64_t oldBytes = mBytesInUse;
     ++mAllocationCount;
-    // A product beyond 64 bits is counted as its wrapped value, like any
+    // A product beyond 64 bits is reported as its wrapped value, like any
     // other unsigned count; it is never tried.
     const std::uint64_t bytes = count * elementSize;
-    mBytesInUse += bytes;
 
-    // A request larger than the machine counts as exhausted memory without
-    // being tried. An empty block still gets an address of its own.
-    void* block =
-        FitsInMemory(count, elementSize) ? std::calloc(count == 0 ? 1 : count, elementSize) : nullptr;
-    if (!block) {
+    // With overcommit a block the machine cannot hold is still handed out,
+    // and the kernel ends the process when its pages are touched. So a block
+    // beyond the physical memory less the blocks in use counts as exhausted
+    // memory without being tried, and the image that needs it fails instead.
+    // Only blocks handed out are counted: a refused one would otherwise stay
+    // in the books and refuse every later image. An empty block still gets an
+    // address of its own.
+    void* block = FitsBesideBlocksInUse(count, elementSize)
+                      ? std::calloc(count == 0 ? 1 : count, elementSize)
+                      : nullptr;
+    if (block) {
+        mBytesInUse += bytes;
+    } else {
+        ++mRefusalCount;
         LOG_ERROR(sLog, "Couldn't allocate " << count << " x " << elementSize << " ("
                                              << Process::MemoryInfo::Bytes2String(
                                                     static_cast<long long>(bytes))

@@ -2,7 +2,9 @@
 
 // The process-wide allocator of array blocks. Every block an array owns is
 // obtained and released here, so the bytes in use and the live blocks are known
-// at any moment; each allocation and release is logged at DEBUG.
+// at any moment; each allocation and release is logged at DEBUG. A block is
+// handed out only while the blocks in use and it together fit in the
+// machine's physical memory.
 //
 // Blocks are zero-filled (calloc-style: fresh pages come zeroed at no cost), so
 // no uninitialised value can reach an output file and runs are reproducible.
@@ -34,7 +36,9 @@ public:
     static ArraySystem& Instance();
 
     // A new zero-filled block of count elements, or null when memory is
-    // exhausted (after the ERROR message and the memory report).
+    // exhausted (after the ERROR message and the memory report): when the
+    // block does not fit in the physical memory left beside the blocks in
+    // use, or the system refuses it. Only blocks handed out are counted.
     template <class T>
     T* Allocate(std::uint64_t count)
     {
@@ -61,6 +65,9 @@ public:
     std::uint64_t BytesInUse() const { return mBytesInUse; }
     std::int32_t AllocationCount() const { return mAllocationCount; }
     std::int32_t ReleaseCount() const { return mReleaseCount; }
+    // Blocks asked for and not handed out: a result that needed one is
+    // incomplete.
+    std::int32_t RefusalCount() const { return mRefusalCount; }
     // The registry entry of a block, or null when it has none.
     const SysInf* FindBlock(const void* block) const;
 
@@ -83,12 +90,16 @@ private:
     void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
     void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
     void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
+    // Whether a block of count elements fits in the physical memory that the
+    // blocks in use leave.
+    bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;
 
     static log4cpp::Category& sLog;
 
     std::uint64_t mBytesInUse = 0;
     std::int32_t mAllocationCount = 0;
     std::int32_t mReleaseCount = 0;
+    std::int32_t mRefusalCount = 0;
     std::map<void*, SysInf> mRegistry;
 };
 

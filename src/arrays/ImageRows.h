@@ -6,6 +6,8 @@
 #include "arrays/ArrayCreate.h"
 #include "foundation/Log.h"
 
+#include <cstdint>
+
 namespace Oskavi {
 namespace Core {
 namespace Array {
@@ -23,12 +25,32 @@ inline void ExpandGrayRowInPlace(unsigned char* row, int width)
     }
 }
 
-// Whether an image of width x height pixels has somewhere to go: a new array
-// of its size (dst null) must fit in memory, a given dst must be allocated and
-// at least as large. A refusal is logged as the decoder's ERROR.
+// The most pixels a decoded image may have: 2^28 (268 megapixels). The
+// Harris-Laplace pass needs about 95 bytes a pixel, so this is about the
+// largest image whose description fits a 24 GB machine; a file declaring more
+// is refused before anything is decoded.
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
+
+// Whether a decoder may take on an image of width x height pixels; a refusal
+// is logged as the decoder's ERROR.
+inline bool ImageSizeAllowed(unsigned int width, unsigned int height, log4cpp::Category& log)
+{
+    if (static_cast<std::uint64_t>(width) * height <= kMaxImagePixels)
+        return true;
+    LOG_ERROR(log, "Image of " << width << " x " << height << " pixels exceeds the limit of "
+                               << kMaxImagePixels << " pixels");
+    return false;
+}
+
+// Whether an image of width x height pixels may be decoded and has somewhere
+// to go: it must be no larger than the limit above, a new array of its size
+// (dst null) must fit in memory, a given dst must be allocated and at least as
+// large. A refusal is logged as the decoder's ERROR.
 inline bool ImageDestinationFits(const Array2dVec3UInt8* dst, unsigned int width,
                                  unsigned int height, log4cpp::Category& log)
 {
+    if (!ImageSizeAllowed(width, height, log))
+        return false;
     if (!dst) {
         if (ArrayFitsInMemory<Array2dVec3UInt8>(width, height))
             return true;

@@ -7,7 +7,8 @@
 //
 // On return dst holds the image (a new border-less array owned by the caller
 // when dst was null), or is unchanged when the file could not be read. Files of
-// 2 GiB or more are refused: the decoders take 32-bit sizes.
+// 2 GiB or more are refused: the decoders take 32-bit sizes. JPEG and PNG
+// images of more than 2^28 pixels are refused before they are decoded.
 
 #include "arrays/Array2dTem.h"
 #include "foundation/PersistencyFile.h"

@@ -6,8 +6,9 @@
 // as if it ended there: libjpeg warns "Premature end of JPEG file" and the
 // rest of the image is filled in by the decoder.
 //
-// A null dst receives a new border-less array of the image's size, owned by
-// the caller. When decoding fails, an array created by this call is deleted
+// An image of more than 2^28 pixels is refused before it is decoded. A null
+// dst receives a new border-less array of the image's size, owned by the
+// caller. When decoding fails, an array created by this call is deleted
 // again and dst is left null: no partly decoded image is handed on. A given
 // dst must be at least as large as the image.
 //

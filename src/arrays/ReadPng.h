@@ -5,8 +5,9 @@
 // channels (16-bit samples keep their high byte, alpha is dropped);
 // interlaced images are refused.
 //
-// A null dst receives a new border-less array of the image's size, owned by
-// the caller. A given dst must be at least as large as the image. When the
+// An image of more than 2^28 pixels is refused before it is decoded. A null
+// dst receives a new border-less array of the image's size, owned by the
+// caller. A given dst must be at least as large as the image. When the
 // data ends or breaks after some rows are decoded, the image is handed on with
 // those rows (the rest zero in an array created here, unchanged in a given
 // dst) and a WARN naming the file (name, the file the bytes came from) and

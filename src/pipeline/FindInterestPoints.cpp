@@ -1,5 +1,6 @@
 #include "pipeline/InterestPointFeature.h"
 
+#include "arrays/ArraySystem.h"
 #include "arrays/MakeRoi.h"
 #include "arrays/Rectangle.h"
 #include "arrays/VectorTem.h"
@@ -69,6 +70,17 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
                                               Persistency::File saveRegions)
 {
     LOG_DEBUG(sLog, "start FindInterestPoints");
+    // A block the allocator could not hand out leaves some result of this
+    // image incomplete (a plane or a descriptor left out), whether or not the
+    // code that asked for it could go on: such an image fails instead of
+    // having its points written as good.
+    const std::int32_t refusals = Array::ArraySystem::Instance().RefusalCount();
+    const auto memoryRanOut = [refusals]() {
+        if (Array::ArraySystem::Instance().RefusalCount() == refusals)
+            return false;
+        LOG_ERROR(sLog, "Memory ran out while describing the image; its points are not written");
+        return true;
+    };
     const std::string detector = mProperties->GetString("detector", "");
     const std::string descriptor = mProperties->GetString("descriptor", "");
     Timer timer(1);
@@ -112,7 +124,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
     } else {
         table.reset(ApplyDetector(region, detector));
     }
-    if (!table)
+    if (!table || memoryRanOut())
         return false;
 
     // A point file that was asked for and not written makes the image fail,
@@ -144,7 +156,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
         }
         table.reset(computed);
         // VIFT leaves no points (it is not built in and has said so).
-        if (!table)
+        if (!table || memoryRanOut())
             return false;
         LOG_DEBUG(sLog, "[Timing] Descriptors finished at " << Timer::Format(timer.SplitTime()));
 
@@ -158,7 +170,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
                 EncodeImage(encoded, static_cast<int>(region->Width()),
                             static_cast<int>(region->Height()), imageId);
             table.reset(encoded);
-            if (!encodedOk)
+            if (!encodedOk || memoryRanOut())
                 return false;
             if (IsNamed(output))
                 written = ExportPoints(*table, output) && written;

@@ -1,8 +1,11 @@
 #include "arrays/ArraySystem.h"
 
+#include "foundation/MemoryInfo.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -108,9 +111,11 @@ TEST(ArraySystem, RequestLargerThanTheMachineIsRefused)
 
     LogCapture log;
     const std::int32_t allocations = system.AllocationCount();
+    const std::uint64_t before = system.BytesInUse();
     double* block = system.Allocate<double>(std::uint64_t(1) << 50);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(system.AllocationCount(), allocations + 1);
+    EXPECT_EQ(system.BytesInUse(), before) << "a refused block is not counted";
     const std::vector<std::string> errors = log.Of("ERROR");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], kAllocator + "Couldn't allocate 1125899906842624 x 8 (8.0PB)");
@@ -118,6 +123,38 @@ TEST(ArraySystem, RequestLargerThanTheMachineIsRefused)
     for (const std::string& line : log.Of("INFO"))
         reported = reported || line.rfind("Oskavi.Process.MemoryInfo: At out of memory, usage = ", 0) == 0;
     EXPECT_TRUE(reported) << "the memory report follows";
+}
+
+TEST(ArraySystem, BlockBeyondTheMemoryLeftBesideTheBlocksInUseIsRefusedUntried)
+{
+    ArraySystem& system = ArraySystem::Instance();
+    const std::uint64_t physical =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    const std::uint64_t held = 1 << 20;
+    unsigned char* block = system.Allocate<unsigned char>(held);
+    ASSERT_NE(block, nullptr);
+    const std::uint64_t inUse = system.BytesInUse();
+    ASSERT_GE(inUse, held);
+    ASSERT_LT(inUse, physical);
+
+    // Alone the request would fit the machine; beside the blocks in use it
+    // does not, so it is refused without being tried and is not counted.
+    const std::uint64_t count = physical - inUse + 1;
+    LogCapture log;
+    unsigned char* refused = system.Allocate<unsigned char>(count);
+    EXPECT_EQ(refused, nullptr);
+    if (refused)
+        system.Deallocate(refused, count);
+    EXPECT_EQ(system.BytesInUse(), inUse);
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{kAllocator + "Couldn't allocate " + std::to_string(count) +
+                                       " x 1 (" +
+                                       Oskavi::Process::MemoryInfo::Bytes2String(
+                                           static_cast<long long>(count)) +
+                                       ")"});
+
+    system.Deallocate(block, held);
+    EXPECT_EQ(system.BytesInUse(), inUse - held);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "arrays/ReadJpg.h"
 
+#include "support/JpegFixture.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 using LumivexTest::LogCapture;
+using LumivexTest::WithFrameSize;
 
 const char* kCategory = "Oskavi.Core.Array.ReadJpgFromMemory";
 
@@ -29,23 +31,6 @@ std::unique_ptr<Array2dVec3UInt8> Decode(std::string bytes, std::string* err = n
 std::string Data(const char* name)
 {
     return LumivexTest::ReadWholeFile(LumivexTest::DataFile(name));
-}
-
-// The file with the size in its start-of-frame header replaced.
-std::string WithFrameSize(std::string jpeg, int width, int height)
-{
-    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
-        const unsigned char marker = static_cast<unsigned char>(jpeg[i + 1]);
-        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            jpeg[i + 5] = static_cast<char>(height >> 8);
-            jpeg[i + 6] = static_cast<char>(height & 0xFF);
-            jpeg[i + 7] = static_cast<char>(width >> 8);
-            jpeg[i + 8] = static_cast<char>(width & 0xFF);
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no start-of-frame marker";
-    return jpeg;
 }
 
 void ExpectEveryPixel(const Array2dVec3UInt8& image, int r, int g, int b, int tolerance)
@@ -114,6 +99,22 @@ TEST(ReadJpg, FileCutShortInItsDataGivesAFullSizeImage)
     EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
 }
 
+TEST(ReadJpg, TinyFileCutShortDecodesAtTheFullSizeItDeclares)
+{
+    // cmyk_plain.jpg declaring 65297 x 2056 pixels (134 megapixels, within the
+    // limit) and cut right after its scan header, 325 bytes in all: none of
+    // the image data is there, and libjpeg fills in every row.
+    const std::string cut = WithFrameSize(Data("cmyk_plain.jpg"), 65297, 2056).substr(0, 325);
+    std::string err;
+    LogCapture log;
+    auto image = Decode(cut, &err);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), 65297);
+    EXPECT_EQ(image->Height(), 2056);
+    EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
+    EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+}
+
 TEST(ReadJpg, FileCutShortInItsHeaderGivesNoImage)
 {
     LogCapture log;
@@ -153,6 +154,11 @@ TEST(ReadJpg, RefusedImagesLeaveNoArray)
     } cases[] = {
         {WithFrameSize(Data("rocket.jpg"), 65535, 65535), "WARN",
          "jmp: Maximum supported image dimension is 65500 pixels"},
+        // Refused from the header alone, before any row is decoded.
+        {WithFrameSize(Data("rocket.jpg"), 65000, 65000), "ERROR",
+         "Image of 65000 x 65000 pixels exceeds the limit of 268435456 pixels"},
+        {WithFrameSize(Data("rocket.jpg"), 16385, 16384), "ERROR",
+         "Image of 16385 x 16384 pixels exceeds the limit of 268435456 pixels"},
         {Data("two_components.jpg"), "ERROR", "Unsupported number of color components: 2"},
         {"not a jpeg at all", "WARN", "jmp: Not a JPEG file: starts with 0x6e 0x6f"},
         {"", "WARN", "jmp: Not a JPEG file: starts with 0xff 0xd9"},

@@ -93,15 +93,18 @@ TEST(ReadPng, RealImages)
 TEST(ReadPng, RefusedImagesLeaveNoArray)
 {
     PngFixture interlaced{2, 2, 8, 2, 1, "", "", std::string(12, '\x05')};
-    // Allowed by the format and by libpng, but no machine holds 3 TB.
+    // Allowed by the format and by libpng, but beyond the pixels an image
+    // may have.
     PngFixture huge{1000000, 1000000, 8, 2, 0, "", "", "\x01\x02\x03"};
+    PngFixture justOver{16385, 16384, 8, 2, 0, "", "", "\x01\x02\x03"};
     struct Case
     {
         std::string bytes;
         const char* error;
     } cases[] = {
         {MakePng(interlaced), "Interlaced PNG's not supported yet."},
-        {MakePng(huge), "Image of 1000000 x 1000000 pixels does not fit in memory"},
+        {MakePng(huge), "Image of 1000000 x 1000000 pixels exceeds the limit of 268435456 pixels"},
+        {MakePng(justOver), "Image of 16385 x 16384 pixels exceeds the limit of 268435456 pixels"},
         {"GIF89a and then some more bytes", "Not in PNG format"},
         {"\x89PNG", "Not in PNG format"},
     };

@@ -1,3 +1,5 @@
+#include "support/JpegFixture.h"
+#include "support/PngFixture.h"
 #include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
 #include "support/UnreadableNames.h"
@@ -380,6 +382,38 @@ TEST(Driver, PngCutShortIsDescribedWithTheRowsDecoded)
         << result.out;
     EXPECT_TRUE(Contains(result.out, "Loaded cut.png at ")) << result.out;
     EXPECT_TRUE(LumivexTest::PathExists(dir.File("cut.txt")));
+}
+
+TEST(Driver, ImageDeclaringMoreThan2To28PixelsCannotBeRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"big.jpg",
+         LumivexTest::WithFrameSize(
+             LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket.jpg")), 65000, 65000),
+         "[Oskavi.Core.Array.ReadJpgFromMemory ] Image of 65000 x 65000 pixels exceeds the limit "
+         "of 268435456 pixels"},
+        {"big.png", LumivexTest::MakePng({16385, 16384, 8, 2, 0, "", "", "\x01\x02\x03"}),
+         "[Oskavi.Core.Array.ReadPng ] Image of 16385 x 16384 pixels exceeds the limit of "
+         "268435456 pixels"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
+        const LumivexTest::ProcessResult result = RunLumivex({c.name}, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  std::string("- ") + c.error +
+                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " +
+                      c.name + "\n")
+            << c.name;
+    }
 }
 
 TEST(Driver, UnreadableImageStopsTheBatch)

@@ -1,6 +1,7 @@
 #include "pipeline/InterestPointFeature.h"
 
 #include "arrays/ArrayCreate.h"
+#include "arrays/ArraySystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/PropertySet.h"
 #include "foundation/Random.h"
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +24,7 @@
 namespace {
 
 using Oskavi::Quid;
+using Oskavi::Core::Array::ArraySystem;
 using Oskavi::Core::Feature::FeatureDefinition;
 using Oskavi::Core::Feature::FeatureTable;
 using Oskavi::Core::Feature::InterestPointFeature;
@@ -228,6 +234,38 @@ TEST_F(FindInterestPointsTest, PointFilesThatCannotBeWrittenFailTheImage)
         EXPECT_EQ(ReadPointFile(mDir.File("out.bin")).points.size(), 12u * 9u);
         std::remove(mDir.File("out.bin").c_str());
     }
+}
+
+TEST_F(FindInterestPointsTest, ImageWhoseBlocksCannotBeHadFailsWithoutWriting)
+{
+    const std::unique_ptr<Image> image = MakeImage(40, 30);
+    Oskavi::Util::PropertySet properties = Settings({{"descriptor", "sift"}});
+    InterestPointFeature pipeline(properties);
+    // The allocator's books are filled to 256 KiB short of the machine with a
+    // block announced without being held: the 1200 points are found, but not
+    // the 1200 x 128 values of their descriptors.
+    ArraySystem& system = ArraySystem::Instance();
+    const std::uint64_t physical =
+        static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    const std::uint64_t announced = physical - system.BytesInUse() - (256 << 10);
+    unsigned char* token = static_cast<unsigned char*>(std::malloc(1));
+    system.External(announced, token);
+    {
+        LogCapture log;
+        EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false,
+                                                 File(), File()));
+        EXPECT_TRUE(log.Has("ERROR", kCategory,
+                            "Memory ran out while describing the image; its points are not "
+                            "written"))
+            << ::testing::PrintToString(log.Of("ERROR"));
+    }
+    system.Deallocate(token, announced);
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out.bin")));
+
+    // With the memory back, the same image is described.
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
+                                            File()));
+    EXPECT_EQ(ReadPointFile(mDir.File("out.bin")).descriptorLength, 128);
 }
 
 TEST_F(FindInterestPointsTest, LoadedPointsReplaceTheDetector)
