@@ -102,7 +102,7 @@ void CmykRowToRgb(const JSAMPLE* cmyk, unsigned char* rgb, int width, bool inver
 // libjpeg errors leave through the error exit. `created` receives the array
 // made here before any row is decoded into it.
 bool DecodeJpg(jpeg_decompress_struct* cinfo, const char* data, int size,
-               Array2dVec3UInt8*& dst, Array2dVec3UInt8** created)
+               Array2dVec3UInt8*& dst, Array2dVec3UInt8* volatile* created)
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadJpgFromMemory");
@@ -194,7 +194,9 @@ void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
     cinfo.err = jpeg_std_error(&errorManager);
     errorManager.error_exit = JpgLinkErrorFunc;
     std::strcpy(gJpgErrorBuffer, "Something is wrong");
-    Array2dVec3UInt8* created = nullptr;
+    // volatile: it is set inside the decode and read after libjpeg's error
+    // exit jumps back here, where a copy kept in a register would be stale.
+    Array2dVec3UInt8* volatile created = nullptr;
 
     bool decoded = false;
     if (setjmp(gReadJpgJmpbuf)) {

@@ -290,7 +290,7 @@ TEST(ReadRaw, RecordsWhoseValuesAreNotAllThereGiveNoArray)
         const char* name;
         std::string bytes;
         std::string message;
-        bool seenWhileDecoding;
+        bool seenWhileDecoding = false;
     } cases[] = {
         {"plain, one array short", Real64Header(2, 2, 1) + Bytes<double>({1, 2, 3}),
          "read 24 bytes instead of 32"},
