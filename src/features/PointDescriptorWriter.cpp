@@ -178,7 +178,7 @@ bool WriteBINDESC1ToBuffer(Util::IOBuffer* buffer, const Matrix* points,
     if (regionType.size() == 8)
         type = regionType;
     else
-        LOG_ERROR(sLog, "Coding error: your datatype name should be 8 bytes long");
+        LOG_ERROR(sLog, "Coding error: your datatype specification should be 8 bytes long");
 
     LOG_DEBUG(sLog, "Writing header...");
     unsigned char header[32];

@@ -228,7 +228,7 @@ TEST(WriteBINDESC1ToBuffer, WrongTypeLengthAndShortDescriptorsStayWellFormed)
     EXPECT_EQ(ValueAt(bytes, 12), 0.0);
     EXPECT_EQ(ValueAt(bytes, 13), 0.0);
     EXPECT_TRUE(log.Has("ERROR", kWriteBin,
-                        "Coding error: your datatype name should be 8 bytes long"));
+                        "Coding error: your datatype specification should be 8 bytes long"));
     EXPECT_TRUE(log.Has("ERROR", kWriteBin, "Dimension mismatch in points/descriptors: 2 1"));
 
     for (long long size : {10LL, 32LL, 100LL}) {
