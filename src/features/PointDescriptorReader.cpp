@@ -58,7 +58,7 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
 {
     log4cpp::Category& log = ReaderLog();
     LOG_DEBUG(log, "Reading header...");
-    char type[9] = {0};
+    char type[8] = {0};
     unsigned char fields[16];
     const long long got = buffer->Read(type, 8) + buffer->Read(fields, 16);
     if (got != 24) {
@@ -126,7 +126,8 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
         points = pointMatrix.release();
     if (wantDescriptors)
         descriptors = descriptorMatrix.release();
-    return type;
+    // The eight bytes as they stand, zero bytes included.
+    return std::string(type, sizeof(type));
 }
 
 // Whether the last point line of a file was read whole: a line feed ended it,

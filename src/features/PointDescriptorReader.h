@@ -10,13 +10,14 @@
 // width 0 when the file holds none). A part not asked for is left as it was.
 //
 // Result: the region type ("CIRCLE" for YORN1, the eight type bytes of a
-// BINDESC1 file, "CIRCLE  " for the files of this system); "ERROR" for an
-// unknown format; "" for any other failure. On failure no matrix is handed
-// out and each cause is logged at ERROR: a YORN1 first line other than
-// "YORN1", a BINDESC1 value size other than 8, and every count that does not
-// fit the bytes that follow it (negative, too large, a truncated header, fewer
-// point lines or bytes than promised, a cut last line), so that a damaged file
-// never passes for a good one with unread rows.
+// BINDESC1 file as they stand, zero bytes included, "CIRCLE  " for the files
+// of this system); "ERROR" for an unknown format; "" for any other failure.
+// On failure no matrix is handed out and each cause is logged at ERROR: a
+// YORN1 first line other than "YORN1", a BINDESC1 value size other than 8,
+// and every count that does not fit the bytes that follow it (negative, too
+// large, a truncated header, fewer point lines or bytes than promised, a cut
+// last line), so that a damaged file never passes for a good one with unread
+// rows.
 //
 // A YORN1 point line that does not begin "<CIRCLE " while the points are
 // asked for is logged ("Unsupported region: ") and throws the text
