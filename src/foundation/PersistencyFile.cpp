@@ -47,7 +47,13 @@ File::File() : mFileSystem(nullptr), mWritable(false)
 }
 
 File::File(const std::string& path, FileSystem* fileSystem, bool writable)
-    : mPath(path), mFileSystem(fileSystem), mWritable(writable)
+    : File(path, fileSystem, writable, path)
+{
+}
+
+File::File(const std::string& path, FileSystem* fileSystem, bool writable,
+           const std::string& name)
+    : mPath(path), mName(name), mFileSystem(fileSystem), mWritable(writable)
 {
 }
 

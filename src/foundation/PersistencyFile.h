@@ -3,6 +3,8 @@
 // A resolved file of the persistency layer: its path, the file system that
 // resolved it and whether it was resolved for writing. A file with an empty
 // path is invalid; it travels on and is refused when a buffer is asked of it.
+// It also keeps the name it was resolved from, so that a file that could not
+// be resolved can still be named in a message.
 
 #include <log4cpp/Category.hh>
 
@@ -20,9 +22,14 @@ class File
 {
 public:
     File();
+    // The name is the path.
     File(const std::string& path, FileSystem* fileSystem, bool writable);
+    // Resolved from `name`; the path is empty when that failed.
+    File(const std::string& path, FileSystem* fileSystem, bool writable,
+         const std::string& name);
 
     const std::string& GetPath() const { return mPath; }
+    const std::string& GetName() const { return mName; }
     FileSystem* GetFileSystem() const { return mFileSystem; }
     bool IsWritable() const { return mWritable; }
     // A path and a file system: the file can hand out buffers.
@@ -44,6 +51,7 @@ public:
 
 private:
     std::string mPath;
+    std::string mName;
     FileSystem* mFileSystem; // not owned
     bool mWritable;
 

@@ -80,7 +80,7 @@ File RepositoryInFileSystem::GetFile(const FileLocator& locator, bool forWrite, 
     if (forWrite && !silent)
         fileSystem->MakeDir(FolderOf(locator.GetName()));
     const std::string path = fileSystem->GetFilePath("", locator.GetName(), forWrite, silent);
-    return File(path, fileSystem, forWrite);
+    return File(path, fileSystem, forWrite, locator.GetName());
 }
 
 File RepositoryGetFile(const std::string& name, bool forWrite, bool silent)

@@ -210,7 +210,10 @@ bool InterestPointFeature::ExportPoints(const PointDescriptorTable& table,
 {
     if (table.ExportToFile(file, mBorderWidth, mOutputFormat))
         return true;
-    LOG_ERROR(sLog, "Could not write the point file " << file.GetPath());
+    // A file refused before it got a path (it exists and may not be
+    // replaced) is named as it was asked for.
+    LOG_ERROR(sLog, "Could not write the point file "
+                        << (file.GetPath().empty() ? file.GetName() : file.GetPath()));
     return false;
 }
 

@@ -672,19 +672,44 @@ TEST(Driver, ThrownTextStopsTheRunInOrder)
     EXPECT_EQ(result.err, "");
 }
 
+// A point file that cannot be written fails the image, and the ERROR names
+// it: a full device, or a file that exists while the ini file forbids
+// replacing it (which keeps its contents).
 TEST(Driver, PointFileThatCannotBeWrittenFailsTheImage)
 {
-    if (!LumivexTest::PathExists("/dev/full"))
-        GTEST_SKIP() << "no full device";
-    TempDir dir;
-    CopyFixture(dir, "palette_gray.png", "a.png");
-    const LumivexTest::ProcessResult result =
-        RunLumivex({"a.png", "--detector", "dense", "--output", "/dev/full"}, dir.Path());
-    EXPECT_EQ(result.exitStatus, 0) << result.out;
-    EXPECT_EQ(ErrorLogMessages(dir),
-              "- [Oskavi.Util.IOBufferFile ] Failed to complete /dev/full\n"
-              "- [Oskavi.Core.Feature.InterestPointFeature ] Could not write the point file /dev/full\n"
-              "- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed somehow.\n");
+    struct Case
+    {
+        const char* output;
+        const char* ini; // lumivex.ini, when not null
+        const char* errors;
+    };
+    const Case cases[] = {
+        {"/dev/full", nullptr,
+         "- [Oskavi.Util.IOBufferFile ] Failed to complete /dev/full\n"
+         "- [Oskavi.Core.Feature.InterestPointFeature ] Could not write the point file /dev/full\n"},
+        {"out.txt", "override 0\n",
+         "- [Oskavi.Persistency.FileSystem ] out.txt already exists, will not override!\n"
+         "- [Oskavi.Persistency.File ] Can't get write buffer for invalid file\n"
+         "- [Oskavi.Core.Feature.InterestPointFeature ] Could not write the point file out.txt\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.output[0] == '/' && !LumivexTest::PathExists(c.output))
+            continue; // no full device here
+        TempDir dir;
+        CopyFixture(dir, "palette_gray.png", "a.png");
+        if (c.ini)
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.ini);
+        LumivexTest::WriteWholeFile(dir.File("out.txt"), "kept");
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"a.png", "--detector", "dense", "--output", c.output}, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << c.output << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  std::string(c.errors) +
+                      "- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors "
+                      "failed somehow.\n")
+            << c.output;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), "kept") << c.output;
+    }
 }
 
 TEST(Driver, CodebookWritesOneHistogramPerPyramidCell)

@@ -146,12 +146,16 @@ TEST_F(RepositoryTest, ExistingFileAndTheOverrideOption)
     const File replaced = RepositoryInFileSystem::GetInstance()->GetFile(
         FileLocator(Locator(FreshProtocol(), "direct"), "exists.bin"), true, false);
     EXPECT_EQ(replaced.GetPath(), "exists.bin");
+    EXPECT_EQ(replaced.GetName(), "exists.bin");
 
     LumivexTest::SetOption("override", "0");
     LogCapture log;
     const File kept = RepositoryInFileSystem::GetInstance()->GetFile(
         FileLocator(Locator(FreshProtocol(), "direct"), "exists.bin"), true, false);
     EXPECT_FALSE(kept.Valid());
+    // Refused, but still known by the name it was asked for.
+    EXPECT_EQ(kept.GetPath(), "");
+    EXPECT_EQ(kept.GetName(), "exists.bin");
     EXPECT_TRUE(log.Has("ERROR", "Oskavi.Persistency.FileSystem",
                         "exists.bin already exists, will not override!"));
 }

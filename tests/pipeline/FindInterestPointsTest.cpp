@@ -211,19 +211,22 @@ TEST_F(FindInterestPointsTest, PointFilesThatCannotBeWrittenFailTheImage)
     const std::unique_ptr<Image> image = MakeImage(12, 9);
     const File unwritable[] = {
         File(mDir.File("no/such/folder/out.bin"), &mLocal, true),
-        // Named, but the persistency layer could not resolve it.
-        File("", &mLocal, true),
+        // Named, but the persistency layer could not resolve it (it exists
+        // and may not be replaced): named as it was asked for.
+        File("", &mLocal, true, "taken.bin"),
     };
+    const std::string named[] = {mDir.File("no/such/folder/out.bin"), "taken.bin"};
     for (const char* descriptor : {"", "none"}) {
         Oskavi::Util::PropertySet properties = Settings({{"descriptor", descriptor}});
         InterestPointFeature pipeline(properties);
-        for (const File& output : unwritable) {
+        for (int i = 0; i < 2; ++i) {
+            const File& output = unwritable[i];
             LogCapture log;
             EXPECT_FALSE(
                 pipeline.FindInterestPoints(image.get(), Quid(), output, false, File(), File()))
-                << descriptor << output.GetPath();
-            EXPECT_TRUE(log.Has("ERROR", kCategory, "Could not write the point file " + output.GetPath()))
-                << descriptor << output.GetPath();
+                << descriptor << named[i];
+            EXPECT_TRUE(log.Has("ERROR", kCategory, "Could not write the point file " + named[i]))
+                << descriptor << named[i];
             EXPECT_EQ(log.Count("WARN"), 0u);
         }
         // A saveRegions file that cannot be written fails the image too, after
