@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace Oskavi {
@@ -50,45 +51,31 @@ SpatialQuantizer::ResultSet* UncertaintyQuantizer::Quantize(PointDescriptorTable
         return nullptr;
     std::vector<double> counts(GetCellCount(), 0.0);
     const double sigmaSquared = mSigma * mSigma;
+    std::vector<double> weights;
+    try {
+        weights.resize(static_cast<std::size_t>(k));
+    } catch (const std::bad_alloc&) {
+        LOG_ERROR(sLog, "Quantize: no memory for the weights of " << k << " codewords");
+        return nullptr;
+    }
 
     const std::int64_t block = Core::Matrix::VectorQuantizeBlockRows(k);
     for (std::int64_t start = 0; start < n; start += block) {
         const std::int64_t rows = std::min<std::int64_t>(block, n - start);
-        std::unique_ptr<Matrix> weights = BlockDistances(descriptors.get(), start, rows, mCodebook);
-        if (!weights)
+        std::unique_ptr<Matrix> distances =
+            BlockDistances(descriptors.get(), start, rows, mCodebook);
+        if (!distances)
             return nullptr;
         LOG_DEBUG(sLog, "Codebook projection (matrix) took: " << timer.SplitTimeStr(1.0));
         for (std::int64_t i = 0; i < rows; ++i) {
-            double* row = weights->RowPtr(i);
-            // The nearest codeword, for a point whose weights all underflow.
-            std::int64_t nearest = 0;
-            for (std::int64_t j = 0; j < k; ++j) {
-                if (row[j] < row[nearest])
-                    nearest = j;
-            }
-            for (std::int64_t j = 0; j < k; ++j) {
-                const double d = row[j];
-                row[j] = std::exp((-0.5 * d * d) / sigmaSquared);
-            }
-            double sum = 0.0;
-            for (std::int64_t j = 0; j < k; ++j)
-                sum += row[j];
-            if (sum == 0.0) {
-                std::fill(row, row + k, 0.0);
-                row[nearest] = 1.0;
-            } else {
-                for (std::int64_t j = 0; j < k; ++j)
-                    row[j] /= sum;
-            }
+            KernelWeights(distances->RowPtr(i), weights.data(), k, sigmaSquared);
             const std::int64_t point = start + i;
             for (const int* c = membership.Begin(point); c != membership.End(point); ++c) {
-                double* cell = result->GetVectorData(*c);
-                for (std::int64_t j = 0; j < k; ++j)
-                    cell[j] += row[j];
+                AddInto(result->GetVectorData(*c), weights.data(), k);
                 counts[*c] += 1.0;
             }
         }
-        weights.reset();
+        distances.reset();
         LOG_DEBUG(sLog, "Codebook projection (piece) took: " << timer.SplitTimeStr(1.0) << " "
                                                              << GetCellCount());
     }

@@ -10,44 +10,12 @@
 #include "pipeline/CodebookProjectionSupport.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <new>
 
 namespace Oskavi {
 namespace Core {
 namespace Feature {
-
-namespace {
-
-// The normalised kernel weights of one row of distances, into `weights`.
-void KernelWeights(const double* distances, double* weights, std::int64_t k, double sigma2)
-{
-    double sum = 0.0;
-    for (std::int64_t j = 0; j < k; ++j) {
-        const double d = distances[j];
-        weights[j] = std::exp((-0.5 * d * d) / sigma2);
-        sum += weights[j];
-    }
-    if (sum == 0.0) {
-        // Every weight underflowed: the same weights (in exact arithmetic)
-        // relative to the smallest distance, whose weight is then 1, so the
-        // row no longer divides 0 by 0. Equal distances give 0 in the
-        // exponent also where both are infinite.
-        double nearest = distances[0];
-        for (std::int64_t j = 1; j < k; ++j)
-            nearest = std::min(nearest, distances[j]);
-        for (std::int64_t j = 0; j < k; ++j) {
-            const double d = distances[j];
-            const double excess = d == nearest ? 0.0 : d * d - nearest * nearest;
-            weights[j] = std::exp((-0.5 * excess) / sigma2);
-            sum += weights[j];
-        }
-    }
-    DivideBy(weights, k, sum);
-}
-
-} // namespace
 
 bool InterestPointFeature::ProjectUNC(std::vector<Vector::VectorTem<double>*>& cells,
                                       Matrix* descriptors, int width, int height,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace Oskavi {
 namespace Core {
@@ -135,6 +136,32 @@ BlockDistances(Array::Array2dScalarReal64* descriptors, std::int64_t start, std:
                                           descriptors->PixelPtr(-borderWidth, start), true);
     return std::unique_ptr<Array::Array2dScalarReal64>(
         Core::Matrix::MatNorm2DistTransposed(&view, codebook));
+}
+
+void KernelWeights(const double* distances, double* weights, std::int64_t k, double sigma2)
+{
+    double sum = 0.0;
+    for (std::int64_t j = 0; j < k; ++j) {
+        const double d = distances[j];
+        weights[j] = std::exp((-0.5 * d * d) / sigma2);
+        sum += weights[j];
+    }
+    if (sum == 0.0) {
+        // Every weight underflowed: the same weights (in exact arithmetic)
+        // relative to the smallest distance, whose weight is then 1, so the
+        // row no longer divides 0 by 0. Equal distances give 0 in the
+        // exponent also where both are infinite.
+        double nearest = distances[0];
+        for (std::int64_t j = 1; j < k; ++j)
+            nearest = std::min(nearest, distances[j]);
+        for (std::int64_t j = 0; j < k; ++j) {
+            const double d = distances[j];
+            const double excess = d == nearest ? 0.0 : d * d - nearest * nearest;
+            weights[j] = std::exp((-0.5 * excess) / sigma2);
+            sum += weights[j];
+        }
+    }
+    DivideBy(weights, k, sum);
 }
 
 } // namespace Feature

@@ -104,6 +104,15 @@ inline void DivideBy(double* values, std::int64_t n, double divisor)
         values[j] = values[j] / divisor;
 }
 
+// The soft-assignment weights of one point from its k distances to the
+// codewords, into `weights` (not the distances themselves): the Gaussian
+// kernel exp(-0.5 d^2 / sigma2) of every distance, divided by their sum, so
+// that they add up to 1. When every weight underflows to 0, the weights are
+// taken relative to the smallest distance instead (the same weights in exact
+// arithmetic), which gives equally near codewords equal shares. The one rule
+// of the "unc" projection and the uncertainty quantizer.
+void KernelWeights(const double* distances, double* weights, std::int64_t k, double sigma2);
+
 } // namespace Feature
 } // namespace Core
 } // namespace Oskavi

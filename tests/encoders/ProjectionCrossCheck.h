@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LumivexTest {
@@ -34,6 +35,14 @@ struct CrossCheckData
         }
         for (int k = 0; k < words; ++k)
             codebook.push_back(descriptors[k * 7 % points]);
+    }
+
+    // Points, descriptors and codebook given by hand.
+    CrossCheckData(std::vector<std::vector<double>> pointPositions, Rows pointDescriptors,
+                   Rows codewords)
+        : positions(std::move(pointPositions)), descriptors(std::move(pointDescriptors)),
+          codebook(std::move(codewords))
+    {
     }
 };
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <sstream>
 
 namespace {
 
@@ -101,6 +102,46 @@ TEST(UncertaintyQuantizer, APointBeyondTheKernelGoesToItsNearestCodeword)
     ASSERT_TRUE(result);
     // The first point's weights all underflow; the second sits on codeword 1.
     EXPECT_EQ(VectorsOf(*result), (Rows{{0.0, 1.0, 0.0}}));
+}
+
+// The quantizer and the "unc" projection share one rule, also where every
+// kernel weight underflows: the weights are then taken relative to the
+// nearest distance, so equally near codewords share the point.
+TEST(UncertaintyQuantizer, GivesTheSoftProjectionsWeightsAlsoWhenEveryWeightUnderflows)
+{
+    const double e = std::exp(-0.5);
+    struct Case
+    {
+        const char* name;
+        Rows codebook;
+        std::vector<double> point;
+        double sigma;
+        std::vector<double> expected; // within 1e-15
+    } cases[] = {
+        {"halfway between two codewords", {{0}, {2}}, {1.0}, 1e-3, {0.5, 0.5}},
+        {"nearer to the middle codeword", {{0}, {1}, {2}}, {1.4}, 1e-3, {0.0, 1.0, 0.0}},
+        {"equally near in two dimensions", {{0, 0}, {4, 0}, {2, 9}}, {2.0, 0.0}, 0.01,
+         {0.5, 0.5, 0.0}},
+        {"ordinary", {{0}, {1}}, {0.0}, 1.0, {1.0 / (1.0 + e), e / (1.0 + e)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodebookFolder folder;
+        const auto quantizer = Loaded(folder, "", c.codebook, c.sigma);
+        const auto table = TableOf({{1, 1}}, {c.point});
+        std::unique_ptr<ResultSet> result(quantizer->Quantize(table.get(), 10, 10));
+        ASSERT_TRUE(result);
+        const Rows quantized = VectorsOf(*result);
+        const LumivexTest::CrossCheckData data({{1, 1}}, {c.point}, c.codebook);
+        std::ostringstream sigma;
+        sigma.precision(17);
+        sigma << c.sigma;
+        EXPECT_EQ(quantized, LumivexTest::Projected("unc", "", data, 10, 10, {}, sigma.str()));
+        ASSERT_EQ(quantized.size(), 1u);
+        ASSERT_EQ(quantized[0].size(), c.expected.size());
+        for (size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NEAR(quantized[0][k], c.expected[k], 1e-15) << k;
+    }
 }
 
 TEST(UncertaintyQuantizer, WorksInBlocksOfAtMostTenThousandPoints)
