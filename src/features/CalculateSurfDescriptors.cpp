@@ -32,13 +32,6 @@ void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTab
         InstallEmptyDescriptors(table);
         return;
     }
-    if (table->GetSize() > 0)
-        LOG_WARN(sLog, "SURF describes its own dense grid and ignored the "
-                           << table->GetSize()
-                           << " points of the table: grid descriptor k is stored in row k, "
-                              "rows beyond the grid stay zero and grid positions beyond the "
-                              "table are dropped");
-
     const std::string model = EraseFirstToken(name, "surf");
     std::vector<std::unique_ptr<Plane>> channels;
     for (Plane* channel : GetColorChannels(image, model))
@@ -50,6 +43,15 @@ void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTab
                             << " points keep empty descriptors");
         InstallEmptyDescriptors(table);
         return;
+    }
+    if (table->GetSize() > 0) {
+        // Every row must hold a position and the descriptor computed there,
+        // so the points go and the first channel fills the table with the
+        // grid, as the dense SIFT names do.
+        LOG_WARN(sLog, "SURF describes its own dense grid: the " << table->GetSize()
+                                                                 << " points of the table were "
+                                                                    "replaced by the SURF grid");
+        table->SetSize(0);
     }
     std::vector<Plane*> matrices;
     for (std::unique_ptr<Plane>& channel : channels) {

@@ -3,14 +3,15 @@
 // CalculateSurfDescriptors: the entry of the SURF descriptors ("[color
 // model]surf"). Every channel of the color model is described by DSurf on its
 // dense grid, and the channel matrices, side by side in channel order, become
-// the table's descriptor storage. An empty table receives the grid's points
-// from the first channel; a table that already holds points keeps them (one
-// WARN: SURF describes its own grid, and grid descriptor k lands in row k).
+// the table's descriptor storage. The first channel fills the table with the
+// grid's points; points already in the table (a detector's, or loaded from a
+// file) are replaced by the grid after one WARN, so that every row holds a
+// grid position and the descriptor computed there.
 //
-// Failures leave the table's rows as they are and its descriptors empty (one
-// row per point, no values) after an ERROR: settings below 1, a color model
-// without channels (named in the message), or a channel that could not be
-// described.
+// Settings below 1 and a color model without channels (named in the message)
+// leave the table's rows as they are and its descriptors empty (one row per
+// point, no values) after an ERROR; a channel that could not be described
+// leaves the table without descriptors.
 
 #include "arrays/Array2dTem.h"
 #include "features/PointDescriptorTable.h"

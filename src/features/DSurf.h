@@ -20,7 +20,9 @@
 // the grid and describe it again). A table that already holds rows (another
 // detector, or a point file) keeps them: grid descriptor k goes to matrix row
 // k when the table has that row, rows beyond the grid stay zero and grid
-// descriptors beyond the table are dropped. The caller says so once (WARN).
+// descriptors beyond the table are dropped. The SURF entry
+// (CalculateSurfDescriptors) empties such a table first, so that its rows
+// are the grid's.
 //
 // Settings below 1 are refused with an ERROR and no matrix; a channel too
 // small for one grid position gives a matrix of zero rows (one per table row).

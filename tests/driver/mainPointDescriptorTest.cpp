@@ -572,6 +572,46 @@ TEST(Driver, NonFinitePointsSurviveATextPointFile)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// SURF describes its own grid: detected or loaded points are replaced by it,
+// so each row holds a grid position and the descriptor computed there, the
+// same file as without a detector.
+TEST(Driver, SurfRowsAreTheGridWhateverThePointsWere)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::vector<std::string> binary = {"--descriptor", "surf", "--outputFormat", "binary"};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"grid.bin", {"--detector", "none"}},
+        {"detected.bin", {"--saveRegions", "regions.bin"}},
+        {"loaded.bin", {"--loadRegions", "regions.bin"}},
+    };
+    for (const auto& [output, points] : runs) {
+        std::vector<std::string> args = {"small.jpg", "--output", output};
+        args.insert(args.end(), points.begin(), points.end());
+        args.insert(args.end(), binary.begin(), binary.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        ASSERT_EQ(result.exitStatus, 0) << output << "\n" << result.out;
+        EXPECT_EQ(Contains(result.out, "were replaced by the SURF grid"), output != "grid.bin")
+            << output << "\n" << result.out;
+    }
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+    EXPECT_GT(LumivexTest::ReadPointFile(dir.File("regions.bin")).points.size(), 10u);
+
+    // 160 x 106: 53 x 35 blocks, 26 x 17 cells, 23 x 14 positions 6 pixels
+    // apart from 12 (13 counted from 1), scale and orientation 25.
+    const std::string grid = LumivexTest::ReadWholeFile(dir.File("grid.bin"));
+    const LumivexTest::PointFileContents contents = LumivexTest::ReadPointFile(dir.File("grid.bin"));
+    ASSERT_EQ(contents.points.size(), 23u * 14u);
+    EXPECT_EQ(contents.descriptorLength, 64);
+    for (size_t k = 0; k < contents.points.size(); ++k)
+        ASSERT_EQ(contents.points[k], (std::vector<double>{13.0 + 6 * (k % 23),
+                                                           13.0 + 6 * (k / 23), 25, 25, 0}))
+            << k;
+    // Compared as a whole, without printing the bytes.
+    for (const char* name : {"detected.bin", "loaded.bin"})
+        EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File(name)) == grid) << name << " differs";
+}
+
 TEST(Driver, BorderAndSubsampling)
 {
     TempDir dir;

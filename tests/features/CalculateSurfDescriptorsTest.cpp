@@ -70,28 +70,42 @@ TEST(CalculateSurfDescriptors, ChannelsSideBySideOnTheGrid)
     }
 }
 
-TEST(CalculateSurfDescriptors, PointsOfADetectorAreKeptWithOneWarning)
+// Points already in the table (a detector's, or loaded ones) give way to the
+// grid: every row is a grid position with the descriptor computed there, as
+// on an empty table.
+TEST(CalculateSurfDescriptors, PointsOfADetectorAreReplacedByTheGrid)
 {
     std::unique_ptr<Array2dVec3UInt8> image = Image();
-    Table table = EmptyTable();
-    for (int r = 0; r < 50; ++r)
-        table->AddPoint(r + 0.5, 3.0, 2.0, 0.5, 100.0 - r);
-    LumivexTest::LogCapture log;
-    CalculateSurfDescriptors(image.get(), table.get(), "rgbsurf", 3, 2, 4);
-    ASSERT_EQ(log.Count("WARN"), 1u);
-    EXPECT_EQ(log.Of("WARN").front().rfind("Core.Feature.CalculateSurfDescriptors: ", 0), 0u);
-    ASSERT_EQ(table->GetSize(), 50);
-    ASSERT_EQ(table->GetDescriptorLength(), 192);
-    for (int r = 0; r < 50; ++r) {
-        ASSERT_EQ(table->X()[r], r + 0.5);
-        ASSERT_EQ(table->Cornerness()[r], 100.0 - r);
+    for (int points : {1, 48, 50}) {
+        SCOPED_TRACE(points);
+        Table table = EmptyTable();
+        for (int r = 0; r < points; ++r)
+            table->AddPoint(r + 0.5, 3.0, 2.0, 0.5, 100.0 - r);
+        LumivexTest::LogCapture log;
+        CalculateSurfDescriptors(image.get(), table.get(), "rgbsurf", 3, 2, 4);
+        EXPECT_EQ(log.Of("WARN"), std::vector<std::string>{
+                                      "Core.Feature.CalculateSurfDescriptors: SURF describes its "
+                                      "own dense grid: the " + std::to_string(points) +
+                                      " points of the table were replaced by the SURF grid"});
+
+        Table grid = EmptyTable();
+        CalculateSurfDescriptors(image.get(), grid.get(), "rgbsurf", 3, 2, 4);
+        ASSERT_EQ(grid->GetSize(), 48);
+        ASSERT_EQ(table->GetSize(), 48);
+        ASSERT_EQ(table->GetDescriptorLength(), 192);
+        for (int r = 0; r < 48; ++r) {
+            // 8 positions across, 6 pixels apart, from 12.
+            ASSERT_EQ(table->X()[r], 12.0 + 6 * (r % 8)) << r;
+            ASSERT_EQ(table->Y()[r], 12.0 + 6 * (r / 8)) << r;
+            ASSERT_EQ(table->Scale()[r], 25.0) << r;
+            ASSERT_EQ(table->Orientation()[r], 25.0) << r;
+            ASSERT_EQ(table->Cornerness()[r], 0.0) << r;
+            for (int v = 0; v < 192; ++v)
+                ASSERT_EQ(table->Descriptors().GetVectorData(r)[v],
+                          grid->Descriptors().GetVectorData(r)[v])
+                    << r << " " << v;
+        }
     }
-    // Grid descriptor k in row k; the two rows beyond the 48 positions zero.
-    Matrix green = ChannelDescriptors(image.get(), "rgb", 1);
-    for (int r = 0; r < 50; ++r)
-        for (int v = 0; v < 64; ++v)
-            ASSERT_EQ(table->Descriptors().GetVectorData(r)[64 + v],
-                      r < 48 ? green->Value(v, r) : 0.0);
 }
 
 // Failures keep the points and leave one empty descriptor per point.
