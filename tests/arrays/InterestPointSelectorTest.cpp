@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -70,6 +71,37 @@ TEST(InterestPointSelector, CellsOfAGridShareNoPixelAndCoverTheImage)
                     hits += cell.Accept(x, y, width, height);
                 ASSERT_EQ(hits, 1) << grid << " at " << x << "," << y;
             }
+    }
+}
+
+// Grids and points at the int limits: the bounds are those of exact
+// arithmetic, with no product or sum overflowing.
+TEST(InterestPointSelector, CellsAndPointsAtTheIntLimits)
+{
+    const int kMax = INT_MAX;
+    struct Case
+    {
+        const char* config;
+        int x, y, width, height;
+        bool accepted;
+    } cases[] = {
+        // The last row of a grid of INT_MAX rows over INT_MAX pixels, and the
+        // last column of as wide a grid.
+        {"P1x2147483647#2147483646", 0, kMax - 1, 1, kMax, true},
+        {"P1x2147483647#2147483646", 0, kMax - 2, 1, kMax, false},
+        {"P2147483647x1#2147483646", kMax - 1, 0, kMax, 1, true},
+        // The row after it selects no pixel of the image.
+        {"P1x2147483647#2147483647", 0, kMax - 1, 1, kMax, false},
+        // Points far outside the image.
+        {"P1x1#0", kMax, kMax, 640, 480, false},
+        {"P1x1#0", INT_MIN, 0, 640, 480, false},
+        {"P2x2#3", kMax, 479, kMax, 480, false},
+        {"P2x2#3", kMax - 1, 479, kMax, 480, true},
+    };
+    for (const Case& c : cases) {
+        InterestPointSelector s(c.config, 0);
+        EXPECT_EQ(s.Accept(c.x, c.y, c.width, c.height), c.accepted)
+            << c.config << " at " << c.x << "," << c.y << " of " << c.width << "x" << c.height;
     }
 }
 
