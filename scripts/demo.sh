@@ -4,9 +4,10 @@
 # BINDESC1 file, and prints how many points the file holds.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" --program
 # The program alone: the tests and benchmarks are test.sh's to build.
-LUMIVEX_TARGET=lumivex "$top/scripts/build.sh" "$top/build/release"
+LUMIVEX_TARGET=lumivex "$top/scripts/build.sh" "$top/build/release" \
+  -DLUMIVEX_TESTS=OFF -DLUMIVEX_BENCH=OFF
 
 # The run logs into its working folder (errors.log), so it runs in its own.
 out="$top/build/demo"

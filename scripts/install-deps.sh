@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages lumivex needs to build and test, but only those
-# that are missing. Run as root to install; otherwise it lists what is missing.
+# that are missing; with --program, only those the program itself needs. Run
+# as root to install; otherwise it lists what is missing.
 set -euo pipefail
 
 # OpenBLAS in its serial build: the program runs on one thread, and the
@@ -8,10 +9,14 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   liblog4cpp5-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenblas-serial-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # The fuzz corpora are replayed with clang's libFuzzer (scripts/fuzz-replay.sh).
-  clang libclang-rt-14-dev
 )
+if [ "${1:-}" != "--program" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # The fuzz corpora are replayed with clang's libFuzzer (scripts/fuzz-replay.sh).
+    clang libclang-rt-14-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

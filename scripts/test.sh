@@ -10,7 +10,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 export OPENBLAS_NUM_THREADS=1
 
-"$top/scripts/build.sh" "$top/build/release"
+"$top/scripts/build.sh" "$top/build/release" -DLUMIVEX_TESTS=ON -DLUMIVEX_BENCH=ON
 ctest --test-dir "$top/build/release" -j "$jobs" --output-on-failure
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
