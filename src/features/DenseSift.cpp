@@ -14,7 +14,6 @@
 #include "foundation/Timer.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,8 +46,9 @@ bool SettingsUsable(log4cpp::Category& log, const char* function, int spacing, i
     return false;
 }
 
-// New zero planes of the given size in planes; false when one cannot be
-// allocated (the allocator has logged why).
+// New zero planes of the given size in planes (array blocks come
+// zero-filled); false when one cannot be allocated (the allocator has logged
+// why).
 bool ZeroPlanes(std::unique_ptr<Plane> (&planes)[sOrientations], std::int64_t width,
                 std::int64_t height)
 {
@@ -56,8 +56,6 @@ bool ZeroPlanes(std::unique_ptr<Plane> (&planes)[sOrientations], std::int64_t wi
         plane.reset(Array::ArrayCreate<Plane>(width, height, 0, 0));
         if (!plane->Data() && width * height > 0)
             return false;
-        for (std::int64_t y = 0; y < height; ++y)
-            std::memset(plane->RowPtr(y), 0, static_cast<std::size_t>(width) * sizeof(double));
     }
     return true;
 }
