@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Oskavi {
 namespace Core {
@@ -24,6 +25,31 @@ namespace {
 bool IsDifferenceMode(const std::string& mode)
 {
     return Oskavi::StringStartsWith(mode, "sdc") || Oskavi::StringStartsWith(mode, "mdc");
+}
+
+// Whether some road encodes with the mode: a projection routine, the random
+// forest or the quantizer slot. The signature families are told by their
+// first three letters, so any name that begins with them is one of theirs.
+bool IsCodebookMode(const std::string& mode)
+{
+    return mode == "hard" || mode == "hardmatrix" || mode == "hardindex" || mode == "unc" ||
+           Oskavi::StringStartsWith(mode, "sig") || IsDifferenceMode(mode) || mode == "forest" ||
+           IsQuantizerMode(mode);
+}
+
+// The modes that a pipeline equipped as told can serve, for the message of
+// one it cannot: the difference statistics, the random forest and the
+// quantizer are hooks for other programs.
+std::string ServedModes(bool statistics, bool forest, bool quantizer)
+{
+    std::string modes = "hard, hardmatrix, hardindex, unc (with codebookSigma), sig...";
+    if (statistics)
+        modes += ", sdc..., mdc<bins>";
+    if (forest)
+        modes += ", forest";
+    if (quantizer)
+        modes += ", fisher, kdhard, closestword, closestword5";
+    return modes;
 }
 
 // Wrappers over the per-cell accumulators, freed on every way out.
@@ -65,9 +91,40 @@ void InterestPointFeature::SetResult(FeatureTableResult* result)
 
 bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
 {
-    if (mode == "forest")
-        return true;
-    if (!mCodebook || mCodebook->Height() < 1 || mCodebook->Width() < 1) {
+    const bool hasCodewords = mCodebook && mCodebook->Height() >= 1 && mCodebook->Width() >= 1;
+    const bool hasStatistics =
+        hasCodewords &&
+        HasDifferenceStatistics(mCodebookMatrices, mCodebook->Height(), mCodebook->Width());
+    const bool hasForest = GetCodebookLength(mForest) >= 1;
+    // Made for a message only: the projection checks the mode once per image.
+    const auto served = [&]() {
+        return "; the modes that can be served are " +
+               ServedModes(hasStatistics, hasForest, mQuantizer != nullptr);
+    };
+    if (!IsCodebookMode(mode)) {
+        // A misspelt mode would run no routine and give every cell a zero
+        // vector, a result that looks like an encoding.
+        LOG_ERROR(sLog, "codebookMode \"" << mode << "\" is no codebook mode" << served());
+        return false;
+    }
+    if (IsQuantizerMode(mode)) {
+        if (mQuantizer)
+            return true;
+        LOG_ERROR(sLog, "codebookMode " << mode << " needs a quantizer, and none is set" << served());
+        return false;
+    }
+    if (mode == "forest") {
+        if (hasForest)
+            return true;
+        if (!mForest)
+            LOG_ERROR(sLog, "codebookMode forest needs a random-forest codebook, and none is loaded"
+                                << served());
+        else
+            LOG_ERROR(sLog, "codebookMode forest: the random-forest codebook names no codewords"
+                                << served());
+        return false;
+    }
+    if (!hasCodewords) {
         LOG_ERROR(sLog, "codebookMode " << mode << " needs a codebook with codewords, and none is loaded");
         return false;
     }
@@ -85,12 +142,12 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
         return true;
     const std::int64_t k = mCodebook->Height();
     const std::int64_t d = mCodebook->Width();
-    if (!HasDifferenceStatistics(mCodebookMatrices, k, d)) {
+    if (!hasStatistics) {
         LOG_ERROR(sLog, "codebookMode " << mode
                                         << " needs the difference statistics of the codebook (lower "
                                            "bounds, upper bounds and spreads of the residuals, "
-                                        << k << " x " << d
-                                        << " each), and none are loaded");
+                                        << k << " x " << d << " each), and none are loaded"
+                                        << served());
         return false;
     }
     if (Oskavi::StringStartsWith(mode, "mdc") && Oskavi::atoi(mode.substr(3)) < 1) {

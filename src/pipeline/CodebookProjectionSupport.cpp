@@ -89,6 +89,12 @@ void AcceptingCells(const std::vector<Geometry::InterestPointSelector*>& selecto
     }
 }
 
+bool IsQuantizerMode(const std::string& mode)
+{
+    return mode == "fisher" || mode == "kdhard" || mode == "closestword" ||
+           mode == "closestword5";
+}
+
 bool HasDifferenceStatistics(const Core::Matrix::MatList* statistics, std::int64_t k,
                              std::int64_t d)
 {

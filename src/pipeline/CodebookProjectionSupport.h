@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Oskavi {
@@ -33,6 +34,9 @@ int TruncatePosition(double v);
 void AcceptingCells(const std::vector<Geometry::InterestPointSelector*>& selectors,
                     std::size_t cellCount, int x, int y, int width, int height,
                     std::vector<int>& cells);
+
+// The modes that go to the quantizer slot instead of the projection.
+bool IsQuantizerMode(const std::string& mode);
 
 // Whether the list holds the difference statistics of a codebook of k
 // codewords of d values: as its first three matrices the lower bounds, upper

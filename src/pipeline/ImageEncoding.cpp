@@ -7,6 +7,7 @@
 #include "arrays/TableRead.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
+#include "pipeline/CodebookProjectionSupport.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,16 +16,6 @@
 namespace Oskavi {
 namespace Core {
 namespace Feature {
-
-namespace {
-
-bool IsQuantizerMode(const std::string& mode)
-{
-    return mode == "fisher" || mode == "kdhard" || mode == "closestword" ||
-           mode == "closestword5";
-}
-
-} // namespace
 
 void InterestPointFeature::SetExtraBoxes(Array::Array2dScalarUInt64* boxes)
 {

@@ -133,8 +133,9 @@ public:
     // cells divide. Descriptors of another length than the codewords throw
     // the text "Dimensionality mismatch!" (with a reduction matrix of other
     // sizes: "bye") after an ERROR. Null, with the table deleted, after an
-    // ERROR when the projection cannot be made (see CheckCodebookMode, an
-    // absent or unusable random forest, exhausted memory).
+    // ERROR when the projection cannot be made (see CheckCodebookMode, which
+    // also refuses a name that is no mode and the quantizer modes, an absent
+    // or unusable random forest, exhausted memory).
     PointDescriptorTable* ProjectOntoCodebook(PointDescriptorTable* table, std::string mode,
                                               int width, int height, Oskavi::Quid id);
     // The mode routines add into the cell vectors and the per-cell point
@@ -153,10 +154,14 @@ public:
     bool ProjectForest(std::vector<Vector::VectorTem<double>*>& cells, Matrix* descriptors,
                        int width, int height, std::vector<int>& xs, std::vector<int>& ys,
                        std::vector<double>& regCount);
-    // Whether the loaded codebook can serve the mode; ERROR and false for no
-    // codewords, for "unc" with codebookSigma empty or 0 (every weight would
-    // be 0/0), and for "sdc..." and "mdc..." without the difference statistics
-    // (or, for "mdc", without bins). Other modes, "forest" included, pass.
+    // Whether the pipeline, as it is equipped, can serve the mode; ERROR and
+    // false for a name that is no mode (case counts: "Hard" is none), for the
+    // quantizer modes without a quantizer, for "forest" without a random
+    // forest that names codewords, for the other modes without codewords, for
+    // "unc" with codebookSigma empty or 0 (every weight would be 0/0), and for
+    // "sdc..." and "mdc..." without the difference statistics (or, for "mdc",
+    // without bins). The messages of a mode that cannot be served at all list
+    // the ones that can.
     bool CheckCodebookMode(const std::string& mode);
 
     // The codebook road of FindInterestPoints, once the descriptors of an

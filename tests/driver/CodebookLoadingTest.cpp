@@ -144,8 +144,13 @@ TEST(CodebookLoading, ModesTheCodebookCannotServeStopTheRun)
         {{{"codebookMode", "sdc"}}, false},
         {{{"codebookMode", "mdc8"}}, false},
         {{{"codebookMode", "sig2"}}, true},
+        {{{"codebookMode", "hard"}}, true},
         {{{"codebookMode", "hardindex"}}, true},
-        {{{"codebookMode", "closestword"}}, true}, // the image itself reports the missing quantizer
+        // The driver sets no quantizer and loads no random forest.
+        {{{"codebookMode", "closestword"}}, false},
+        {{{"codebookMode", "forest"}}, false},
+        {{{"codebookMode", "Hard"}}, false},
+        {{{"codebookMode", ""}}, false},
     };
     for (const auto& c : cases) {
         std::vector<Setting> settings = c.settings;

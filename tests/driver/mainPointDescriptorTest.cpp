@@ -918,4 +918,103 @@ TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
     }
 }
 
+// FNV-1a over the bytes: a fingerprint of a file written before the codebook
+// modes were checked, to show that what they write has not changed by a bit.
+std::uint64_t Fingerprint(const std::string& bytes)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char byte : bytes) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Every codebook mode this program can serve writes what it wrote before;
+// any other ends the run before the first image with an ERROR that names the
+// mode and, where no setting helps, the modes that can be served. The
+// codebook is every fifth SIFT descriptor of the image: whole numbers, so
+// that every distance to a codeword is exact whatever kernel the BLAS picks.
+TEST(Driver, CodebookModesThatCannotBeServedStopTheRun)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::ProcessResult result = RunLumivex(
+        {"small.jpg", "--descriptor", "sift", "--outputFormat", "binary", "--output", "sift.bin"},
+        dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const LumivexTest::PointFileContents sift = LumivexTest::ReadPointFile(dir.File("sift.bin"));
+    ASSERT_EQ(sift.descriptors.size(), 42u);
+    std::string words = "YORN1\n128\n9\n";
+    for (std::size_t r = 0; r < sift.descriptors.size(); r += 5) {
+        words += "<CIRCLE 1 1 1 0 0>;";
+        for (const double v : sift.descriptors[r]) {
+            ASSERT_EQ(v, std::floor(v));
+            words += " " + std::to_string(static_cast<long long>(v));
+        }
+        words += ";\n";
+    }
+    LumivexTest::WriteWholeFile(dir.File("words.txt"), words);
+
+    const std::string pipeline = "- [Oskavi.Core.Feature.InterestPointFeature ] codebookMode ";
+    const std::string served = "; the modes that can be served are hard, hardmatrix, hardindex, "
+                               "unc (with codebookSigma), sig...\n";
+    const std::string statistics = " needs the difference statistics of the codebook (lower "
+                                   "bounds, upper bounds and spreads of the residuals, 9 x 128 "
+                                   "each), and none are loaded";
+    struct Case
+    {
+        std::vector<std::string> mode; // the options that choose it
+        std::uint64_t fingerprint;     // of the file written, when served
+        std::string error;             // errors.log, when not
+    };
+    const Case cases[] = {
+        {{}, 0x4865c1b9660f188fULL, ""},
+        {{"--codebookMode", "hard"}, 0x4865c1b9660f188fULL, ""},
+        {{"--codebookMode", "hardmatrix"}, 0x4865c1b9660f188fULL, ""},
+        {{"--codebookMode", "hardindex"}, 0xebb33171567d99d4ULL, ""},
+        {{"--codebookMode", "unc", "--codebookSigma", "100"}, 0x526622585e51fc79ULL, ""},
+        {{"--codebookMode", "sig0"}, 0x8e9a45196082afbfULL, ""},
+        {{"--codebookMode", "sig2"}, 0x493bfe1a4973a67eULL, ""},
+        {{"--codebookMode", "sig"}, 0x8d78962a1cbdc7e8ULL, ""},
+        {{"--codebookMode", "sigma"}, 0x8d78962a1cbdc7e8ULL, ""},
+        {{"--codebookMode", "Hard"}, 0, pipeline + "\"Hard\" is no codebook mode" + served},
+        {{"--codebookMode", "hardidx"}, 0, pipeline + "\"hardidx\" is no codebook mode" + served},
+        {{"--codebookMode", "soft"}, 0, pipeline + "\"soft\" is no codebook mode" + served},
+        {{"--codebookMode", ""}, 0, pipeline + "\"\" is no codebook mode" + served},
+        {{"--codebookMode", "fisher"}, 0, pipeline + "fisher needs a quantizer, and none is set" + served},
+        {{"--codebookMode", "kdhard"}, 0, pipeline + "kdhard needs a quantizer, and none is set" + served},
+        {{"--codebookMode", "closestword"}, 0,
+         pipeline + "closestword needs a quantizer, and none is set" + served},
+        {{"--codebookMode", "closestword5"}, 0,
+         pipeline + "closestword5 needs a quantizer, and none is set" + served},
+        {{"--codebookMode", "forest"}, 0,
+         pipeline + "forest needs a random-forest codebook, and none is loaded" + served},
+        {{"--codebookMode", "sdc"}, 0, pipeline + "sdc" + statistics + served},
+        {{"--codebookMode", "mdc8"}, 0, pipeline + "mdc8" + statistics + served},
+        {{"--codebookMode", "unc"}, 0,
+         pipeline + "unc needs a kernel width: codebookSigma is empty, 0 or too close to 0\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.mode.empty() ? std::string("(default)") : c.mode[1];
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.bin").c_str());
+        std::vector<std::string> args = {"small.jpg", "--descriptor", "sift", "--codebook",
+                                         "words.txt", "--pointSelector", "pyramid-1x1-2x2",
+                                         "--outputFormat", "binary", "--output", "out.bin"};
+        args.insert(args.end(), c.mode.begin(), c.mode.end());
+        result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(ErrorLogMessages(dir), c.error) << label;
+        if (c.error.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << label << "\n" << result.out;
+            EXPECT_EQ(Fingerprint(LumivexTest::ReadWholeFile(dir.File("out.bin"))), c.fingerprint)
+                << label;
+        } else {
+            EXPECT_EQ(result.exitStatus, 1) << label << "\n" << result.out;
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.bin"))) << label;
+            EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << label << "\n" << result.out;
+        }
+    }
+}
+
 } // namespace

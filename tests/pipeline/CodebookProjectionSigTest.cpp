@@ -160,7 +160,8 @@ TEST(CodebookProjectionSig, DifferenceModesWithoutStatisticsOrBinsAreRefused)
                             std::string("codebookMode ") + mode +
                                 " needs the difference statistics of the codebook (lower bounds, "
                                 "upper bounds and spreads of the residuals, 1 x 2 each), and none "
-                                "are loaded"));
+                                "are loaded; the modes that can be served are hard, hardmatrix, "
+                                "hardindex, unc (with codebookSigma), sig..."));
     }
     for (const char* mode : {"mdc", "mdc0", "mdc-3", "mdcx"}) {
         Projector projector("");

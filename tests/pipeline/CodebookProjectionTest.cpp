@@ -46,11 +46,10 @@ TEST(CodebookProjection, EncodingLengthPerModeAndOneRowPerCell)
         int length;
         bool zero; // no routine runs
     } cases[] = {
-        {"hard", 3, false},    {"hardmatrix", 3, false}, {"unc", 3, false},
-        {"bogus", 3, true},    {"Hard", 3, true},        {"sig0", 6, false},
-        {"sig2", 6, false},    {"sigma", 6, false},      {"sdc", 12, false},
-        {"sdcx", 12, false},   {"mdc8", 48, false},      {"mdc 2", 12, false},
-        {"forest", 8, false},
+        {"hard", 3, false},  {"hardmatrix", 3, false}, {"unc", 3, false},
+        {"sig0", 6, false},  {"sig2", 6, false},       {"sigma", 6, false},
+        {"sdc", 12, false},  {"sdcx", 12, false},      {"mdc8", 48, false},
+        {"mdc 2", 12, false}, {"forest", 8, false},
     };
     std::unique_ptr<Projector> projector(FullyEquipped("pyramid-1x1-2x2"));
     for (const auto& c : cases) {
@@ -65,6 +64,79 @@ TEST(CodebookProjection, EncodingLengthPerModeAndOneRowPerCell)
         // The bottom-left quarter has no point in any mode.
         EXPECT_EQ(rows[3], Values(c.length, 0.0));
     }
+}
+
+// A mode is served only when some road encodes with it and the pipeline
+// holds what that road needs; every other mode is refused with an ERROR, and
+// the modes that cannot be served at all name those that can.
+TEST(CodebookProjection, ModesThePipelineCannotServeAreRefused)
+{
+    const std::string bare = "; the modes that can be served are hard, hardmatrix, hardindex, "
+                             "unc (with codebookSigma), sig...";
+    const std::string equipped = bare + ", sdc..., mdc<bins>, forest";
+    const std::string statistics = "needs the difference statistics of the codebook (lower "
+                                   "bounds, upper bounds and spreads of the residuals, 3 x 2 "
+                                   "each), and none are loaded";
+    const struct
+    {
+        const char* mode;
+        bool fullyEquipped; // difference statistics and a random forest
+        const char* sigma;
+        std::string error; // empty: served
+    } cases[] = {
+        {"hard", false, "", ""},
+        {"hardmatrix", false, "", ""},
+        {"hardindex", false, "", ""},
+        {"sig0", false, "", ""},
+        {"sigma", false, "", ""},
+        {"unc", false, "0.5", ""},
+        {"unc", false, "", "codebookMode unc needs a kernel width: codebookSigma is empty, 0 or too close to 0"},
+        {"Hard", false, "", "codebookMode \"Hard\" is no codebook mode" + bare},
+        {"hardidx", true, "", "codebookMode \"hardidx\" is no codebook mode" + equipped},
+        {"soft", false, "", "codebookMode \"soft\" is no codebook mode" + bare},
+        {"", false, "", "codebookMode \"\" is no codebook mode" + bare},
+        {" hard", false, "", "codebookMode \" hard\" is no codebook mode" + bare},
+        {"fisher", false, "", "codebookMode fisher needs a quantizer, and none is set" + bare},
+        {"kdhard", true, "", "codebookMode kdhard needs a quantizer, and none is set" + equipped},
+        {"closestword", false, "", "codebookMode closestword needs a quantizer, and none is set" + bare},
+        {"closestword5", false, "", "codebookMode closestword5 needs a quantizer, and none is set" + bare},
+        {"forest", false, "", "codebookMode forest needs a random-forest codebook, and none is loaded" + bare},
+        {"forest", true, "", ""},
+        {"sdc", false, "", "codebookMode sdc " + statistics + bare},
+        {"mdc8", false, "", "codebookMode mdc8 " + statistics + bare},
+        {"sdc", true, "", ""},
+        {"mdc8", true, "", ""},
+        {"mdc", true, "", "codebookMode mdc needs a number of bins of 1 or more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.fullyEquipped ? " equipped" : " bare"));
+        std::unique_ptr<Projector> projector(c.fullyEquipped ? FullyEquipped("")
+                                                             : new Projector("", c.sigma));
+        if (!c.fullyEquipped)
+            projector->SetCodebook(kWords);
+        LogCapture log;
+        EXPECT_EQ((*projector)->CheckCodebookMode(c.mode), c.error.empty());
+        EXPECT_EQ(log.Of("ERROR"), c.error.empty() ? std::vector<std::string>()
+                                                   : std::vector<std::string>{std::string(kCategory) +
+                                                                              ": " + c.error});
+        // The projection itself refuses what the check refuses.
+        log.Clear();
+        std::unique_ptr<PointDescriptorTable> result((*projector)->ProjectOntoCodebook(
+            TableOf(kPoints), c.mode, 100, 100, Quid()));
+        EXPECT_EQ(result != nullptr, c.error.empty());
+    }
+
+    // A random forest whose table names no codewords cannot serve "forest".
+    Projector projector("");
+    projector.SetCodebook(kWords);
+    RandomTreeTable none;
+    projector->SetForest(MakeFeatureTable(&none));
+    LogCapture log;
+    EXPECT_FALSE(projector->CheckCodebookMode("forest"));
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{std::string(kCategory) +
+                                       ": codebookMode forest: the random-forest codebook names no codewords" +
+                                       bare});
 }
 
 TEST(CodebookProjection, ATableWithoutPointsGivesNoRowsAndTheSinkZeroVectors)
@@ -156,6 +228,10 @@ TEST(CodebookProjection, RefusesWithoutCodewordsOrDescriptorsForEveryPoint)
                             "codebookMode hard needs a codebook with codewords, and none is loaded"));
         projector->SetCodebook(new PointDescriptorTable::Matrix(2, 0, 0, 0));
         EXPECT_FALSE(projector->CheckCodebookMode("sig2"));
+        // The forest needs no codewords of its own.
+        RandomTreeTable nodes;
+        nodes.Add(7, -1, -1.0);
+        projector->SetForest(MakeFeatureTable(&nodes));
         EXPECT_TRUE(projector->CheckCodebookMode("forest"));
     }
     Projector projector("");
