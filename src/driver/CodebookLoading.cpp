@@ -71,14 +71,23 @@ bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFea
     const std::string codebookName = properties.GetString("codebook", "");
     if (codebookName.empty())
         return true;
-    Matrix* codebook = ReadCodebookFile(codebookName, "SetCodebook", sLog);
-    Matrix* reduction = nullptr;
+    // Both files are read before the run stops, so that one run reports
+    // every file that needs mending. A run that went on without the matrix
+    // would write per-point descriptors, or unreduced ones, where encodings
+    // were asked for, and succeed.
+    std::unique_ptr<Matrix> codebook(ReadCodebookFile(codebookName, "SetCodebook", sLog));
+    std::unique_ptr<Matrix> reduction;
     const std::string reductionName = properties.GetString("descriptorReduce", "");
-    if (!reductionName.empty())
-        reduction = ReadCodebookFile(reductionName, "SetCodebook-reduce", sLog);
-    feature.SetCodebook(codebook);
-    feature.SetReduction(reduction);
-    if (codebook && !feature.CheckCodebookMode(properties.GetString("codebookMode", "")))
+    if (!reductionName.empty()) {
+        reduction.reset(ReadCodebookFile(reductionName, "SetCodebook-reduce", sLog));
+        if (!reduction)
+            return false;
+    }
+    if (!codebook)
+        return false;
+    feature.SetCodebook(codebook.release());
+    feature.SetReduction(reduction.release());
+    if (!feature.CheckCodebookMode(properties.GetString("codebookMode", "")))
         return false;
     feature.ConfigurePyramid(properties);
     LOG_INFO(sLog, "Loaded codebook at " << Timer::Format(timer.SplitTime()));

@@ -199,7 +199,8 @@ int mainLumivex(int argc, char** argv)
 
     std::string current;
     try {
-        // A codebook that cannot serve the codebook mode has said why.
+        // A codebook or reduction file that cannot be used, or a codebook
+        // mode that cannot be served, has said why.
         if (!LoadCodebook(properties, *pipeline, timer))
             return 1;
         const std::vector<std::string> images = MakeImageList(options->GetArgument(0), batch);

@@ -108,27 +108,43 @@ TEST(CodebookLoading, WithoutACodebookNothingIsReadAndNoPyramidMade)
     EXPECT_TRUE(l.infos.empty());
 }
 
-TEST(CodebookLoading, FilesThatYieldNoBufferOrNoCodewordsAreLeftOutAndTheRunGoesOn)
+// A file that is named and yields no matrix stops the run before its first
+// image: the pipeline gets neither matrix and no pyramid. Both files are
+// read, so each one that cannot be used is reported.
+TEST(CodebookLoading, FilesThatYieldNoBufferOrNoCodewordsStopTheRun)
 {
-    Loaded l = Load({{"codebook", "missing.raw"}, {"descriptorReduce", "empty.tab"},
-                     {"codebookMode", "unc"}});
-    EXPECT_TRUE(l.ok);
-    EXPECT_EQ(l.codewords, -1);
-    EXPECT_EQ(l.reductionRows, -1);
-    EXPECT_EQ(l.cells, 1u);
-    ASSERT_GE(l.errors.size(), 2u);
-    // The persistency layer's report of the cause comes first.
-    EXPECT_EQ(l.errors[l.errors.size() - 2], std::string(kCategory) + ": SetCodebook: IOBuffer is 0");
-    EXPECT_EQ(l.errors.back(), std::string(kCategory) + ": SetCodebook-reduce: no values read from empty.tab");
-    EXPECT_EQ(l.infos, std::vector<std::string>{kLoadedAt});
-
-    l = Load({{"codebook", "empty.tab"}, {"descriptorReduce", "missing.raw"}});
-    EXPECT_TRUE(l.ok);
-    EXPECT_EQ(l.codewords, -1);
-    EXPECT_EQ(l.errors.back(), std::string(kCategory) + ": SetCodebook-reduce: IOBuffer is 0");
-    EXPECT_NE(std::find(l.errors.begin(), l.errors.end(),
-                        std::string(kCategory) + ": SetCodebook: no values read from empty.tab"),
-              l.errors.end());
+    const std::string noBuffer = std::string(kCategory) + ": SetCodebook: IOBuffer is 0";
+    const std::string noReduceBuffer = std::string(kCategory) + ": SetCodebook-reduce: IOBuffer is 0";
+    const std::string noValues = std::string(kCategory) + ": SetCodebook: no values read from empty.tab";
+    const std::string noReduceValues =
+        std::string(kCategory) + ": SetCodebook-reduce: no values read from empty.tab";
+    const struct
+    {
+        const char* codebook;
+        const char* reduce;
+        std::vector<std::string> driverErrors; // the driver's own, in order
+    } cases[] = {
+        {"missing.raw", "", {noBuffer}},
+        {"empty.tab", "", {noValues}},
+        {"words.raw", "missing.raw", {noReduceBuffer}},
+        {"words.raw", "empty.tab", {noReduceValues}},
+        {"missing.raw", "empty.tab", {noBuffer, noReduceValues}},
+        {"empty.tab", "missing.raw", {noValues, noReduceBuffer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codebook) + " " + c.reduce);
+        const Loaded l = Load({{"codebook", c.codebook}, {"descriptorReduce", c.reduce}});
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.codewords, -1);
+        EXPECT_EQ(l.reductionRows, -1);
+        EXPECT_EQ(l.cells, 0u);
+        std::vector<std::string> driverErrors;
+        for (const std::string& line : l.errors)
+            if (line.compare(0, std::string(kCategory).size(), kCategory) == 0)
+                driverErrors.push_back(line);
+        EXPECT_EQ(driverErrors, c.driverErrors);
+        EXPECT_TRUE(l.infos.empty());
+    }
 }
 
 TEST(CodebookLoading, ModesTheCodebookCannotServeStopTheRun)
@@ -162,7 +178,7 @@ TEST(CodebookLoading, ModesTheCodebookCannotServeStopTheRun)
     }
 }
 
-TEST(CodebookLoading, MatricesHoldingValuesThatAreNotFiniteAreLeftOut)
+TEST(CodebookLoading, MatricesHoldingValuesThatAreNotFiniteStopTheRun)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -192,15 +208,15 @@ TEST(CodebookLoading, MatricesHoldingValuesThatAreNotFiniteAreLeftOut)
         SCOPED_TRACE(c.name);
         Loaded l = Load({{"codebook", "bad.cb"}, {"descriptorReduce", "reduce.raw"}},
                         {{"bad.cb", c.bytes}});
-        EXPECT_TRUE(l.ok);
+        EXPECT_FALSE(l.ok);
         EXPECT_EQ(l.codewords, -1);
-        EXPECT_EQ(l.reductionRows, 3);
+        EXPECT_EQ(l.reductionRows, -1);
         EXPECT_EQ(l.errors, std::vector<std::string>{std::string(kCategory) + ": SetCodebook: value " +
                                                      c.value + " at row 1, column 0 of bad.cb is not finite"});
 
         l = Load({{"codebook", "words.raw"}, {"descriptorReduce", "bad.cb"}}, {{"bad.cb", c.bytes}});
-        EXPECT_TRUE(l.ok);
-        EXPECT_EQ(l.codewords, 3);
+        EXPECT_FALSE(l.ok);
+        EXPECT_EQ(l.codewords, -1);
         EXPECT_EQ(l.reductionRows, -1);
         EXPECT_EQ(l.errors,
                   std::vector<std::string>{std::string(kCategory) + ": SetCodebook-reduce: value " +

@@ -851,7 +851,11 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
     }
 }
 
-TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
+// A codebook or reduction file that the options name and that yields no
+// matrix stops the run before its first image: a run without it would write
+// per-point descriptors, or unreduced ones, where encodings were asked for.
+// The last ERROR is the driver's, after the reader's own report of the cause.
+TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
 {
     TempDir dir;
     CopyFixture(dir, "rocket_small.jpg", "small.jpg");
@@ -859,6 +863,7 @@ TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
                                            "binary", "--output", "out.bin"};
     LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
     ASSERT_EQ(result.exitStatus, 0) << result.out;
+    LumivexTest::WriteWholeFile(dir.File("words.bin"), LumivexTest::ReadWholeFile(dir.File("out.bin")));
     const std::string withoutCodebook = LumivexTest::ReadWholeFile(dir.File("out.bin"));
 
     std::string codeword(128 * 8, '\0');
@@ -877,45 +882,84 @@ TEST(Driver, CodebookThatCannotBeReadIsLeftOutAndTheRunGoesOn)
         text += "0 ";
     std::string tableHeader = "oskavitableversion: 2, columns: 2, size: 3\n";
     tableHeader.resize(1152, '\0');
+    LumivexTest::WriteWholeFile(dir.File("short.raw"), realHeader + std::string(16, '\x01'));
+    LumivexTest::WriteWholeFile(dir.File("ids.tab"),
+                                tableHeader + "version: 1, binary: 0, type: uint64, elemSize: 1, "
+                                              "width: 3, height: 0, nr: 9223372036854775807\n");
+    LumivexTest::WriteWholeFile(dir.File("text.raw"), text);
+    LumivexTest::WriteWholeFile(dir.File("nan.bin"), bindesc + points + codeword);
+    LumivexTest::WriteWholeFile(dir.File("empty.bin"), "");
+    LumivexTest::WriteWholeFile(dir.File("cut.bin"), withoutCodebook.substr(0, 1000));
+    ::mkdir(dir.File("folder.raw").c_str(), 0755);
+
+    const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
     struct Case
     {
-        const char* name;
-        std::string bytes;
-        std::vector<std::string> errors;
+        std::string file;
+        std::string error; // the driver's, once the option is given
     };
     const Case cases[] = {
-        {"short.raw", realHeader + std::string(16, '\x01'),
-         {"- [Oskavi.Core.Array.ReadRaw ] read 16 bytes instead of 10240",
-          "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from short.raw"}},
-        {"ids.tab",
-         tableHeader + "version: 1, binary: 0, type: uint64, elemSize: 1, width: 3, height: 0, "
-                       "nr: 9223372036854775807\n",
-         {"- [Oskavi.Core.Array.ReadRaw ] Header declares 9223372036854775807 empty arrays of 3 "
-          "x 0; a record holds at most one",
-          "- [Oskavi.Core.Table.Read ] col1 has different size than header",
-          "- [Oskavi.Core.Table.Read ] col2 has different size than col1",
-          "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from ids.tab"}},
-        {"text.raw", text,
-         {"- [Sandbox.yorn.mainLumivex ] SetCodebook: value inf at row 0, column 1 of text.raw "
-          "is not finite"}},
-        {"nan.bin", bindesc + points + codeword,
-         {"- [Sandbox.yorn.mainLumivex ] SetCodebook: value nan at row 0, column 5 of nan.bin "
-          "is not finite"}},
+        {"missing.raw", "IOBuffer is 0"},
+        {"folder.raw", "IOBuffer is 0"},
+        {"empty.bin", "no values read from empty.bin"},
+        {"cut.bin", "no values read from cut.bin"},
+        {"short.raw", "no values read from short.raw"},
+        {"ids.tab", "no values read from ids.tab"},
+        {"text.raw", "value inf at row 0, column 1 of text.raw is not finite"},
+        {"nan.bin", "value nan at row 0, column 5 of nan.bin is not finite"},
     };
-    for (const Case& c : cases) {
-        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
-        ::remove(dir.File("errors.log").c_str());
-        std::vector<std::string> withCodebook = args;
-        withCodebook.push_back("--codebook");
-        withCodebook.push_back(c.name);
-        result = RunLumivex(withCodebook, dir.Path());
-        EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
-        std::string expected;
-        for (const std::string& line : c.errors)
-            expected += line + "\n";
-        EXPECT_EQ(ErrorLogMessages(dir), expected) << c.name;
-        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.bin")), withoutCodebook) << c.name;
+    // Named on the command line or in the ini file; as codebook, or as
+    // reduction matrix beside a codebook that can be read.
+    const struct
+    {
+        const char* name;
+        const char* option;
+        bool inIniFile;
+    } ways[] = {
+        {"codebook", "codebook", false},
+        {"codebook in ini", "codebook", true},
+        {"reduction", "descriptorReduce", false},
+        {"reduction in ini", "descriptorReduce", true},
+    };
+    for (const auto& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + " " + c.file);
+            ::remove(dir.File("errors.log").c_str());
+            ::remove(dir.File("out.bin").c_str());
+            ::remove(dir.File("lumivex.ini").c_str());
+            std::vector<std::string> run = args;
+            const bool reduce = std::string(way.option) == "descriptorReduce";
+            if (reduce)
+                run.insert(run.end(), {"--codebook", "words.bin"});
+            if (way.inIniFile)
+                LumivexTest::WriteWholeFile(dir.File("lumivex.ini"),
+                                            std::string(way.option) + " " + c.file + "\n");
+            else
+                run.insert(run.end(), {std::string("--") + way.option, c.file});
+            result = RunLumivex(run, dir.Path());
+            EXPECT_EQ(result.exitStatus, 1) << result.out;
+            const std::string errors = ErrorLogMessages(dir);
+            const std::string last = driver + (reduce ? "SetCodebook-reduce: " : "SetCodebook: ") +
+                                     c.error + "\n";
+            EXPECT_TRUE(errors.size() >= last.size() &&
+                        errors.compare(errors.size() - last.size(), last.size(), last) == 0)
+                << errors;
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.bin")));
+            EXPECT_FALSE(Contains(result.out, "Loaded codebook")) << result.out;
+            EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << result.out;
+        }
     }
+
+    // Without a codebook a reduction file is not read: the run is the one
+    // without either.
+    ::remove(dir.File("errors.log").c_str());
+    ::remove(dir.File("lumivex.ini").c_str());
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"--descriptorReduce", "missing.raw"});
+    result = RunLumivex(run, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+    EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("out.bin")) == withoutCodebook);
 }
 
 // FNV-1a over the bytes: a fingerprint of a file written before the codebook
