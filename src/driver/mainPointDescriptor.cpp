@@ -145,6 +145,21 @@ int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& i
     return 0;
 }
 
+// The parser keeps every positional argument, and the run uses the first
+// one only: a shell glob that matched several images, or a value given to a
+// flag (the 0 of "--override 0"), would otherwise be dropped without a word.
+void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() < 2)
+        return;
+    std::string unused;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        unused += (i > 1 ? " \"" : "\"") + arguments[i] + "\"";
+    LOG_WARN(DriverLog(), "Arguments not used: " << unused
+                                                 << "; one run takes one image or, with --batch, "
+                                                    "one list file");
+}
+
 // A text thrown below the driver ends the run in order: the files written so
 // far stay, and the image it came from is named.
 int StopOnThrown(const std::string& text, const std::string& current)
@@ -189,6 +204,7 @@ int mainLumivex(int argc, char** argv)
 
     if (!options->ParseArgs(argc, argv, "filename", 1))
         return 1;
+    WarnOfUnusedArguments(options->GetArguments());
 
     // The pipeline points at the settings for the whole run.
     Util::PropertySet properties = CopyOptions(*options);

@@ -65,6 +65,8 @@ public:
     // is reported on standard output and reads as "".
     std::string GetArgument(int index) const;
     int GetNrArguments() const { return static_cast<int>(mArguments.size()); }
+    // The positional arguments as given ("nil" and "empty" too), in order.
+    const std::vector<std::string>& GetArguments() const { return mArguments; }
 
     static const char* const sVersionLine;
 

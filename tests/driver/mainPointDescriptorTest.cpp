@@ -1061,4 +1061,45 @@ TEST(Driver, CodebookModesThatCannotBeServedStopTheRun)
     }
 }
 
+// The parser keeps every positional argument and the run uses the first: the
+// others are named in a WARN, and the run goes on as without them.
+TEST(Driver, ArgumentsNotUsedAreNamed)
+{
+    const std::string warn = "WARN  [Sandbox.yorn.mainLumivex ] Arguments not used: ";
+    const std::string rule = "; one run takes one image or, with --batch, one list file\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string warning; // empty: none
+    };
+    const Case cases[] = {
+        {{"a.png"}, ""},
+        {{"a.png", "b.png"}, warn + "\"b.png\"" + rule},
+        {{"a.png", "b.png", "c d.png"}, warn + "\"b.png\" \"c d.png\"" + rule},
+        {{"a.png", "--override", "0"}, warn + "\"0\"" + rule},
+        {{"--batch", "list.txt", "b.png"}, warn + "\"b.png\"" + rule},
+        {{"a.png", "nil"}, warn + "\"nil\"" + rule},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "palette_gray.png", "a.png");
+        CopyFixture(dir, "palette_gray.png", "b.png");
+        LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.png\n");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--detector", "dense", "--output", "out"});
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string label = c.args.back();
+        EXPECT_EQ(result.exitStatus, 0) << label << "\n" << result.out;
+        const std::string out = LumivexTest::StripLogTimeStamps(result.out);
+        if (c.warning.empty())
+            EXPECT_FALSE(Contains(out, "Arguments not used")) << label << "\n" << out;
+        else
+            EXPECT_TRUE(Contains(out, c.warning)) << label << "\n" << out;
+        // Only the first argument was described.
+        EXPECT_TRUE(Contains(out, "Loaded a.png at ")) << label << "\n" << out;
+        EXPECT_FALSE(Contains(out, "Loaded b.png")) << label << "\n" << out;
+        EXPECT_EQ(ErrorLogMessages(dir), "") << label;
+    }
+}
+
 } // namespace
