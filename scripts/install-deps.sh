@@ -13,6 +13,10 @@ packages=(
 if [ "${1:-}" != "--program" ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    # The threaded OpenBLAS, against which a test runs the program to show
+    # that it holds the BLAS to one thread; the program itself is built and
+    # run with the serial one.
+    libopenblas0-pthread
     # The fuzz corpora are replayed with clang's libFuzzer (scripts/fuzz-replay.sh).
     clang libclang-rt-14-dev
   )

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 namespace {
 
@@ -486,45 +488,65 @@ TEST(Driver, SiftAtHarrisLaplacePointsInBothFormats)
 }
 
 // The BLAS works on one thread whatever the environment asks for: a product
-// split over threads may end in other last bits. Dense SIFT and its encoding
-// on a codebook (the image's own descriptors, weighted by the soft
-// assignment) are run with the thread count unset, 1 and 8.
-TEST(Driver, SameBytesWhateverBlasThreadsTheEnvironmentAsksFor)
+// split over threads may end in other last bits. The program is run against
+// the threaded OpenBLAS asked for 8 threads, with a stand-in for cblas_dgemm
+// preloaded that records, at every product, how many threads the BLAS would
+// split it over. Every product of a codebook encoding (dense SIFT descriptors
+// weighted by the soft assignment onto themselves) must see one, and the
+// encoding must be the one made with the serial OpenBLAS.
+TEST(Driver, BlasIsHeldToOneThreadWhateverTheEnvironmentAsksFor)
 {
+    const std::string threadedDir = LUMIVEX_OPENBLAS_PTHREAD_DIR;
+    ASSERT_TRUE(LumivexTest::PathExists(threadedDir + "/libopenblas.so.0"))
+        << "no threaded OpenBLAS in " << threadedDir
+        << ": scripts/install-deps.sh installs libopenblas0-pthread for the tests";
     TempDir dir;
     CopyFixture(dir, "rocket_small.jpg", "small.jpg");
     const std::vector<std::string> dense = {"small.jpg", "--detector", "none", "--descriptor",
                                             "dift", "--ds_scales", "4-4", "--outputFormat",
                                             "binary"};
-    const std::vector<std::string> encoded = {"--codebook", "codebook.bin", "--codebookMode",
-                                              "unc", "--codebookSigma", "0.2"};
-    const std::vector<std::string> settings = {"OPENBLAS_NUM_THREADS", "OPENBLAS_NUM_THREADS=1",
-                                               "OPENBLAS_NUM_THREADS=8"};
-    for (const bool encode : {false, true}) {
-        std::vector<std::string> outputs;
-        for (const std::string& setting : settings) {
-            const std::string name = "run" + std::to_string(outputs.size()) + ".bin";
-            std::vector<std::string> args = dense;
-            if (encode)
-                args.insert(args.end(), encoded.begin(), encoded.end());
-            args.insert(args.end(), {"--output", name});
-            const LumivexTest::ProcessResult result =
-                RunLumivex(args, dir.Path(), {setting, "OMP_NUM_THREADS", "GOTO_NUM_THREADS"});
-            ASSERT_EQ(result.exitStatus, 0) << setting << "\n" << result.out;
-            outputs.push_back(LumivexTest::ReadWholeFile(dir.File(name)));
-        }
-        if (encode) {
-            // One cell of as many values as codewords.
-            ASSERT_EQ(outputs[0].size(), 32u + 8u * (5u + 37u * 23u));
-        } else {
-            // 40 x 26 samples every 4 pixels of the 160 x 106 image give
-            // 37 x 23 blocks of 4 x 4 samples.
-            ASSERT_EQ(outputs[0].size(), 32u + 8u * 37u * 23u * (5u + 128u));
-            LumivexTest::WriteWholeFile(dir.File("codebook.bin"), outputs[0]);
-        }
-        EXPECT_TRUE(outputs[1] == outputs[0]) << settings[1] << " against unset, " << encode;
-        EXPECT_TRUE(outputs[2] == outputs[0]) << settings[2] << " against unset, " << encode;
+    std::vector<std::string> args = dense;
+    args.insert(args.end(), {"--output", "codebook.bin"});
+    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    args = dense;
+    args.insert(args.end(), {"--codebook", "codebook.bin", "--codebookMode", "unc",
+                             "--codebookSigma", "0.2", "--output", "serial.bin"});
+    result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+
+    args.back() = "threaded.bin";
+    // The stand-in is loaded ahead of the sanitizer runtime, which would
+    // otherwise refuse to start.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+        "verify_asan_link_order=0";
+    result = RunLumivex(args, dir.Path(),
+                        {"LD_LIBRARY_PATH=" + threadedDir,
+                         std::string("LD_PRELOAD=") + LUMIVEX_BLAS_PROBE,
+                         "LUMIVEX_BLAS_PROBE=" + dir.File("probe.txt"), "OPENBLAS_NUM_THREADS=8",
+                         "OMP_NUM_THREADS", "GOTO_NUM_THREADS", asanOptions});
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+
+    // One line per product: the BLAS's threads for it, its build (1: the
+    // threaded one) and the threads of the process.
+    std::istringstream probe(LumivexTest::ReadWholeFile(dir.File("probe.txt")));
+    int blasThreads = 0;
+    int build = 0;
+    int processThreads = 0;
+    int products = 0;
+    while (probe >> blasThreads >> build >> processThreads) {
+        ++products;
+        ASSERT_EQ(build, 1) << "product " << products << " was not made by the threaded OpenBLAS";
+        if (processThreads < 2)
+            GTEST_SKIP() << "the threaded OpenBLAS started no worker here (one processor)";
+        EXPECT_EQ(blasThreads, 1) << "product " << products << " of a process of "
+                                  << processThreads << " threads";
     }
+    EXPECT_GT(products, 0);
+    EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("threaded.bin")) ==
+                LumivexTest::ReadWholeFile(dir.File("serial.bin")));
 }
 
 // Points whose values are not finite numbers keep them through a text point
