@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <log4cpp/AppenderSkeleton.hh>
+#include <log4cpp/Category.hh>
+#include <log4cpp/LoggingEvent.hh>
 
 #include <string>
 #include <vector>
@@ -45,6 +48,40 @@ public:
 private:
     int mFd = -1;
     int mPort = 0;
+};
+
+// Releases the server's held reply from inside the client's first read: the
+// client logs each read as it takes it, so the rest of the reply goes out only
+// after the client has taken the first part on its own.
+class ReleaseAfterFirstRead : public log4cpp::AppenderSkeleton
+{
+public:
+    explicit ReleaseAfterFirstRead(TestDataServer& server)
+        : log4cpp::AppenderSkeleton("LumivexTest.ReleaseAfterFirstRead"), mServer(server)
+    {
+        mCategory.addAppender(*this);
+    }
+    ~ReleaseAfterFirstRead() override { mCategory.removeAppender(this); }
+    ReleaseAfterFirstRead(const ReleaseAfterFirstRead&) = delete;
+    ReleaseAfterFirstRead& operator=(const ReleaseAfterFirstRead&) = delete;
+
+    void close() override {}
+    bool requiresLayout() const override { return false; }
+    void setLayout(log4cpp::Layout*) override {}
+
+protected:
+    void _append(const log4cpp::LoggingEvent& event) override
+    {
+        if (!mReleased && event.message.compare(0, 9, "    recv ") == 0) {
+            mReleased = true;
+            mServer.ReleaseHeldReply();
+        }
+    }
+
+private:
+    log4cpp::Category& mCategory = log4cpp::Category::getInstance("Oskavi.Util.Channel");
+    TestDataServer& mServer;
+    bool mReleased = false;
 };
 
 class ChannelTest : public ::testing::Test
@@ -163,6 +200,7 @@ TEST_F(ChannelTest, AHeaderSplitOverTwoReadsIsReassembled)
 {
     Channel channel("127.0.0.1", mServer.Port());
     LogCapture log;
+    ReleaseAfterFirstRead release(mServer);
     mServer.InjectFault("PortMode", Fault::kSplitHeader);
     EXPECT_EQ(SendText(channel, "PortMode read=\"r\" write=\"w\""), 6);
     EXPECT_EQ(channel.ReplyText(6), "Static");

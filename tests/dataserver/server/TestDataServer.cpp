@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -81,7 +80,7 @@ long long ToNumber(const std::vector<std::string>& words, size_t index)
 
 TestDataServer::TestDataServer()
 {
-    if (pipe(mStopPipe) != 0)
+    if (pipe(mStopPipe) != 0 || pipe(mReleasePipe) != 0)
         throw std::runtime_error("TestDataServer: pipe failed");
     mListenFd = socket(AF_INET, SOCK_STREAM, 0);
     if (mListenFd < 0)
@@ -104,6 +103,8 @@ TestDataServer::~TestDataServer()
     Stop();
     close(mStopPipe[0]);
     close(mStopPipe[1]);
+    close(mReleasePipe[0]);
+    close(mReleasePipe[1]);
 }
 
 std::string TestDataServer::Address() const
@@ -229,10 +230,11 @@ void TestDataServer::Serve(int fd, int connection)
             case Fault::kSplitHeader: {
                 const std::string bytes = MakeServerFrame(reply);
                 sent = SendAllBytes(fd, bytes.substr(0, 7));
-                // Long enough for the client to take the first part on its own,
-                // also on a loaded machine under the sanitizers, where a 30 ms
-                // pause was sometimes over before the client was scheduled.
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                // The rest waits for the test's word, given once the client has
+                // taken the first part: a pause, however long, can be over
+                // before the client is scheduled, and then both parts arrive in
+                // one read.
+                sent = sent && WaitForRelease();
                 sent = sent && SendAllBytes(fd, bytes.substr(7));
                 break;
             }
@@ -358,6 +360,29 @@ std::string TestDataServer::Answer(const std::string& text, const std::string& d
         return folder;
     }
     return "ERROR unknown request";
+}
+
+bool TestDataServer::WaitForRelease()
+{
+    pollfd fds[2] = {{mReleasePipe[0], POLLIN, 0}, {mStopPipe[0], POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (fds[1].revents != 0)
+            return false;
+        char byte;
+        return read(mReleasePipe[0], &byte, 1) == 1;
+    }
+}
+
+void TestDataServer::ReleaseHeldReply()
+{
+    const char release = 1;
+    if (write(mReleasePipe[1], &release, 1) != 1)
+        std::abort();
 }
 
 void TestDataServer::PutFile(const std::string& name, const std::string& contents)

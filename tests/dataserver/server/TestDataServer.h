@@ -23,7 +23,7 @@ public:
         kErrorReply,         // the reply is an error reply (text, or a default one)
         kReply,              // the reply payload is text, the request is not carried out
         kRawBytes,           // text is sent as it is, without a frame
-        kSplitHeader,        // the reply's header goes out in two sends
+        kSplitHeader,        // the reply's first 7 bytes go out, the rest once released
         kTwoFrames,          // the reply frame goes out twice in one send
         kOversizedLength,    // the header announces one byte more than the largest frame
         kMoreBytesThanAsked, // a read reply carries text (or 16 bytes) beyond what was asked
@@ -71,6 +71,9 @@ public:
     // text begins with requestPrefix.
     void InjectFault(const std::string& requestPrefix, Fault fault, int skip = 0,
                      const std::string& text = "");
+    // Lets a reply held by kSplitHeader go out in full; callable from any thread,
+    // before or after the reply's first part was sent.
+    void ReleaseHeldReply();
 
     std::vector<Request> Requests() const;
     std::vector<std::string> RequestTexts() const;
@@ -102,9 +105,12 @@ private:
     std::string Answer(const std::string& text, const std::string& data);
     // Takes the fault that strikes this request, if any.
     bool TakeFault(const std::string& text, FaultRule* rule);
+    // Waits for ReleaseHeldReply; false when the server stops first.
+    bool WaitForRelease();
 
     int mListenFd = -1;
     int mStopPipe[2] = {-1, -1};
+    int mReleasePipe[2] = {-1, -1};
     int mPort = 0;
     bool mStopped = false;
     std::thread mAcceptThread;
