@@ -1,13 +1,11 @@
 #include "features/DenseSiftRowPooling.h"
 
-#include "arrays/MatMul.h"
+#include "features/DenseTentWeights.h"
 #include "features/DenseTestImages.h"
 #include "features/MakeDenseInterpolator.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,11 +16,8 @@ namespace {
 using namespace Oskavi::Core::Array;
 using Oskavi::Core::Feature::DenseSiftRowPooling;
 using Oskavi::Core::Feature::DenseWindows;
-using Oskavi::Core::Feature::MakeDenseInterpolator;
 using Oskavi::Core::Feature::MakeDenseWindows;
 using DenseTest::Planes;
-
-typedef std::unique_ptr<Array2dScalarReal64> Matrix;
 
 // Pools eight w x h planes with the row pooling, feeding their rows top to
 // bottom, into new sampled planes.
@@ -46,29 +41,32 @@ void PoolByRows(Planes& sampled, const Planes& planes, int w, int h, int spacing
     }
 }
 
-// Sample (i, j) of vertical x plane x horizontal with the interpolator
-// matrices, every sum taken over all pixels in increasing order: the zero
-// weights outside a window add nothing, so these are the sums over the
-// windows alone.
-double ProductInPixelOrder(const Array2dScalarReal64& vertical, const Array2dScalarReal64& plane,
-                           const Array2dScalarReal64& horizontal, int i, int j)
+// Sample (i, j) of one plane as a direct weighted sum: the plane's pixels
+// weighted by the tents of sample i down the height and sample j along the
+// width, each sum taken over the window's pixels in increasing order (down a
+// column first, then along the row of column sums).
+double WeightedSum(const std::vector<std::vector<double>>& vertical,
+                   const std::vector<std::vector<double>>& horizontal,
+                   const Array2dScalarReal64& plane, int i, int j)
 {
     double outer = 0.0;
     for (int x = 0; x < plane.Width(); ++x) {
+        if (horizontal[j][x] == 0.0)
+            continue;
         double inner = 0.0;
-        for (int y = 0; y < plane.Height(); ++y)
-            inner += vertical.Value(y, i) * plane.Value(x, y);
-        outer += inner * horizontal.Value(j, x);
+        for (int y = 0; y < plane.Height(); ++y) {
+            if (vertical[i][y] != 0.0)
+                inner += vertical[i][y] * plane.Value(x, y);
+        }
+        outer += horizontal[j][x] * inner;
     }
     return outer;
 }
 
-// The pooled samples are the products vertical x plane x horizontal of the
-// interpolator matrices, summed in increasing pixel order to the bit, and
-// equal to the BLAS products up to the order of their sums. Samples whose
-// window is empty (the last one along an axis of 100 with spacing 4 and cell
-// 8) are zero.
-TEST(DenseSiftRowPooling, PoolsAsTheTentProductsInPixelOrder)
+// The pooled samples are the weighted sums of the tent rules, to the bit.
+// Samples whose window is empty (the last one along an axis of 100 with
+// spacing 4 and cell 8) are zero.
+TEST(DenseSiftRowPooling, PoolsAsTheTentWeightedSumsInPixelOrder)
 {
     struct Case
     {
@@ -86,28 +84,24 @@ TEST(DenseSiftRowPooling, PoolsAsTheTentProductsInPixelOrder)
         Planes sampled;
         PoolByRows(sampled, planes, c.w, c.h, c.spacing, c.cell);
 
-        Matrix vertical(MakeDenseInterpolator<Array2dScalarReal64>(c.h, c.spacing, c.cell, true));
-        Matrix horizontal(
-            MakeDenseInterpolator<Array2dScalarReal64>(c.w, c.spacing, c.cell, false));
-        ASSERT_TRUE(vertical && horizontal);
-        ASSERT_EQ(sampled.p[0]->Height(), vertical->Height());
-        ASSERT_EQ(sampled.p[0]->Width(), horizontal->Width());
-        for (int o = 0; o < 8; ++o) {
-            Matrix columns(Oskavi::Core::Matrix::MatMul(vertical.get(), planes.p[o]));
-            Matrix product(Oskavi::Core::Matrix::MatMul(columns.get(), horizontal.get()));
-            for (int i = 0; i < vertical->Height(); ++i)
-                for (int j = 0; j < horizontal->Width(); ++j) {
-                    const double pooled = sampled.At(o, j, i);
-                    ASSERT_EQ(pooled, ProductInPixelOrder(*vertical, *planes.p[o], *horizontal,
-                                                          i, j))
+        const std::vector<std::vector<double>> vertical =
+            DenseTest::TentWeights(c.h, c.spacing, c.cell);
+        const std::vector<std::vector<double>> horizontal =
+            DenseTest::TentWeights(c.w, c.spacing, c.cell);
+        const int rows = static_cast<int>(vertical.size());
+        const int columns = static_cast<int>(horizontal.size());
+        ASSERT_EQ(sampled.p[0]->Height(), rows);
+        ASSERT_EQ(sampled.p[0]->Width(), columns);
+        for (int o = 0; o < 8; ++o)
+            for (int i = 0; i < rows; ++i)
+                for (int j = 0; j < columns; ++j)
+                    ASSERT_EQ(sampled.At(o, j, i),
+                              WeightedSum(vertical, horizontal, *planes.p[o], i, j))
                         << "plane " << o << " sample " << i << ", " << j;
-                    ASSERT_NEAR(pooled, product->Value(j, i), 1e-14 * product->Value(j, i));
-                }
-        }
         if (c.h == 100) {
             for (int o = 0; o < 8; ++o)
-                for (int j = 0; j < horizontal->Width(); ++j)
-                    EXPECT_EQ(sampled.At(o, j, static_cast<int>(vertical->Height()) - 1), 0.0);
+                for (int j = 0; j < columns; ++j)
+                    EXPECT_EQ(sampled.At(o, j, rows - 1), 0.0);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "features/MakeDenseInterpolator.h"
 
 #include "arrays/Array2dTem.h"
+#include "features/DenseTentWeights.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -137,44 +138,85 @@ TEST(MakeDenseInterpolator, RefusesWhatItCannotBuild)
     EXPECT_EQ(m->Width(), 2);
 }
 
-// The windows are the interpolator's columns without their zeros, in sample
-// order, with first pixels that never decrease; an axis the interpolator
-// refuses gives no windows after the same message, and no samples.
-TEST(MakeDenseWindows, AreTheInterpolatorColumnsWithoutTheirZeros)
+struct AxisCase
 {
-    struct Case
-    {
-        int size, spacing, cell;
-    } cases[] = {{100, 4, 4}, {100, 4, 8}, {37, 3, 6}, {8, 4, 4}, {50, 1, 4}, {61, 7, 2}, {30, 16, 6}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.spacing) + " " +
-                     std::to_string(c.cell));
+    int size, spacing, cell;
+};
+
+// Axes of every kind: half tents at both ends, a window that does not fit,
+// a spacing of 1, spacings larger than a cell, the smallest axis, and cell
+// sizes whose half tent does not add up exactly (6, 14).
+const AxisCase sAxes[] = {{100, 4, 4}, {100, 4, 8}, {37, 3, 6}, {8, 4, 4},  {50, 1, 4},
+                          {61, 7, 2},  {30, 16, 6}, {45, 5, 14}, {29, 2, 14}, {64, 6, 8}};
+
+std::string Describe(const AxisCase& c)
+{
+    return std::to_string(c.size) + " " + std::to_string(c.spacing) + " " + std::to_string(c.cell);
+}
+
+// Both orientations of the matrix hold the weights of the tent rules, to the
+// bit.
+TEST(MakeDenseInterpolator, HoldsTheTentWeights)
+{
+    for (const AxisCase& c : sAxes) {
+        SCOPED_TRACE(Describe(c));
+        const std::vector<std::vector<double>> weights =
+            DenseTest::TentWeights(c.size, c.spacing, c.cell);
+        const int samples = static_cast<int>(weights.size());
         std::unique_ptr<Array2dScalarReal64> m = Make(c.size, c.spacing, c.cell, false);
-        ASSERT_TRUE(m);
+        std::unique_ptr<Array2dScalarReal64> t = Make(c.size, c.spacing, c.cell, true);
+        ASSERT_TRUE(m && t);
+        ASSERT_EQ(m->Height(), c.size);
+        ASSERT_EQ(m->Width(), samples);
+        ASSERT_EQ(t->Height(), samples);
+        ASSERT_EQ(t->Width(), c.size);
+        for (int j = 0; j < samples; ++j) {
+            EXPECT_EQ(Column(*m, j), weights[j]) << "sample " << j;
+            for (int y = 0; y < c.size; ++y)
+                ASSERT_EQ(t->Value(y, j), weights[j][y]) << "sample " << j << " pixel " << y;
+        }
+    }
+}
+
+// The windows hold the same weights without the zeros around them: every
+// window lies inside the axis, its first pixels do not decrease from sample
+// to sample, and a sample that pools nothing has an empty window. An axis the
+// interpolator refuses gives no windows after the same message, and no
+// samples.
+TEST(MakeDenseWindows, HoldTheTentWeightsWithoutTheirZeros)
+{
+    for (const AxisCase& c : sAxes) {
+        SCOPED_TRACE(Describe(c));
+        const std::vector<std::vector<double>> weights =
+            DenseTest::TentWeights(c.size, c.spacing, c.cell);
         DenseWindows windows;
         ASSERT_TRUE(MakeDenseWindows(windows, c.size, c.spacing, c.cell));
-        ASSERT_EQ(static_cast<std::int64_t>(windows.windows.size()), m->Width());
-        EXPECT_EQ(DenseSampleCount(c.size, c.spacing, c.cell), m->Width());
+        ASSERT_EQ(windows.windows.size(), weights.size());
+        EXPECT_EQ(DenseSampleCount(c.size, c.spacing, c.cell),
+                  static_cast<std::int64_t>(weights.size()));
         std::int64_t previousFirst = 0;
-        for (int j = 0; j < m->Width(); ++j) {
+        for (size_t j = 0; j < weights.size(); ++j) {
             const DenseWindows::Window& window = windows.windows[j];
             EXPECT_GE(window.first, previousFirst) << "sample " << j;
             previousFirst = window.first;
-            std::vector<double> taps(windows.taps.begin() + window.tap,
-                                     windows.taps.begin() + window.tap + window.length);
+            ASSERT_GE(window.length, 0) << "sample " << j;
             if (window.length == 0) {
-                EXPECT_EQ(Column(*m, j), std::vector<double>(c.size, 0.0)) << "sample " << j;
+                EXPECT_EQ(weights[j], std::vector<double>(c.size, 0.0)) << "sample " << j;
                 continue;
             }
+            ASSERT_GE(window.first, 0) << "sample " << j;
             ASSERT_LE(window.first + window.length, c.size) << "sample " << j;
-            EXPECT_EQ(Column(*m, j), Window(c.size, static_cast<int>(window.first), taps))
+            ASSERT_LE(window.tap + window.length, static_cast<std::int64_t>(windows.taps.size()));
+            const std::vector<double> taps(windows.taps.begin() + window.tap,
+                                           windows.taps.begin() + window.tap + window.length);
+            EXPECT_EQ(Window(c.size, static_cast<int>(window.first), taps), weights[j])
                 << "sample " << j;
         }
     }
 
-    for (const Case& c : std::vector<Case>{{7, 4, 4}, {100, 4, 5}, {100, 0, 4}, {100, 4, -2}}) {
-        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.spacing) + " " +
-                     std::to_string(c.cell));
+    const AxisCase refused[] = {{7, 4, 4}, {100, 4, 5}, {100, 0, 4}, {100, 4, -2}};
+    for (const AxisCase& c : refused) {
+        SCOPED_TRACE(Describe(c));
         LumivexTest::LogCapture log;
         EXPECT_FALSE(Make(c.size, c.spacing, c.cell, false));
         const std::vector<std::string> interpolator = log.Lines();
