@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses of fuzz/ with clang in build/fuzz (or the
+# Builds the libFuzzer harnesses of fuzz/ with clang 14 in build/fuzz (or the
 # folder given) and replays each over its committed corpus under
 # AddressSanitizer and UndefinedBehaviorSanitizer: every input that once
 # mattered must still be read without a crash, a hang, a leak or an
 # oversized allocation. This runs the corpus once; it does not search.
-# Without clang or libFuzzer it says so and succeeds.
+# The compiler is named with its version, as scripts/install-deps.sh installs
+# it (clang-14 and its libFuzzer, libclang-rt-14-dev): the unversioned clang
+# may be another release whose libFuzzer is not there. Without that compiler
+# and its libFuzzer it says so and succeeds, unless CI is set: there a replay
+# that cannot run fails the run.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$top/build/fuzz}"
+cc=clang-14
+cxx=clang++-14
 
-if ! command -v clang++ >/dev/null 2>&1 ||
+if ! command -v "$cxx" >/dev/null 2>&1 ||
    ! printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
-     clang++ -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1; then
-  echo "lumivex: clang++ with libFuzzer not found; fuzz corpora not replayed"
+     "$cxx" -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1; then
+  if [ -n "${CI:-}" ]; then
+    echo "lumivex: $cxx with libFuzzer not found; CI is set, so the fuzz corpora must be replayed (install clang-14 and libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+  echo "lumivex: $cxx with libFuzzer not found; fuzz corpora not replayed"
   exit 0
 fi
 
 LUMIVEX_TARGET=lumivex_fuzz "$top/scripts/build.sh" "$dir" -DLUMIVEX_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
 
 for corpus in "$top"/fuzz/corpus/*/; do
   harness="$(basename "$corpus")"

@@ -17,8 +17,9 @@ if [ "${1:-}" != "--program" ]; then
     # that it holds the BLAS to one thread; the program itself is built and
     # run with the serial one.
     libopenblas0-pthread
-    # The fuzz corpora are replayed with clang's libFuzzer (scripts/fuzz-replay.sh).
-    clang libclang-rt-14-dev
+    # The fuzz corpora are replayed with clang 14 and its libFuzzer, named with
+    # their version on both sides (scripts/fuzz-replay.sh calls clang++-14).
+    clang-14 libclang-rt-14-dev
   )
 fi
 
