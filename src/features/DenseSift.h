@@ -8,15 +8,19 @@
 // order as the plane's rows are made, see DenseSiftRowPooling), and every
 // block of n x n neighbouring samples gives one descriptor.
 //
-// Descriptor names: "[color model]dift" takes the orientation planes of
-// DenseSiftOrientedGradients; "[color model]dixt" bins the gradient angle of
-// DenseSiftGradient itself. With several channels a point's descriptor is the
-// channels' descriptors side by side in channel order.
+// Descriptor names: "[color model]dift" takes the eight oriented gradients
+// (DenseSiftOrientedGradientsRow); "[color model]dixt" bins the gradient's
+// angle itself (DenseSiftGradientRow, then DenseSiftQuantizeOrientationRow).
+// Both make the planes' rows one at a time from the channel's derivatives
+// (DenseSiftDerivatives) and hand them to the pooling; no whole orientation
+// plane is made. With several channels a point's descriptor is the channels'
+// descriptors side by side in channel order.
 //
 // Every result is a new table owned by the caller, never null. Refused
 // settings give a table without rows after an ERROR: a spacing, cell size or
 // cell count below 1, or a sigma that is not positive. An image too small for
-// the cells or an odd cell size is reported by MakeDenseInterpolator and also
+// the cells or an odd cell size is reported by the pooling windows
+// (MakeDenseWindows, on the log category of MakeDenseInterpolator) and also
 // gives a table without rows; so does a color model without channels (ERROR
 // naming the model).
 
@@ -36,9 +40,11 @@ namespace Feature {
 PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name, int spacing,
                                 int cellSize, double sigma, int spatialCells);
 
-// The number of rows DenseSift gives an image of that size whose color model
-// has channels, found without computing them: 0 for the settings and sizes
-// it refuses.
+// The number of rows DenseSift gives an image of that size, found without
+// computing them: the grid depends on the size and the settings alone, not on
+// the color model, whose channels only widen the descriptors (a model without
+// channels gets no rows from DenseSift). 0 for the settings and sizes it
+// refuses.
 std::int64_t DenseSiftRows(std::int64_t width, std::int64_t height, int spacing, int cellSize,
                            int spatialCells);
 

@@ -2,9 +2,15 @@
 
 // The raw material of dense SIFT: the gradient of one channel plane, taken
 // with first Gaussian derivatives at scale sigma (truncation 3.0), turned
-// either into eight orientation planes directly (DenseSiftOrientedGradients,
-// for the "dift" descriptors) or into a magnitude and an angle plane that the
-// dense SIFT code bins itself (DenseSiftGradient, for "dixt").
+// either into eight orientations directly (for the "dift" descriptors) or
+// into a magnitude and an angle that the dense SIFT code bins itself (for
+// "dixt"). Dense SIFT takes the derivatives (DenseSiftDerivatives) and makes
+// the rows of its planes one at a time from them (DenseSiftOrientedGradientsRow,
+// DenseSiftGradientRow), so that no whole orientation plane is held. The
+// whole-plane forms, DenseSiftOrientedGradients and DenseSiftGradient, are
+// built on the same row functions; they remain the named functions of these
+// steps and give the tests whole planes to pool by matrix products as a
+// reference for the pooling row by row.
 //
 // Outputs cover the input's inner pixels and have no border. An output
 // pointer that is null on entry receives a new array of the input's width and
@@ -35,7 +41,8 @@ void DenseSiftGradient(Array::Array2dScalarReal64*& magnitude,
                        Array::Array2dScalarReal64*& angle, Array::Array2dScalarReal64* input,
                        double sigma);
 
-// The pieces of both, for a caller that works through the image row by row:
+// The pieces of both, for a caller that works through the image row by row
+// (dense SIFT itself):
 // the derivatives Lx and Ly (new border-free planes of the input's size,
 // owned by the caller; both null when they could not be made, after the
 // filter's or the allocator's message), and one row of the outputs above

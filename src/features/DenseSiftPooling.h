@@ -2,9 +2,12 @@
 
 // The steps of dense SIFT that work on orientation planes, over the number of
 // orientations (8 in the system):
-//   DenseSiftQuantizeOrientation spreads a gradient's magnitude over the two
-//     orientation bins next to its angle (linear interpolation, bin 0 starting
-//     at angle 0), which is how "dixt" builds its planes;
+//   DenseSiftQuantizeOrientationRow spreads a gradient's magnitude over the
+//     two orientation bins next to its angle (linear interpolation, bin 0
+//     starting at angle 0), which is how "dixt" makes the rows of its planes;
+//     DenseSiftQuantizeOrientation does the same for whole planes, which dense
+//     SIFT no longer makes: it remains the named function of the step and
+//     gives the tests whole planes for their reference of the pooling;
 //   MakeSpatial turns the pooled (sampled) planes into a point table: every
 //     block of n x n neighbouring samples gives one descriptor;
 //   ExtractDescriptor gathers one such block, cell by cell with the

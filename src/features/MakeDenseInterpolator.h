@@ -9,11 +9,16 @@
 // Every window sums to 1. With m = (size - c) / spacing + 1 samples and window
 // starts c / 2 - spacing + j spacing, the matrix is size rows by m columns
 // (column j = sample j), or its transpose (m rows by size columns), so that
-// vertical x plane x horizontal pools a whole plane in two products.
+// vertical x plane x horizontal pools a whole plane in two matrix products.
 //
 // MakeDenseWindows gives the same windows without the zeros around them: per
 // sample its first pixel and its weights. Every window lies inside the axis,
 // and the first pixels do not decrease from one sample to the next.
+// MakeDenseInterpolator builds its matrices from these windows. Dense SIFT
+// pools with the windows as the rows of its planes come (DenseSiftRowPooling)
+// and makes neither the matrices nor the products; the matrices remain the
+// named form of the pooling and give the tests the whole-plane products,
+// summed in another order, as a reference for the pooling row by row.
 //
 // Null results (false for the windows): a spacing or cell size below 1
 // (ERROR, nothing divides by zero), an axis shorter than two cells (ERROR

@@ -45,8 +45,9 @@ public:
     typedef Array::Array2dScalarReal64 Matrix;
 
     // Registers the extraction options in the process-wide option table, the
-    // three SURF options last. Options already present are not looked for:
-    // the driver calls this once.
+    // three SURF options last. Options already present are not looked for, so
+    // a table must get them once: the driver's RegisterOptions adds them to
+    // the table it fills for the run, through the second form.
     static void AddCmdOptions();
     // The same in the given table.
     static void AddCmdOptions(CmdOptions& options);
