@@ -271,9 +271,10 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
         if (i + 1 >= args.size() || StringStartsWith(args[i + 1], "-"))
             return "Missing value for --ini";
         iniName = args[i + 1];
-        // A folder opens for reading on this system, but holds no ini file.
-        if (!FileExists(iniName) || IsFolder(iniName))
+        std::FILE* ini = OpenFileNotFolder(iniName, "r");
+        if (!ini)
             return "Couldn't open ini file " + iniName;
+        std::fclose(ini);
         break;
     }
     const std::string iniError = MergeIniFile(iniName);

@@ -2,17 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace Oskavi {
 
 File::File(const std::string& name, const char* mode)
-    : mStream(std::fopen(name.c_str(), mode)), mBuffer(sLineBufferSize, '\0'),
-      mLineTooLong(false)
+    : mStream(OpenFileNotFolder(name, mode)), mBuffer(sLineBufferSize, '\0'), mLineTooLong(false)
 {
-    struct stat status;
-    if (mStream && fstat(fileno(mStream), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(mStream);
-        mStream = nullptr;
-    }
 }
 
 File::~File()
@@ -50,6 +46,18 @@ bool FileExists(const std::string& name)
         return false;
     std::fclose(stream);
     return true;
+}
+
+std::FILE* OpenFileNotFolder(const std::string& name, const char* mode)
+{
+    std::FILE* stream = std::fopen(name.c_str(), mode);
+    struct stat status;
+    if (stream && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return stream;
 }
 
 bool IsFolder(const std::string& path)

@@ -17,8 +17,7 @@ class File
 public:
     static const int sLineBufferSize = 100000;
 
-    // A folder opens for reading on this system but holds no lines; it is
-    // refused as a file that cannot be opened.
+    // A folder is refused as a file that cannot be opened (OpenFileNotFolder).
     File(const std::string& name, const char* mode);
     ~File();
     File(const File&) = delete;
@@ -44,6 +43,11 @@ private:
 
 // True when the file can be opened for reading.
 bool FileExists(const std::string& name);
+
+// fopen with that mode, except that a folder, which opens for reading on this
+// system but holds no bytes to read, is refused as a file that cannot be
+// opened: null, errno EISDIR.
+std::FILE* OpenFileNotFolder(const std::string& name, const char* mode);
 
 // True when the path names a folder.
 bool IsFolder(const std::string& path);

@@ -31,13 +31,19 @@ namespace {
 const int kMaxExpansions = 64;
 const size_t kMaxExpandedLength = 65536;
 
+// An empty candidate is reported as the file buffer reports an empty name.
+void ReportEmptyCandidate()
+{
+    static log4cpp::Category& sFileLog = Oskavi::GetLogCategory("Oskavi.Util.IOBufferFile");
+    LOG_ERROR(sFileLog, "Cannot open file; path is empty");
+}
+
 // A candidate exists when it can be opened for reading; an empty one is
-// reported as the file buffer reports an empty name.
+// reported and does not exist.
 bool CandidateExists(const std::string& candidate)
 {
     if (candidate.empty()) {
-        static log4cpp::Category& sFileLog = Oskavi::GetLogCategory("Oskavi.Util.IOBufferFile");
-        LOG_ERROR(sFileLog, "Cannot open file; path is empty");
+        ReportEmptyCandidate();
         return false;
     }
     return FileExists(candidate);
@@ -45,22 +51,19 @@ bool CandidateExists(const std::string& candidate)
 
 // Why a candidate to read cannot be read: 0 when it can, ENOENT or ENOTDIR
 // when nothing of that name is there (an empty candidate is reported and counts
-// as missing), otherwise the system's error number. A folder opens for reading
-// on this system but holds no bytes to read: EISDIR.
+// as missing), otherwise the system's error number; EISDIR for a folder.
 int ReadError(const std::string& candidate)
 {
     if (candidate.empty()) {
-        CandidateExists(candidate);
+        ReportEmptyCandidate();
         return ENOENT;
     }
     errno = 0;
-    FILE* stream = std::fopen(candidate.c_str(), "r");
+    FILE* stream = OpenFileNotFolder(candidate, "r");
     if (!stream)
         return errno != 0 ? errno : EIO;
-    struct stat status;
-    const bool folder = fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
     std::fclose(stream);
-    return folder ? EISDIR : 0;
+    return 0;
 }
 
 } // namespace

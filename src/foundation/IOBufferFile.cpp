@@ -1,9 +1,8 @@
 #include "foundation/IOBufferFile.h"
 
+#include "foundation/File.h"
 #include "foundation/Log.h"
 #include "foundation/NativeTypeText.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,14 +38,7 @@ IOBufferFile::IOBufferFile(const std::string& name, bool readMode, bool useMemor
         LOG_ERROR(sLog, "Cannot open file; path is empty");
         return;
     }
-    mFile = std::fopen(name.c_str(), mode);
-    // A folder opens for reading on this system but holds no bytes to read; it
-    // is refused as a file that cannot be opened.
-    struct stat status;
-    if (mFile && fstat(fileno(mFile), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(mFile);
-        mFile = nullptr;
-    }
+    mFile = OpenFileNotFolder(name, mode);
     if (!mFile) {
         LOG_ERROR(sLog, "Failed to open (mode=" << mode << ") " << name);
         return;

@@ -115,6 +115,18 @@ TEST_F(FileSystemTest, MissingFileToReadListsTheFoldersAsWritten)
     EXPECT_EQ(log.Count("ERROR") + log.Count("INFO"), 0u);
 }
 
+// An empty name to read is reported as the file buffer reports an empty path,
+// and then as a name that is nowhere.
+TEST_F(FileSystemTest, EmptyNameToReadIsReportedAsAnEmptyPath)
+{
+    FileSystem fileSystem("", "");
+    LogCapture log;
+    EXPECT_EQ(fileSystem.GetFilePath("", "", false, false), "");
+    EXPECT_EQ(log.Of("ERROR"),
+              (std::vector<std::string>{"Oskavi.Util.IOBufferFile: Cannot open file; path is empty",
+                                        "Oskavi.Persistency.FileSystem: Unable to find  in path "}));
+}
+
 TEST_F(FileSystemTest, NameThatIsThereButCannotBeReadIsReportedWithItsReason)
 {
     mkdir("a", 0755);
