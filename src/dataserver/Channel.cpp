@@ -290,26 +290,26 @@ int Channel::SendRequest(int payloadLength)
 {
     if (!mBuffer || payloadLength < 0 || payloadLength > sPayloadLength) {
         HandleError("SendRequest: invalid payload length " + std::to_string(payloadLength), false);
-        return -21;
+        return sNoReply;
     }
     if (mSocket < 0) {
         HandleError("SendRequest to " + GetServerInfo() + ": not connected", false);
-        return -21;
+        return sNoReply;
     }
     // A failed send is not followed by a receive: nothing can answer a request
     // that did not go out, and waiting would only run into the timeout.
     if (SendLarge(mSocket, payloadLength) < 0) {
         DropConnection();
-        return -21;
+        return sNoReply;
     }
     const int received = RecvLarge(mSocket);
     if (received < 0) {
         DropConnection();
-        return -21;
+        return sNoReply;
     }
     if (received == 0) {
         DropConnection();
-        return -20;
+        return sServerClosedConnection;
     }
     const int length = received - sHeaderLength;
     mBuffer[received] = '\0';

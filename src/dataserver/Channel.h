@@ -40,6 +40,11 @@ public:
     static constexpr int sFrameLength = sHeaderLength + sPayloadLength;
     // Connection attempts before giving up.
     static constexpr int sConnectAttempts = 101;
+    // The results of SendRequest that carry no reply: the server closed the
+    // connection instead of replying (not counted as an error), or no reply
+    // could be received.
+    static constexpr int sServerClosedConnection = -20;
+    static constexpr int sNoReply = -21;
 
     // Connects at once. Never throws: a failure leaves GetErrorCount() above 0,
     // and whoever constructs a channel checks that right after construction.
@@ -54,8 +59,8 @@ public:
 
     // Sends the payloadLength bytes written at the payload area as one frame
     // and waits for the reply, which lands in the same place. Returns the
-    // reply's payload length (a zero byte is put after it), -20 when the server
-    // closed the connection, -21 when no reply could be received.
+    // reply's payload length (a zero byte is put after it), or
+    // sServerClosedConnection or sNoReply.
     int SendRequest(int payloadLength);
     // The two halves of a request: the whole frame length sent or -1; the whole
     // frame length received, 0 when the server closed the connection, or -1.

@@ -119,7 +119,7 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
         const int length = channel->FormatRequest("PortMode read=\"%s\" write=\"%s\"",
                                                   authorization.GetReadPassword().c_str(),
                                                   authorization.GetWritePassword().c_str());
-        const int r = length < 0 ? -21 : channel->SendRequest(length);
+        const int r = length < 0 ? Channel::sNoReply : channel->SendRequest(length);
         if (r < 0) {
             LOG_ERROR(sLog, "PortMode request failed (" << r << "); closing channel");
             delete channel;
@@ -185,7 +185,7 @@ Channel* ChannelPool::GetDynamicChannel(Channel* channel, const std::string& /*r
         return nullptr;
     }
     const int length = channel->FormatRequest("PortAssignment write=\"%s\"", writePassword.c_str());
-    const int r = length < 0 ? -21 : channel->SendRequest(length);
+    const int r = length < 0 ? Channel::sNoReply : channel->SendRequest(length);
     if (r < 0) {
         LOG_ERROR(sLog, "Port assignment request failed (" << r << "); closing channel");
         delete channel;

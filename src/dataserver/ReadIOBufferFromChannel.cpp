@@ -15,7 +15,8 @@ namespace {
 // logs a closed connection at DEBUG only, so a copy that ends this way says so.
 const char* NoReplyReason(int result)
 {
-    return result == -20 ? "the server closed the connection" : "no reply";
+    return result == Channel::sServerClosedConnection ? "the server closed the connection"
+                                                      : "no reply";
 }
 
 } // namespace
