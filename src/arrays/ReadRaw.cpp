@@ -5,9 +5,9 @@
 #include "foundation/Log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -183,47 +183,187 @@ bool KnownCompressor(const RawRecord& r)
     return r.mBinary == 0 || r.mRowsPerBlock < 1 || r.mCompressor == "zlib";
 }
 
-// The position right after the last byte of the buffer that is not white
-// space: a text record cut short often ends in a line feed or blanks, which
-// hold no value. Leaves the position where it was.
-long long EndOfText(Util::IOBuffer* buf)
+// Bytes of the text form read at a time.
+const std::size_t kTextArea = 65536;
+// No number that the text form holds is longer: the buffers' text work area
+// holds 1,023 characters, and the longest double printed with six decimals
+// takes 317.
+const std::size_t kLongestNumber = 1023;
+
+// White space, as scanf skips it in the "C" locale.
+inline bool IsTextBlank(char c)
 {
-    const long long back = buf->GetPosition();
-    long long end = buf->Size();
-    char chunk[256];
-    while (end > back) {
-        const long long n = std::min(end - back, static_cast<long long>(sizeof(chunk)));
-        if (!buf->SetPosition(end - n) || buf->Read(chunk, n) != n)
-            break;
-        long long i = n;
-        while (i > 0 && std::isspace(static_cast<unsigned char>(chunk[i - 1])))
-            --i;
-        if (i > 0) {
-            end -= n - i;
-            break;
-        }
-        end -= n;
-    }
-    buf->SetPosition(back);
-    return end;
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// Converts the token [begin, end), which is followed by white space or a zero
+// byte, as the scanf conversion of the buffers' text form converts it (%lf,
+// %llu, and %u narrowed to the byte); true when the whole token is that one
+// number.
+bool ParseTextValue(const char* begin, const char* end, double* value)
+{
+    char* stop = nullptr;
+    *value = std::strtod(begin, &stop);
+    return stop == end;
+}
+
+bool ParseTextValue(const char* begin, const char* end, unsigned long long* value)
+{
+    char* stop = nullptr;
+    *value = std::strtoull(begin, &stop, 10);
+    return stop == end;
+}
+
+bool ParseTextValue(const char* begin, const char* end, unsigned char* value)
+{
+    char* stop = nullptr;
+    *value = static_cast<unsigned char>(static_cast<unsigned int>(std::strtoul(begin, &stop, 10)));
+    return stop == end;
+}
+
+// The values of a text record: tokens separated by white space, each one
+// whole number. The bytes are read in large pieces and taken apart here, not
+// with one buffer call per value, and nothing is read twice, so a record costs
+// one pass over its bytes whatever its arrays and blanks. The buffers' own
+// text reading would take a token that is no number as 0.
+class TextValues
+{
+public:
+    enum class Got
+    {
+        kValue,
+        kEnd,
+        kNotANumber
+    };
+
+    explicit TextValues(Util::IOBuffer* buf)
+        : mBuf(buf), mArea(new char[kTextArea + 1]), mBase(buf->GetPosition()),
+          mValuesEnd(mBase)
+    {
+        mArea[0] = '\0';
+    }
+
+    // The next value: kEnd when only white space is left, kNotANumber when
+    // the next token is not one whole number (the value is then undefined).
+    template <class T>
+    Got Next(T* value)
+    {
+        for (;;) {
+            while (mPos < mEnd && IsTextBlank(mArea[mPos]))
+                ++mPos;
+            if (mPos < mEnd)
+                break;
+            if (!ReadMore())
+                return Got::kEnd;
+        }
+        std::size_t end = mPos;
+        for (;;) {
+            while (end < mEnd && !IsTextBlank(mArea[end]) && end - mPos <= kLongestNumber)
+                ++end;
+            if (end < mEnd || end - mPos > kLongestNumber)
+                break;
+            // The token runs on past the bytes held.
+            const std::size_t length = end - mPos;
+            const bool more = ReadMore();
+            end = mPos + length;
+            if (!more)
+                break;
+        }
+        mTokenEnd = end;
+        if (end - mPos > kLongestNumber || !ParseTextValue(mArea.get() + mPos, mArea.get() + end, value))
+            return Got::kNotANumber;
+        mPos = end;
+        mValuesEnd = mBase + static_cast<long long>(end);
+        return Got::kValue;
+    }
+
+    // The token that was not a number, cut short and with bytes that are not
+    // printable shown as '?', for a message.
+    std::string Token() const
+    {
+        std::string token(mArea.get() + mPos, std::min<std::size_t>(mTokenEnd - mPos, 40));
+        for (char& c : token)
+            if (c < 0x20 || c > 0x7e)
+                c = '?';
+        return mTokenEnd - mPos > token.size() ? token + "..." : token;
+    }
+
+    // The line of the buffer on which that token starts, counted from the
+    // buffer's start. Moves the buffer's position.
+    long long TokenLine() const
+    {
+        const long long position = mBase + static_cast<long long>(mPos);
+        long long line = 1;
+        char chunk[4096];
+        mBuf->SetPosition(0);
+        for (long long done = 0; done < position;) {
+            const long long n = mBuf->Read(chunk, std::min<long long>(sizeof(chunk), position - done));
+            if (n <= 0)
+                break;
+            line += std::count(chunk, chunk + n, '\n');
+            done += n;
+        }
+        return line;
+    }
+
+    // Leaves the buffer right after the last value read, where the buffers'
+    // own text reading leaves it.
+    void Finish() { mBuf->SetPosition(mValuesEnd); }
+
+private:
+    // Moves the bytes from mPos on to the start of the area and reads more
+    // after them; false when no more came.
+    bool ReadMore()
+    {
+        const std::size_t kept = mEnd - mPos;
+        std::memmove(mArea.get(), mArea.get() + mPos, kept);
+        mBase += static_cast<long long>(mPos);
+        mPos = 0;
+        mEnd = kept;
+        const long long got =
+            mAtEnd ? 0 : mBuf->Read(mArea.get() + mEnd, static_cast<long long>(kTextArea - mEnd));
+        mAtEnd = got <= 0;
+        if (!mAtEnd)
+            mEnd += static_cast<std::size_t>(got);
+        mArea[mEnd] = '\0';
+        return !mAtEnd;
+    }
+
+    Util::IOBuffer* mBuf;
+    std::unique_ptr<char[]> mArea;
+    // The buffer position of mArea[0].
+    long long mBase;
+    std::size_t mPos = 0;
+    std::size_t mEnd = 0;
+    std::size_t mTokenEnd = 0;
+    bool mAtEnd = false;
+    long long mValuesEnd;
+};
 
 // Reads the values of one array into dst (border-less, of the record's size;
 // untouched, and may be null, for a compressor the reader does not know).
 // False, after an ERROR, when not all of them were there.
 template <class ArrayT>
-bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, log4cpp::Category& log)
+bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextValues* text,
+                     log4cpp::Category& log)
 {
     if (r.mBinary == 0) {
         typename ArrayT::StorType* value = dst->Data();
         const long long count = r.mWidth * ArrayT::N * r.mHeight;
-        const long long end = count > 0 ? EndOfText(buf) : 0;
         for (long long i = 0; i < count; ++i) {
-            if (buf->GetPosition() >= end) {
+            const TextValues::Got got = text->Next(value + i);
+            if (got == TextValues::Got::kValue)
+                continue;
+            if (got == TextValues::Got::kEnd) {
                 LOG_ERROR(log, "read " << i << " values instead of " << count);
-                return false;
+            } else {
+                const std::string name = buf->GetFileName();
+                LOG_ERROR(log, "Not a number at line " << text->TokenLine() << " of "
+                                                       << (name.empty() ? "a memory buffer" : name)
+                                                       << ": \"" << text->Token() << "\" (value "
+                                                       << i + 1 << " of " << count << ")");
             }
-            buf->NativeTypeRead(value + i);
+            return false;
         }
         return true;
     }
@@ -263,7 +403,7 @@ void ReportUndecodableRecord(Util::IOBuffer* buf, const RawRecord& r, long long 
 {
     buf->SetPosition(start + kRawHeaderBytes);
     for (long long k = 0; k < r.mNr; ++k)
-        ReadArrayValues<ArrayT>(buf, r, nullptr, log);
+        ReadArrayValues<ArrayT>(buf, r, nullptr, nullptr, log);
 }
 
 } // namespace
@@ -349,13 +489,18 @@ void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
             return;
     }
     ArrayT* target = dst ? dst : created.get();
+    std::unique_ptr<TextValues> text;
     if (r.mBinary != 0)
         buf->SetPosition(start + kRawHeaderBytes);
+    else
+        text.reset(new TextValues(buf));
     bool complete = true;
     for (long long k = 0; complete && k < r.mNr; ++k)
-        complete = ReadArrayValues(buf, r, target, sLog);
-    if (r.mBinary == 0)
+        complete = ReadArrayValues(buf, r, target, text.get(), sLog);
+    if (text) {
+        text->Finish();
         buf->ReadLine();
+    }
     // An array some of whose values were not there is not handed on.
     if (created && complete)
         dst = created.release();
@@ -395,10 +540,15 @@ void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
             break;
     }
     bool complete = list.size() >= count && (count <= given || list.back()->Data());
+    std::unique_ptr<TextValues> text;
     if (complete && r.mBinary != 0)
         buf->SetPosition(start + kRawHeaderBytes);
+    else if (complete)
+        text.reset(new TextValues(buf));
     for (std::size_t k = 0; complete && k < count; ++k)
-        complete = ReadArrayValues(buf, r, list[k], sLog);
+        complete = ReadArrayValues(buf, r, list[k], text.get(), sLog);
+    if (text)
+        text->Finish();
     if (!complete) {
         for (std::size_t k = given; k < list.size(); ++k)
             delete list[k];

@@ -12,10 +12,13 @@
 // ERROR. The values of the binary forms must all be there before any array is
 // made: plain values are counted, compressed blocks are walked through their
 // headers. A version 2 header (which carries no size) is refused by ReadRaw
-// and ReadRawList. A record whose values cannot all be read (cut short,
-// damaged, or stored by a compressor the reader does not know) gives an ERROR
-// and no array: ReadRaw leaves a null dst null, ReadRawList leaves the list as
-// it was.
+// and ReadRawList. The values of the text form are separated by white space
+// (blanks, line feeds, tabs), and each must be one whole number of the
+// array's type, doubles also nan and inf in any case and with a sign; a token
+// that is not is named with its line. A record whose values cannot all be
+// read (cut short, damaged, a text token that is not a number, or stored by a
+// compressor the reader does not know) gives an ERROR and no array: ReadRaw
+// leaves a null dst null, ReadRawList leaves the list as it was.
 //
 // Instances: ReadRawHeader and ReadRaw for Array2dScalarReal64 ("real64"),
 // Array2dScalarUInt64 ("uint64") and Array2dVec3UInt8 ("uint8", three values

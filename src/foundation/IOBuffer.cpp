@@ -106,6 +106,11 @@ long long IOBuffer::StoredAfterPosition() const
     return end - mPosition;
 }
 
+std::string IOBuffer::GetFileName() const
+{
+    return std::string();
+}
+
 bool IOBuffer::Valid() const
 {
     return !mAllocationFailed;

@@ -84,6 +84,9 @@ public:
     // Only deleting the buffer follows. A memory buffer has nothing to
     // complete and answers Valid().
     virtual bool Close();
+    // The name of the file the buffer reads or writes, for messages; empty for
+    // a memory buffer.
+    virtual std::string GetFileName() const;
 
     // Reads one zlib-compressed block of a raw array file at the position into
     // dst (at most capacity bytes); returns the bytes produced, 0 on refusal.

@@ -133,6 +133,11 @@ bool IOBufferFile::Close()
     return complete;
 }
 
+std::string IOBufferFile::GetFileName() const
+{
+    return mFileName;
+}
+
 bool IOBufferFile::Valid() const
 {
     return mUseMemory ? mData != nullptr : mFile != nullptr;

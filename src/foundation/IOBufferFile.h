@@ -63,6 +63,7 @@ public:
     // could not be stored or the file could not be moved; a staged file is
     // then removed and the final name keeps what it held.
     bool Close() override;
+    std::string GetFileName() const override;
 
     // Stages this write buffer for finalName (see above). Deleting a staged
     // buffer without a successful Close removes its file.

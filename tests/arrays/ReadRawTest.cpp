@@ -2,13 +2,19 @@
 
 #include "arrays/WriteRaw.h"
 
+#include "foundation/IOBufferFile.h"
+
 #include "support/BufferSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -338,6 +344,221 @@ TEST(ReadRaw, RecordsWhoseValuesAreNotAllThereGiveNoArray)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Value(1, 2), 5.5);
     EXPECT_EQ(buf->GetPosition(), buf->Size());
+}
+
+TEST(ReadRaw, TextTokensThatAreNotNumbersRefuseTheRecord)
+{
+    const std::string real = "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n";
+    const std::string twoArrays =
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 2\n";
+    const std::string where = "Not a number at line ";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"a word", real + "1 2 abc 4 \n", where + "2 of a memory buffer: \"abc\" (value 3 of 4)"},
+        {"a number with a tail", real + "1 2 \n3.5x 4 \n",
+         where + "3 of a memory buffer: \"3.5x\" (value 3 of 4)"},
+        {"the last value with a tail", real + "1 2 3 4x\n",
+         where + "2 of a memory buffer: \"4x\" (value 4 of 4)"},
+        {"a decimal comma", real + "1 2,5 3 4 \n",
+         where + "2 of a memory buffer: \"2,5\" (value 2 of 4)"},
+        {"two signs", real + "1 --2 3 4 \n", where + "2 of a memory buffer: \"--2\" (value 2 of 4)"},
+        {"two numbers run together", real + "1 2 3.5.5 4 \n",
+         where + "2 of a memory buffer: \"3.5.5\" (value 3 of 4)"},
+        {"a zero byte in a token", real + "1 2" + std::string(1, '\0') + "7 3 4 \n",
+         where + "2 of a memory buffer: \"2?7\" (value 2 of 4)"},
+        {"a token longer than any number", real + "1 " + std::string(2000, '1') + " 3 4 \n",
+         where + "2 of a memory buffer: \"" + std::string(40, '1') + "...\" (value 2 of 4)"},
+        {"in the second array", twoArrays + "1 2 3 4 \n5 6 \n\n x 8 \n",
+         where + "5 of a memory buffer: \"x\" (value 3 of 4)"},
+    };
+    for (const Case& c : cases)
+        ExpectNoArray<Array2dScalarReal64>(c.name, c.bytes, c.message, true);
+
+    // Integer types take whole numbers only.
+    ExpectNoArray<Array2dVec3UInt8>(
+        "nan in an image",
+        "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n1 nan 3 \n",
+        where + "2 of a memory buffer: \"nan\" (value 2 of 3)", true);
+    ExpectNoArray<Array2dScalarUInt64>(
+        "a fraction among identifiers",
+        "version: 1, binary: 0, type: uint64, elemSize: 1, width: 2, height: 1, nr: 1\n7 1.5 \n",
+        where + "2 of a memory buffer: \"1.5\" (value 2 of 2)", true);
+
+    // A text codebook of 4 words of 32 values, one line each, whose third
+    // word is a run of "abc", read from its file as the program reads it.
+    LumivexTest::TempDir dir;
+    std::string codebook =
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 32, height: 4, nr: 1\n";
+    for (int row = 0; row < 4; ++row) {
+        for (int i = 0; i < 32; ++i)
+            codebook += row == 2 ? "abc " : "0.250000 ";
+        codebook += "\n";
+    }
+    LumivexTest::WriteWholeFile(dir.File("words.raw"), codebook);
+    LogCapture log;
+    Oskavi::Util::IOBufferFile file(dir.File("words.raw"), true, false, false);
+    Array2dScalarReal64* words = nullptr;
+    ReadRaw(words, &file);
+    std::unique_ptr<Array2dScalarReal64> owner(words);
+    EXPECT_EQ(words, nullptr);
+    EXPECT_TRUE(log.Has("ERROR", kReadRaw,
+                        where + "4 of " + dir.File("words.raw") + ": \"abc\" (value 65 of 128)"))
+        << ::testing::PrintToString(log.Lines());
+}
+
+// A text record holding every kind of value as the buffers' text writing
+// writes it reads back to the same values, through a memory buffer and
+// through a file.
+TEST(ReadRaw, TextValuesAsTheBuffersWriteThemReadBack)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> reals = {1.5,     -0.25,    0.0,  -0.0,          1e6,
+                                       DBL_MAX, -DBL_MAX, inf,  -inf,          std::nan(""),
+                                       -std::nan(""), 123456.5, 4096, -7.125, 0.000001};
+    const std::vector<unsigned long long> ids = {0, 1, 1099511627775ull, 18446744073709551615ull};
+    const std::vector<unsigned char> bytes = {0, 1, 127, 128, 254, 255};
+
+    LumivexTest::TempDir dir;
+    auto text = [](const std::string& header, auto values) {
+        Oskavi::Util::IOBuffer buf(1 << 16);
+        buf.Puts(header);
+        for (auto v : values)
+            buf.NativeTypeWrite(v);
+        buf.Puts("");
+        return LumivexTest::BytesWritten(buf);
+    };
+    const std::string realText =
+        text("version: 1, binary: 0, type: real64, elemSize: 1, width: 5, height: 3, nr: 1", reals);
+    const std::string idText =
+        text("version: 1, binary: 0, type: uint64, elemSize: 1, width: 2, height: 2, nr: 1", ids);
+    const std::string byteText =
+        text("version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 2, nr: 1", bytes);
+    ASSERT_NE(realText.find(" -nan "), std::string::npos) << realText;
+    ASSERT_NE(realText.find(" -inf "), std::string::npos) << realText;
+
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        auto open = [&](const std::string& name, const std::string& bytesOfFile) {
+            std::unique_ptr<Oskavi::Util::IOBuffer> buf;
+            if (!fromFile)
+                return MemoryBufferWith(bytesOfFile);
+            LumivexTest::WriteWholeFile(dir.File(name), bytesOfFile);
+            buf.reset(new Oskavi::Util::IOBufferFile(dir.File(name), true, false, false));
+            return buf;
+        };
+        LogCapture log;
+        auto realBuf = open("reals.raw", realText);
+        Array2dScalarReal64* r = nullptr;
+        ReadRaw(r, realBuf.get());
+        std::unique_ptr<Array2dScalarReal64> ownR(r);
+        ASSERT_NE(r, nullptr) << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(realBuf->GetPosition(), realBuf->Size());
+        for (std::size_t i = 0; i < reals.size(); ++i) {
+            const double got = r->Data()[i];
+            if (std::isnan(reals[i]))
+                EXPECT_TRUE(std::isnan(got)) << i;
+            else
+                EXPECT_EQ(got, reals[i]) << i;
+            EXPECT_EQ(std::signbit(got), std::signbit(reals[i])) << i;
+        }
+
+        auto idBuf = open("ids.raw", idText);
+        Array2dScalarUInt64* d = nullptr;
+        ReadRaw(d, idBuf.get());
+        std::unique_ptr<Array2dScalarUInt64> ownD(d);
+        ASSERT_NE(d, nullptr);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(d->Data()[i], ids[i]) << i;
+
+        auto byteBuf = open("image.raw", byteText);
+        Array2dVec3UInt8* b = nullptr;
+        ReadRaw(b, byteBuf.get());
+        std::unique_ptr<Array2dVec3UInt8> ownB(b);
+        ASSERT_NE(b, nullptr);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(b->Data()[i], bytes[i]) << i;
+        EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+    }
+
+    // Infinities and not-a-numbers in any case, with values on several lines.
+    auto buf = MemoryBufferWith("version: 1, binary: 0, type: real64, elemSize: 1, width: 3, height: 2, nr: 1\n"
+                                "NaN -NAN INF\n-Inf\tinfinity -nan \n");
+    Array2dScalarReal64* a = nullptr;
+    ReadRaw(a, buf.get());
+    std::unique_ptr<Array2dScalarReal64> owner(a);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(std::isnan(a->Value(0, 0)) && !std::signbit(a->Value(0, 0)));
+    EXPECT_TRUE(std::isnan(a->Value(1, 0)) && std::signbit(a->Value(1, 0)));
+    EXPECT_EQ(a->Value(2, 0), inf);
+    EXPECT_EQ(a->Value(0, 1), -inf);
+    EXPECT_EQ(a->Value(1, 1), inf);
+    EXPECT_TRUE(std::isnan(a->Value(2, 1)) && std::signbit(a->Value(2, 1)));
+}
+
+// A memory buffer that counts the bytes taken from it through Read.
+class CountingBuffer : public Oskavi::Util::IOBuffer
+{
+public:
+    explicit CountingBuffer(const std::string& bytes) : IOBuffer(static_cast<long long>(bytes.size()))
+    {
+        IOBuffer::Write(bytes.data(), static_cast<long long>(bytes.size()));
+        Rewind();
+    }
+    long long Read(void* dst, long long n) override
+    {
+        const long long got = IOBuffer::Read(dst, n);
+        mBytesRead += got > 0 ? got : 0;
+        return got;
+    }
+    long long BytesRead() const { return mBytesRead; }
+
+private:
+    long long mBytesRead = 0;
+};
+
+// A text record of many small arrays followed by many blanks: looking for the
+// end of the text once per array would read the blanks once per array.
+TEST(ReadRaw, TextRecordsAreReadInOnePass)
+{
+    const int nr = 400;
+    std::string values;
+    for (int k = 0; k < nr; ++k)
+        values += "1 2 3 ";
+    const std::string blanks(100000, ' ');
+    const std::string image = "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: " +
+                              std::to_string(nr) + "\n" + values + blanks;
+    const std::string matrix = "version: 1, binary: 0, type: real64, elemSize: 1, width: 3, height: 1, nr: " +
+                               std::to_string(nr) + "\n" + values + blanks;
+    {
+        CountingBuffer buf(image);
+        Array2dVec3UInt8* a = nullptr;
+        ReadRaw(a, &buf);
+        std::unique_ptr<Array2dVec3UInt8> owner(a);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Value(0, 0, 2), 3);
+        EXPECT_LE(buf.BytesRead(), 2 * buf.Size());
+    }
+    {
+        CountingBuffer buf(matrix);
+        Array2dScalarReal64* a = nullptr;
+        ReadRaw(a, &buf);
+        std::unique_ptr<Array2dScalarReal64> owner(a);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Value(2, 0), 3.0);
+        EXPECT_LE(buf.BytesRead(), 2 * buf.Size());
+    }
+    CountingBuffer buf(matrix);
+    std::vector<Array2dScalarReal64*> list;
+    ReadRawList(list, &buf);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(nr));
+    EXPECT_EQ(list.back()->Value(1, 0), 2.0);
+    for (auto* a : list)
+        delete a;
+    EXPECT_LE(buf.BytesRead(), 2 * buf.Size());
 }
 
 TEST(ReadRaw, RecordOfNoArraysGivesNoArray)
