@@ -340,9 +340,9 @@ private:
     long long mValuesEnd;
 };
 
-// Reads the values of one array into dst (border-less, of the record's size;
-// untouched, and may be null, for a compressor the reader does not know).
-// False, after an ERROR, when not all of them were there.
+// Reads the values of one array into dst (border-less, of the record's size),
+// of a record whose compressor, if any, is zlib. False, after an ERROR, when
+// not all of them were there.
 template <class ArrayT>
 bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextValues* text,
                      log4cpp::Category& log)
@@ -379,14 +379,7 @@ bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextV
     for (long long y0 = 0; y0 < r.mHeight; y0 += r.mRowsPerBlock) {
         const long long n = std::min(r.mRowsPerBlock, r.mHeight - y0);
         const long long wanted = n * r.mRowBytes;
-        long long got = 0;
-        if (r.mCompressor == "bzip") {
-            LOG_ERROR(RawBufferLog(), "ReadBzip not supported");
-        } else if (r.mCompressor == "zlib") {
-            got = buf->ReadZlib(dst->RowPtr(y0), wanted);
-        } else {
-            LOG_ERROR(log, "Unknown compressor: " << r.mCompressor);
-        }
+        const long long got = buf->ReadZlib(dst->RowPtr(y0), wanted);
         if (got != wanted) {
             LOG_ERROR(log, "read " << got << " bytes instead of " << wanted);
             complete = false;
@@ -395,15 +388,23 @@ bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextV
     return complete;
 }
 
-// For a compressor the reader does not know: every block is reported as
-// unread, and no destination is made or touched.
-template <class ArrayT>
+// For a compressor the reader does not know: every block of every array is
+// reported as unread, as reading it would report it, and no destination is
+// made or touched. Leaves the position at the values.
 void ReportUndecodableRecord(Util::IOBuffer* buf, const RawRecord& r, long long start,
                              log4cpp::Category& log)
 {
     buf->SetPosition(start + kRawHeaderBytes);
-    for (long long k = 0; k < r.mNr; ++k)
-        ReadArrayValues<ArrayT>(buf, r, nullptr, nullptr, log);
+    for (long long k = 0; k < r.mNr; ++k) {
+        for (long long y0 = 0; y0 < r.mHeight; y0 += r.mRowsPerBlock) {
+            if (r.mCompressor == "bzip")
+                LOG_ERROR(RawBufferLog(), "ReadBzip not supported");
+            else
+                LOG_ERROR(log, "Unknown compressor: " << r.mCompressor);
+            LOG_ERROR(log, "read 0 bytes instead of "
+                               << std::min(r.mRowsPerBlock, r.mHeight - y0) * r.mRowBytes);
+        }
+    }
 }
 
 } // namespace
@@ -479,7 +480,7 @@ void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
     if (dst && !DestinationMatches(dst, r, sLog))
         return;
     if (!KnownCompressor(r)) {
-        ReportUndecodableRecord<ArrayT>(buf, r, start, sLog);
+        ReportUndecodableRecord(buf, r, start, sLog);
         return;
     }
     std::unique_ptr<ArrayT> created;
@@ -520,39 +521,48 @@ void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
         if (!list[k] || !DestinationMatches(list[k], r, sLog))
             return;
     if (!KnownCompressor(r)) {
-        ReportUndecodableRecord<ArrayT>(buf, r, start, sLog);
+        ReportUndecodableRecord(buf, r, start, sLog);
         return;
     }
-    // All the new arrays together must fit as well.
+    // Every array is read into a new one, and the entries the list already
+    // has take their values only once the whole record has been read: a
+    // record found damaged part-way leaves the list as it was. (A list that
+    // comes empty, as the program's do, holds nothing twice.) All the new
+    // arrays together must fit.
     long long totalValues = 0;
-    if (count > given &&
-        (__builtin_mul_overflow(r.mWidth * ArrayT::N * r.mHeight,
-                                static_cast<long long>(count - given), &totalValues) ||
+    if (count > 0 &&
+        (__builtin_mul_overflow(r.mWidth * ArrayT::N * r.mHeight, static_cast<long long>(count),
+                                &totalValues) ||
          !ArraySystem::FitsInMemory(static_cast<std::uint64_t>(totalValues),
                                     sizeof(typename ArrayT::StorType)))) {
         LOG_ERROR(sLog, "Header declares " << r.mNr << " arrays of " << r.mWidth << " x "
                                            << r.mHeight << ": more than memory holds");
         return;
     }
-    for (std::size_t k = given; k < count; ++k) {
-        list.push_back(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
-        if (!list.back()->Data())
-            break;
+    std::vector<std::unique_ptr<ArrayT>> read;
+    bool complete = true;
+    for (std::size_t k = 0; complete && k < count; ++k) {
+        read.emplace_back(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
+        complete = read.back()->Data() != nullptr;
     }
-    bool complete = list.size() >= count && (count <= given || list.back()->Data());
     std::unique_ptr<TextValues> text;
     if (complete && r.mBinary != 0)
         buf->SetPosition(start + kRawHeaderBytes);
     else if (complete)
         text.reset(new TextValues(buf));
     for (std::size_t k = 0; complete && k < count; ++k)
-        complete = ReadArrayValues(buf, r, list[k], text.get(), sLog);
+        complete = ReadArrayValues(buf, r, read[k].get(), text.get(), sLog);
     if (text)
         text->Finish();
-    if (!complete) {
-        for (std::size_t k = given; k < list.size(); ++k)
-            delete list[k];
-        list.resize(given);
+    if (!complete)
+        return;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k >= given) {
+            list.push_back(read[k].release());
+            continue;
+        }
+        for (long long y = 0; r.mRowBytes > 0 && y < r.mHeight; ++y)
+            std::memcpy(list[k]->RowPtr(y), read[k]->RowPtr(y), static_cast<std::size_t>(r.mRowBytes));
     }
 }
 

@@ -50,7 +50,9 @@ template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf);
 
 // Reads the nr arrays of the record into list[0] .. list[nr - 1], appending new
-// border-less arrays where the list is shorter; the caller owns them.
+// border-less arrays where the list is shorter; the caller owns them. Entries
+// the list has take their values only once the whole record has been read
+// (into new arrays, held alongside them meanwhile).
 template <class ArrayT>
 void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf);
 

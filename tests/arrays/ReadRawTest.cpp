@@ -696,4 +696,56 @@ TEST(ReadRaw, GivenDestinationsMustMatch)
     EXPECT_EQ(same.Value(0, 0), 5.0);
 }
 
+// A record of two arrays whose second one turns out damaged only while it is
+// decoded leaves the entries the list had as they were.
+TEST(ReadRaw, ListEntriesKeepTheirValuesWhenTheRecordFailsPartWay)
+{
+    const std::string compressed = CompressedRecord();
+    std::string header = compressed.substr(0, 200);
+    header.replace(header.find("nr: 1"), 5, "nr: 2");
+    const std::string block = compressed.substr(200);
+    std::string damagedBlock = block;
+    damagedBlock.back() ^= 0x55;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text", "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 3, nr: 2\n"
+                 "1 2 3 4 5 6 \n7 8 x 10 11 12 \n"},
+        {"compressed", header + block + damagedBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Array2dScalarReal64 first(2, 3, 0, 0);
+        Array2dScalarReal64 second(2, 3, 0, 0);
+        for (int i = 0; i < 6; ++i) {
+            first.Data()[i] = -1;
+            second.Data()[i] = -2;
+        }
+        for (std::size_t given : {1u, 2u}) {
+            std::vector<Array2dScalarReal64*> list = {&first, &second};
+            list.resize(given);
+            auto buf = MemoryBufferWith(c.bytes);
+            ReadRawList(list, buf.get());
+            ASSERT_EQ(list.size(), given);
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_EQ(first.Data()[i], -1.0) << i;
+                EXPECT_EQ(second.Data()[i], -2.0) << i;
+            }
+        }
+    }
+
+    // The whole record there: the values reach the entries.
+    std::vector<Array2dScalarReal64*> list;
+    Array2dScalarReal64 first(2, 3, 0, 0);
+    list.push_back(&first);
+    auto buf = MemoryBufferWith(header + block + block);
+    ReadRawList(list, buf.get());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(first.Value(1, 2), 5.5);
+    EXPECT_EQ(list[1]->Value(0, 1), 2.5);
+    delete list[1];
+}
+
 } // namespace
