@@ -124,6 +124,18 @@ std::string ToUpper(std::string text)
     return text;
 }
 
+// The first of the first `count` options whose name is `name` or, for a
+// one-character name, whose letter it is; -1 when there is none.
+int FindOption(const std::vector<std::string>& names, const std::vector<char>& letters,
+               size_t count, const std::string& name)
+{
+    const bool byLetter = name.size() == 1 && name[0] != 0;
+    for (size_t i = 0; i < count; ++i)
+        if (names[i] == name || (byLetter && letters[i] == name[0]))
+            return static_cast<int>(i);
+    return -1;
+}
+
 // A text in double quotes loses its first and last characters.
 std::string StripQuotes(const std::string& text)
 {
@@ -179,11 +191,7 @@ void CmdOptions::AddOption(char letter, const char* name, const char* argDesc,
 
 int CmdOptions::Find(const std::string& name) const
 {
-    const bool byLetter = name.size() == 1 && name[0] != 0;
-    for (size_t i = 0; i < mNames.size(); ++i)
-        if (mNames[i] == name || (byLetter && mLetters[i] == name[0]))
-            return static_cast<int>(i);
-    return -1;
+    return FindOption(mNames, mLetters, mNames.size(), name);
 }
 
 bool CmdOptions::ParseArgs(int argc, char** argv, const std::string& usage, int nrRequired)
@@ -230,8 +238,12 @@ std::string CmdOptions::MergeIniFile(const std::string& fileName)
 {
     std::string error;
     const std::map<std::string, std::string> entries = ReadConfigFile(fileName, &error);
+    // The keys differ from one another and the options made here have no
+    // letter, so a key can only be one of the options there before: looking
+    // among those alone keeps an ini file of many names linear.
+    const size_t known = mNames.size();
     for (const auto& [key, value] : entries) {
-        const int index = Find(key);
+        const int index = FindOption(mNames, mLetters, known, key);
         if (index >= 0)
             mValues[index] = value;
         else

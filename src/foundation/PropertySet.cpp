@@ -16,11 +16,8 @@ log4cpp::Category& PropertySet::sLog = Oskavi::GetLogCategory("Oskavi.Util.Prope
 
 int PropertySet::Find(const std::string& name) const
 {
-    for (size_t i = 0; i < mNames.size(); ++i) {
-        if (mNames[i] == name)
-            return static_cast<int>(i);
-    }
-    return -1;
+    const auto found = mIndex.find(name);
+    return found == mIndex.end() ? -1 : found->second;
 }
 
 std::string PropertySet::GetString(const std::string& name, std::string defaultValue) const
@@ -50,6 +47,7 @@ void PropertySet::Add(const std::string& name, const std::string& value)
         mValues[index] = value;
         return;
     }
+    mIndex.emplace(name, static_cast<int>(mNames.size()));
     mNames.push_back(name);
     mValues.push_back(value);
 }
@@ -58,6 +56,7 @@ void PropertySet::Parse(const std::string& text)
 {
     mNames.clear();
     mValues.clear();
+    mIndex.clear();
     std::istringstream words(text);
     std::string word;
     while (words >> word) {

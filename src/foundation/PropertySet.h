@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Oskavi {
@@ -44,6 +45,9 @@ private:
 
     std::vector<std::string> mNames;
     std::vector<std::string> mValues;
+    // The position of every name, so that a set of many pairs (an ini file
+    // of many names) is built and read in time linear in its size.
+    std::unordered_map<std::string, int> mIndex;
 
     static log4cpp::Category& sLog;
 };
