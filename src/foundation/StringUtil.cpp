@@ -89,10 +89,26 @@ std::string StringReplaceAll(std::string text, const std::string& searched,
     if (repeat && replacement.find(searched) != std::string::npos)
         return text;
     size_t pos = text.find(searched, start);
+    if (!repeat) {
+        if (pos == std::string::npos)
+            return text;
+        // Built in one pass: replacing in place would move the rest of the
+        // text once per occurrence.
+        std::string result;
+        result.reserve(text.size());
+        size_t from = 0;
+        while (pos != std::string::npos) {
+            result.append(text, from, pos - from);
+            result += replacement;
+            from = pos + searched.size();
+            pos = text.find(searched, from);
+        }
+        result.append(text, from, std::string::npos);
+        return result;
+    }
     while (pos != std::string::npos) {
         text.replace(pos, searched.size(), replacement);
-        const size_t next = repeat ? start : pos + replacement.size();
-        pos = text.find(searched, next);
+        pos = text.find(searched, start);
     }
     return text;
 }

@@ -52,6 +52,9 @@ TEST(StringUtil, ReplaceAll)
         // Without repeat the search resumes after the inserted text...
         {"aaa", "a", "aa", false, 0, "aaaaaa"},
         {"xaab", "ab", "b", false, 0, "xab"},
+        // The pipeline's own use: the "+" of a cell list dropped, "#" made "x".
+        {"+P2x2#0++P1x1#0+", "+", "", false, 0, "P2x2#0P1x1#0"},
+        {"P2x2#0#1", "#", "x", false, 5, "P2x2#0x1"},
         // ...with repeat an occurrence formed by a replacement is replaced too.
         {"xaab", "ab", "b", true, 0, "xb"},
         {"aaaab", "ab", "b", true, 2, "aab"},
