@@ -41,13 +41,17 @@ std::unique_ptr<Oskavi::Util::IOBuffer> ScratchReadBuffer(const std::string& nam
 void Touch(double value);
 
 // Reads every inner value of the array, row by row through its row pointers;
-// a null array is left alone.
+// a null array is left alone. An array of no values costs nothing, however
+// many empty rows it declares: a few bytes can declare 2^31 - 1 of them, and
+// the work must stay bounded by the values the reader returned.
 template <class ArrayT>
 void TouchArray(const ArrayT* array)
 {
     if (!array || !array->Data())
         return;
     const std::int64_t count = array->Width() * ArrayT::N;
+    if (count == 0)
+        return;
     for (std::int64_t y = 0; y < array->Height(); ++y) {
         const typename ArrayT::StorType* row = array->RowPtr(y);
         double sum = 0;
