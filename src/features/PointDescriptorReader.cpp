@@ -3,11 +3,15 @@
 #include "arrays/MatCreate.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "BINDESC1 files are little-endian and read in native byte order");
@@ -149,6 +153,150 @@ bool LastLineComplete(Util::IOBuffer* buffer, std::string text)
     return !text.empty() && text.back() == ';';
 }
 
+// Whether [begin, end) is one number as the point file writers print it:
+// decimal or exponent notation with an optional sign, or "nan", "inf" or
+// "infinity" in any case with an optional sign ("nan" also with a
+// parenthesised tag, as some C libraries print it). The value reader reads
+// such a text whole; anything else ("abc", "12abc", "0x1p3", "1e") it would
+// read as 0 or as the number the text begins with.
+bool IsNumber(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* mantissa = p;
+    int digits = 0;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p, ++digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p, ++digits;
+    }
+    if (digits > 0) {
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            const char* exponent = p;
+            while (p < end && *p >= '0' && *p <= '9')
+                ++p;
+            if (p == exponent)
+                return false;
+        }
+        return p == end;
+    }
+    if (p != mantissa)
+        return false; // a point without digits
+    std::string word(p, end);
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word == "inf" || word == "infinity" || word == "nan")
+        return true;
+    if (word.size() < 5 || word.compare(0, 4, "nan(") != 0 || word.back() != ')')
+        return false;
+    for (std::size_t k = 4; k + 1 < word.size(); ++k)
+        if (!std::isalnum(static_cast<unsigned char>(word[k])) && word[k] != '_')
+            return false;
+    return true;
+}
+
+// A piece of a damaged line for a log message: a damaged line may hold
+// anything, so a bounded part of it is shown, bytes that are not printable
+// as '?'.
+std::string Shown(const char* begin, const char* end)
+{
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    std::string shown(begin, std::min<std::size_t>(length, 40));
+    for (char& c : shown)
+        if (c < 0x20 || c > 0x7e)
+            c = '?';
+    return length > shown.size() ? shown + "..." : shown;
+}
+
+// Where a point line is, for messages: its number in the file and the file.
+struct LineOfFile
+{
+    long long number;
+    const std::string& file;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineOfFile& line)
+{
+    return out << "line " << line.number << " of " << line.file;
+}
+
+// The values of one piece of a point line: its blank-separated tokens, each
+// checked to be a number, the first `wanted` of them stored into row (when
+// given) as the value reader reads them. Returns the number of tokens, or -1
+// after an ERROR naming the line and the token that is not a number.
+int ReadValues(const char* begin, const char* end, double* row, int wanted,
+               const LineOfFile& line)
+{
+    int count = 0;
+    const char* p = begin;
+    while (true) {
+        while (p < end && *p == ' ')
+            ++p;
+        if (p == end)
+            return count;
+        const char* tokenEnd = p;
+        while (tokenEnd < end && *tokenEnd != ' ')
+            ++tokenEnd;
+        if (!IsNumber(p, tokenEnd)) {
+            LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \"" << Shown(p, tokenEnd)
+                                                          << "\" is not a number");
+            return -1;
+        }
+        if (row && count < wanted)
+            row[count] = Oskavi::atof(std::string(p, tokenEnd));
+        if (count < INT_MAX)
+            ++count;
+        p = tokenEnd;
+    }
+}
+
+// True when [begin, end), the text after the values of a part, holds nothing
+// but blanks; false after an ERROR naming the line.
+bool NothingAfter(const char* begin, const char* end, const char* part, const LineOfFile& line)
+{
+    while (begin < end && *begin == ' ')
+        ++begin;
+    if (begin == end)
+        return true;
+    LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \"" << Shown(begin, end)
+                                                  << "\" after the " << part << " values");
+    return false;
+}
+
+// Reads the point part of a point line (the region part up to its first ";"):
+// a first word naming the region, then the point values up to ">" (or to the
+// end of the part). At least the five values of x, y, scale, orientation and
+// cornerness must be there, all numbers, and nothing but blanks may follow
+// the ">"; values after the fifth are checked and not kept. The five values
+// go to row when it is given. False after an ERROR.
+bool ReadPointPart(const std::string& region, double* row, const LineOfFile& line)
+{
+    // The first word ends at the first blank after the leading blanks.
+    std::size_t wordEnd = region.find_first_not_of(' ');
+    if (wordEnd != std::string::npos)
+        wordEnd = region.find(' ', wordEnd);
+    const char* regionEnd = region.data() + region.size();
+    const char* begin = wordEnd == std::string::npos ? regionEnd : region.data() + wordEnd + 1;
+    const char* close = std::find(begin, regionEnd, '>');
+    const int count = ReadValues(begin, close, row, 5, line);
+    if (count < 0)
+        return false;
+    if (count < 5) {
+        LOG_ERROR(ReaderLog(), "Damaged YORN1 file: "
+                                   << line << ": " << count
+                                   << " point values, fewer than the 5 of x, y, scale, "
+                                      "orientation and cornerness");
+        return false;
+    }
+    return close == regionEnd || NothingAfter(close + 1, regionEnd, "point", line);
+}
+
 std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descriptors,
                      Util::IOBuffer* buffer, bool wantPoints, bool wantDescriptors)
 {
@@ -194,37 +342,51 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     if (wantDescriptors && !(descriptorMatrix = NewMatrix(n, d)))
         return "";
 
+    // Every line is checked whole, whichever part is asked for: a line with
+    // values missing or damaged is a damaged file, not a point whose values
+    // are zero.
+    const std::string name = buffer->GetFileName();
+    const std::string file = name.empty() ? "a memory buffer" : name;
     for (int i = 0; i < n; ++i) {
         if (buffer->Available() <= 0) {
             LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines");
             return "";
         }
+        // The three header lines come first.
+        const LineOfFile where = {4LL + i, file};
         const std::string text = buffer->ReadLine();
         Util::StringParser line(text, 0);
         const std::string region = line.GetString(';', true);
-        if (wantPoints) {
-            if (region.compare(0, 8, "<CIRCLE ") != 0) {
-                LOG_ERROR(log, "Unsupported region: " << region);
-                // The matrices made so far go with the unwinding.
-                throw "Unsupported serialization type!";
-            }
-            Util::StringParser values(region, 0);
-            values.GetString(' ', false);
-            double* row = pointMatrix->RowPtr(i);
-            for (int k = 0; k < 4; ++k)
-                row[k] = values.GetDouble(' ', false, false);
-            row[4] = values.GetDouble('>', false, false);
-        }
-        if (wantDescriptors && d > 0) {
-            Util::StringParser values(line.GetString(';', true), 0);
-            double* row = descriptorMatrix->RowPtr(i);
-            for (int k = 0; k < d; ++k)
-                row[k] = values.GetDouble(' ', false, false);
+        if (wantPoints && region.compare(0, 8, "<CIRCLE ") != 0) {
+            LOG_ERROR(log, "Unsupported region: " << region);
+            // The matrices made so far go with the unwinding.
+            throw "Unsupported serialization type!";
         }
         if (i == n - 1 && !LastLineComplete(buffer, text)) {
             LOG_ERROR(log, "Truncated YORN1 file: the last point line is cut short");
             return "";
         }
+        if (!ReadPointPart(region, wantPoints ? pointMatrix->RowPtr(i) : nullptr, where))
+            return "";
+        // A line whose descriptor part was not asked for is not noticed for
+        // a missing ";", as it never was.
+        const bool descriptorValuesWanted = wantDescriptors && d > 0;
+        const std::string values = line.GetString(';', descriptorValuesWanted);
+        const int count = ReadValues(values.data(), values.data() + values.size(),
+                                     descriptorValuesWanted ? descriptorMatrix->RowPtr(i) : nullptr,
+                                     d, where);
+        if (count < 0)
+            return "";
+        if (count != d) {
+            LOG_ERROR(log, "Damaged YORN1 file: " << where << ": " << count
+                                                  << " descriptor values, not the " << d
+                                                  << " of the header");
+            return "";
+        }
+        // Only blanks may follow the ";" that closes the descriptor part.
+        const std::size_t rest = static_cast<std::size_t>(line.GetCursor());
+        if (!NothingAfter(text.data() + rest, text.data() + text.size(), "descriptor", where))
+            return "";
     }
     if (wantPoints)
         points = pointMatrix.release();

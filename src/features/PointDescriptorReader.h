@@ -17,7 +17,14 @@
 // and every count that does not fit the bytes that follow it (negative, too
 // large, a truncated header, fewer point lines or bytes than promised, a cut
 // last line), so that a damaged file never passes for a good one with unread
-// rows.
+// rows. So is every YORN1 point line that is damaged, whichever parts are
+// asked for ("Damaged YORN1 file: line <n> of <file>: ...", the file being
+// "a memory buffer" for one): fewer than five point values, a descriptor
+// part of other than D values, a value that is not a number (a number as the
+// writers print it: decimal or exponent notation, or nan, inf, infinity in
+// any case, with a sign), or text after the ">" of the point values or after
+// the ";" that closes the descriptor values. Point values after the fifth are
+// checked and not kept.
 //
 // A YORN1 point line that does not begin "<CIRCLE " while the points are
 // asked for is logged ("Unsupported region: ") and throws the text

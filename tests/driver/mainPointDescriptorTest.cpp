@@ -594,6 +594,50 @@ TEST(Driver, NonFinitePointsSurviveATextPointFile)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// A point file with a damaged line is one that cannot be read, as one cut
+// short is: the image fails with the reader's ERROR, its point file is not
+// written, and the run goes on.
+TEST(Driver, DamagedTextPointFileFailsTheImage)
+{
+    const std::string header = "YORN1\n4\n2\n";
+    const std::string good = "<CIRCLE 20 30 2 0 0>; 1 2 3 4;\n";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"cut short", header + good + "<CIRCLE 20 30 2 0 0>; 1 2",
+         "Truncated YORN1 file: the last point line is cut short"},
+        {"short point part", header + "<CIRCLE 30 40>; 5 6;\n" + good,
+         "Damaged YORN1 file: line 4 of points.txt: 2 point values, fewer than the 5 of x, y, scale, "
+         "orientation and cornerness"},
+        {"short descriptor part", header + "<CIRCLE 20 30 2 0 0>; 5 6;\n" + good,
+         "Damaged YORN1 file: line 4 of points.txt: 2 descriptor values, not the 4 of the header"},
+        {"long descriptor part", header + "<CIRCLE 20 30 2 0 0>; 5 6 7 8 9;\n" + good,
+         "Damaged YORN1 file: line 4 of points.txt: 5 descriptor values, not the 4 of the header"},
+        {"garbled value", header + "<CIRCLE 20 3O 2 0 0>; 1 2 3 4;\n" + good,
+         "Damaged YORN1 file: line 4 of points.txt: \"3O\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("points.txt"), c.bytes);
+        const LumivexTest::ProcessResult result = RunLumivex(
+            {"small.jpg", "--loadRegions", "points.txt", "--descriptor", "sift", "--output",
+             "out.txt"},
+            dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] " +
+                      std::string(c.error) +
+                      "\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors "
+                      "failed somehow.\n")
+            << c.name;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt"))) << c.name;
+    }
+}
+
 // SURF describes its own grid: detected or loaded points are replaced by it,
 // so each row holds a grid position and the descriptor computed there, the
 // same file as without a detector.
@@ -912,6 +956,16 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
     LumivexTest::WriteWholeFile(dir.File("nan.bin"), bindesc + points + codeword);
     LumivexTest::WriteWholeFile(dir.File("empty.bin"), "");
     LumivexTest::WriteWholeFile(dir.File("cut.bin"), withoutCodebook.substr(0, 1000));
+    // A text codebook whose second codeword lost 100 of its 128 values.
+    std::string whole = "<CIRCLE 10 20 2 0 0>;";
+    std::string damaged = whole;
+    for (int i = 0; i < 128; ++i) {
+        whole += " " + std::to_string(i);
+        if (i < 28)
+            damaged += " " + std::to_string(i);
+    }
+    LumivexTest::WriteWholeFile(dir.File("damaged.txt"),
+                                "YORN1\n128\n3\n" + whole + ";\n" + damaged + ";\n" + whole + ";\n");
     ::mkdir(dir.File("folder.raw").c_str(), 0755);
 
     const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
@@ -925,6 +979,7 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
         {"folder.raw", "IOBuffer is 0"},
         {"empty.bin", "no values read from empty.bin"},
         {"cut.bin", "no values read from cut.bin"},
+        {"damaged.txt", "no values read from damaged.txt"},
         {"short.raw", "no values read from short.raw"},
         {"ids.tab", "no values read from ids.tab"},
         {"text.raw", "value inf at row 0, column 1 of text.raw is not finite"},

@@ -98,9 +98,24 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
          "YORN1\n3\n1\n<CIRCLE nan inf -INF 0 1e400>; -1e999 NaN 1e-400;\n", true, true,
          "CIRCLE", {true, 1, 5, {kNan, kInf, -kInf, 0, kInf}}, {true, 1, 3, {-kInf, kNan, 0}},
          nullptr},
-        {"yorn1 short descriptor lines read as zeros",
-         "YORN1\n3\n2\n<CIRCLE 1 2 3 4 5>; 6 7;\n<CIRCLE 1 2 3 4 5>;;\n", false, true, "CIRCLE",
-         kUntouched, {true, 2, 3, {6, 7, 0, 0, 0, 0}}, nullptr},
+        // Every form in which a writer prints a number: signs, points without
+        // digits on one side, exponents, and the words of non-finite values
+        // as C libraries print them.
+        {"yorn1 numbers as writers print them",
+         "YORN1\n6\n1\n<CIRCLE +5 .5 5. 1E5 -2.5e-3>; -nan INFINITY -Inf nan(ind) -nan(IND) 7;\n",
+         true, true, "CIRCLE", {true, 1, 5, {5, 0.5, 5, 100000, -0.0025}},
+         {true, 1, 6, {kNan, kInf, -kInf, kNan, kNan, 7}}, nullptr},
+        // Values after the fifth of a point are read over, as ever; a file
+        // written from a matrix with more columns still reads.
+        {"yorn1 more than five point values",
+         "YORN1\n1\n1\n<CIRCLE 1 2 3 4 5 6 7>; 8;\n", true, true, "CIRCLE",
+         {true, 1, 5, {1, 2, 3, 4, 5}}, {true, 1, 1, {8}}, nullptr},
+        {"yorn1 point part without its closing bracket",
+         "YORN1\n1\n1\n<CIRCLE 1 2 3 4 5; 8;\n", true, true, "CIRCLE",
+         {true, 1, 5, {1, 2, 3, 4, 5}}, {true, 1, 1, {8}}, nullptr},
+        {"yorn1 descriptor part without its closing semicolon",
+         "YORN1\n2\n2\n<CIRCLE 1 2 3 4 5>; 8 9\n<CIRCLE 1 2 3 4 5>; 6 7;\n", false, true,
+         "CIRCLE", kUntouched, {true, 2, 2, {8, 9, 6, 7}}, nullptr},
         {"yorn1 last line without line feed", "YORN1\n1\n1\n<CIRCLE 1 2 3 4 5>; 6;", true, true,
          "CIRCLE", {true, 1, 5, {1, 2, 3, 4, 5}}, {true, 1, 1, {6}}, nullptr},
         {"yorn1 other regions when descriptors only", "YORN1\n1\n1\n<ELLIPSE 1 2 3 4 5>; 6;\n",
@@ -202,6 +217,108 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
             EXPECT_EQ(log.Count("ERROR"), 0u);
         }
     }
+}
+
+// A point line with values missing, too many descriptor values, or a value
+// that is not a number makes the file one that cannot be read, as a file cut
+// short is: no matrix is handed out, whichever parts are asked for, and the
+// one ERROR names the line.
+TEST(ReadBINDESC1FromBuffer, DamagedYorn1LinesRefuseTheFile)
+{
+    const std::string header = "YORN1\n4\n3\n";
+    const std::string good = "<CIRCLE 10 20 2.5 0 0.001>; 1 2 3 4;\n";
+    // The damaged line is the second of three point lines, line 5 of the
+    // buffer.
+    const struct
+    {
+        const char* name;
+        std::string line;
+        const char* error;
+    } cases[] = {
+        {"short point part", "<CIRCLE 30 40>; 5 6 7 8;",
+         "2 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"short point and descriptor parts", "<CIRCLE 30 40>; 5 6;",
+         "2 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"no point values", "<CIRCLE >; 5 6 7 8;",
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"short descriptor part", "<CIRCLE 1 2 3 4 5>; 5 6;",
+         "2 descriptor values, not the 4 of the header"},
+        {"no descriptor part", "<CIRCLE 1 2 3 4 5>;;",
+         "0 descriptor values, not the 4 of the header"},
+        {"long descriptor part", "<CIRCLE 1 2 3 4 5>; 5 6 7 8 9;",
+         "5 descriptor values, not the 4 of the header"},
+        {"word in the descriptor part", "<CIRCLE 1 2 3 4 5>; 5 abc 7 8;",
+         "\"abc\" is not a number"},
+        {"number with letters after it", "<CIRCLE 1 2 3 4 5>; 5 6 7 8x;",
+         "\"8x\" is not a number"},
+        {"hexadecimal", "<CIRCLE 1 2 3 4 5>; 5 0x10 7 8;", "\"0x10\" is not a number"},
+        {"exponent without digits", "<CIRCLE 1 2 3 4 5>; 5 6 1e 8;",
+         "\"1e\" is not a number"},
+        {"point without digits", "<CIRCLE 1 2 3 4 5>; 5 6 . 8;", "\".\" is not a number"},
+        {"sign alone", "<CIRCLE 1 2 3 4 5>; 5 6 - 8;", "\"-\" is not a number"},
+        {"word beginning as a non-finite one", "<CIRCLE 1 2 3 4 5>; 5 6 info 8;",
+         "\"info\" is not a number"},
+        {"tab between values", "<CIRCLE 1 2 3 4 5>; 5\t6 7 8;",
+         "\"5?6\" is not a number"},
+        {"word in the point part", "<CIRCLE 1 2 3 O 5>; 5 6 7 8;", "\"O\" is not a number"},
+        {"text after the point values", "<CIRCLE 1 2 3 4 5>x; 5 6 7 8;",
+         "\"x\" after the point values"},
+        {"text after the descriptor values", "<CIRCLE 1 2 3 4 5>; 5 6 7 8; 9",
+         "\"9\" after the descriptor values"},
+        {"long garbage shown in part",
+         "<CIRCLE 1 2 3 4 5>; " + std::string(100, 'z') + " 6 7 8;",
+         "\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\" is not a number"},
+    };
+    const struct
+    {
+        bool wantPoints, wantDescriptors;
+    } asked[] = {{true, true}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        for (const auto& a : asked) {
+            SCOPED_TRACE(std::string(c.name) + (a.wantPoints ? ", points" : "") +
+                         (a.wantDescriptors ? ", descriptors" : ""));
+            auto buffer = LumivexTest::MemoryBufferWith(header + good + c.line + "\n" + good);
+            std::unique_ptr<Array2dScalarReal64> pointSentinel(new Array2dScalarReal64(1, 1, 0, 0));
+            std::unique_ptr<Array2dScalarReal64> descriptorSentinel(
+                new Array2dScalarReal64(1, 1, 0, 0));
+            Array2dScalarReal64* points = pointSentinel.get();
+            Array2dScalarReal64* descriptors = descriptorSentinel.get();
+            LumivexTest::LogCapture log;
+            const char* thrown = nullptr;
+            std::string result = "(thrown)";
+            try {
+                result = ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), a.wantPoints,
+                                                a.wantDescriptors);
+            } catch (const char* text) {
+                thrown = text;
+            }
+            EXPECT_EQ(thrown, nullptr);
+            EXPECT_EQ(result, "");
+            EXPECT_EQ(points, pointSentinel.get());
+            EXPECT_EQ(descriptors, descriptorSentinel.get());
+            EXPECT_EQ(log.Of("ERROR"),
+                      std::vector<std::string>{std::string(kCategory) +
+                                               ": Damaged YORN1 file: line 5 of a memory "
+                                               "buffer: " +
+                                               c.error});
+        }
+    }
+}
+
+// A file of descriptor length 0 holds no descriptor values on its lines.
+TEST(ReadBINDESC1FromBuffer, Yorn1WithoutDescriptorsRefusesDescriptorValues)
+{
+    auto buffer = LumivexTest::MemoryBufferWith("YORN1\n0\n1\n<CIRCLE 1 2 3 4 5>; 6;\n");
+    Array2dScalarReal64* points = nullptr;
+    Array2dScalarReal64* descriptors = nullptr;
+    LumivexTest::LogCapture log;
+    EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true), "");
+    EXPECT_EQ(points, nullptr);
+    EXPECT_EQ(descriptors, nullptr);
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{std::string(kCategory) +
+                                       ": Damaged YORN1 file: line 4 of a memory buffer: 1 "
+                                       "descriptor values, not the 0 of the header"});
 }
 
 TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)

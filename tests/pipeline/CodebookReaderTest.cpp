@@ -121,6 +121,84 @@ TEST(CodebookReader, YieldsNothingWithoutABufferOrWhenAReaderFails)
     }
 }
 
+// The point line of codeword r of a YORN1 codebook of 128 values: value j is
+// r * 1000 + j / 4, written with the digits it needs. Values first to last
+// (exclusive) are left out, or each written as replacement when one is given.
+std::string CodewordLine(int r, int first = 0, int last = 0, const char* replacement = nullptr)
+{
+    std::string line = "<CIRCLE 10 20 2.5 0 0>;";
+    for (int j = 0; j < 128; ++j) {
+        if (j >= first && j < last) {
+            if (replacement)
+                line += std::string(" ") + replacement;
+            continue;
+        }
+        line += " " + std::to_string(r * 1000 + j / 4);
+        if (j % 4 != 0)
+            line += "." + std::to_string(25 * (j % 4));
+    }
+    return line + ";";
+}
+
+// A YORN1 codebook of three codewords whose second line is the one given.
+std::string Yorn1Codebook(const std::string& secondLine)
+{
+    return "YORN1\n128\n3\n" + CodewordLine(0) + "\n" + secondLine + "\n" + CodewordLine(2) +
+           "\n";
+}
+
+TEST(CodebookReader, Yorn1CodebookWithADamagedCodewordGivesNoCodewords)
+{
+    // The whole file first, and a line of another region type, which a
+    // codebook does not look at.
+    const std::string whole = CodewordLine(1);
+    std::string otherRegion = whole;
+    otherRegion.replace(0, 22, "<ELLIPSE 10 20 2.5 0 0 1 1>");
+    for (const std::string& line : {whole, otherRegion}) {
+        auto buffer = LumivexTest::MemoryBufferWith(Yorn1Codebook(line));
+        LumivexTest::LogCapture log;
+        std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+        ASSERT_TRUE(codebook) << line;
+        ASSERT_EQ(codebook->Height(), 3);
+        ASSERT_EQ(codebook->Width(), 128);
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < 128; ++j)
+                EXPECT_EQ(codebook->RowPtr(r)[j], r * 1000 + 0.25 * j) << r << "," << j;
+        EXPECT_EQ(log.Count("ERROR"), 0u);
+    }
+
+    const struct
+    {
+        const char* name;
+        std::string line;
+        const char* error;
+    } cases[] = {
+        {"100 of 128 values lost", CodewordLine(1, 10, 110),
+         "28 descriptor values, not the 128 of the header"},
+        {"one value too many", CodewordLine(1).insert(23, " 7"),
+         "129 descriptor values, not the 128 of the header"},
+        {"32 values replaced by a word", CodewordLine(1, 40, 72, "abc"),
+         "\"abc\" is not a number"},
+        {"point part cut short", "<CIRCLE 30 40>;" + CodewordLine(1).substr(23),
+         "2 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"empty line", "",
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"region word alone", "<CIRCLE>;" + CodewordLine(1).substr(23),
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = LumivexTest::MemoryBufferWith(Yorn1Codebook(c.line));
+        LumivexTest::LogCapture log;
+        EXPECT_EQ(ReadCodebookFromBuffer(buffer.get()), nullptr);
+        EXPECT_EQ(log.Of("ERROR"),
+                  std::vector<std::string>{
+                      "Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer: Damaged YORN1 file: "
+                      "line 5 of a memory buffer: " +
+                      std::string(c.error)});
+    }
+}
+
 TEST(CodebookReader, MatrixToFeatureTable)
 {
     auto words = LumivexTest::MatrixOf({{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}});
