@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,32 @@ void ReadPngDataFunc(png_structp png, png_bytep out, png_size_t n)
         png_error(png, "Read Error: file ends before the image");
     std::memcpy(out, source->mPosition, n);
     source->mPosition += n;
+}
+
+// Where the bytes that libpng is given end: at the first chunk other than
+// image data that declares more bytes than the file holds after its header,
+// or else at the end of the file. libpng allocates and clears the length a
+// text, palette-suggestion, calibration or scale chunk declares before it
+// reads the chunk, so one such header could cost up to 2 GB in a file of a
+// few bytes; ending the bytes before it turns it into the read error it
+// would end in anyway, before anything is allocated. Image data is read a
+// small piece at a time whatever its chunk declares, and a file cut inside it
+// keeps the rows decoded so far, so its chunks are left as they are.
+const unsigned char* EndBeforeOverlongChunk(const unsigned char* chunk, const unsigned char* end)
+{
+    while (end - chunk >= 8) {
+        const std::uint32_t length = (static_cast<std::uint32_t>(chunk[0]) << 24) |
+                                     (static_cast<std::uint32_t>(chunk[1]) << 16) |
+                                     (static_cast<std::uint32_t>(chunk[2]) << 8) | chunk[3];
+        const std::uint64_t remaining = static_cast<std::uint64_t>(end - chunk) - 8;
+        if (length > remaining)
+            return std::memcmp(chunk + 4, "IDAT", 4) == 0 ? end : chunk;
+        // Length, type, data and the CRC that follows them.
+        if (remaining - length < 4)
+            break;
+        chunk += 12 + static_cast<std::size_t>(length);
+    }
+    return end;
 }
 
 // libpng's messages go to standard error. No object with a destructor may be
@@ -152,8 +179,21 @@ void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size, const std::
         png_destroy_read_struct(&png, nullptr, nullptr);
         return;
     }
-    PngSource source = {reinterpret_cast<const unsigned char*>(data) + 8,
-                        reinterpret_cast<const unsigned char*>(data) + size};
+    // No chunk may cost more memory than the file holds: none is read that
+    // declares more bytes than follow it, and what a compressed one inflates
+    // to (an ICC profile) is held to the file's size. Text and
+    // palette-suggestion chunks, which the image does not need, are passed
+    // over unread: however small each, their number would multiply the cost.
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(data) + 8;
+    PngSource source = {start, EndBeforeOverlongChunk(start, start + (size - 8))};
+    png_alloc_size_t chunkLimit = static_cast<png_alloc_size_t>(size);
+#ifdef PNG_USER_CHUNK_MALLOC_MAX
+    // libpng's own ceiling stays for files larger than it.
+    if (PNG_USER_CHUNK_MALLOC_MAX > 0 && chunkLimit > PNG_USER_CHUNK_MALLOC_MAX)
+        chunkLimit = PNG_USER_CHUNK_MALLOC_MAX;
+#endif
+    png_set_chunk_malloc_max(png, chunkLimit);
+    png_set_chunk_cache_max(png, 1);
     volatile PngProgress progress;
 
     bool decoded = false;

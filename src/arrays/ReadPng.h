@@ -5,6 +5,12 @@
 // channels (16-bit samples keep their high byte, alpha is dropped);
 // interlaced images are refused.
 //
+// No chunk costs more memory than the file holds: the bytes end, for libpng,
+// before the first chunk other than image data that declares more bytes
+// than follow its header (reading it fails as on a file cut there); an ICC
+// profile may inflate to no more than the file's size; and the text and
+// palette-suggestion chunks, which the image does not need, are passed over.
+//
 // An image of more than 2^28 pixels is refused before it is decoded. A null
 // dst receives a new border-less array of the image's size, owned by the
 // caller. A given dst must be at least as large as the image. When the

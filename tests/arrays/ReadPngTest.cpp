@@ -6,8 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -214,6 +224,171 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.Count("WARN"), 0u);
     EXPECT_TRUE(log.Has("INFO", kCategory, "setjmp"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMIVEX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMIVEX_TEST_ASAN 1
+#endif
+#endif
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM", "VmSize"), or -1.
+long long StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+// The most resident memory that call adds while it runs, in bytes, measured
+// in a child process so that a call that takes far more cannot harm this one:
+// the child sets its peak to what it holds (clear_refs), runs the call and
+// reports its peak minus what it held. With an address limit, the child may
+// map at most that many bytes more than it has mapped already, so a faulty
+// call fails to allocate instead of taking gigabytes. Returns -1 after a
+// test failure when the child cannot measure.
+long long PeakGrowthOf(const std::function<void()>& call, long long addressLimit)
+{
+    int channel[2];
+    if (pipe(channel) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return -1;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        long long growth = -1;
+        const long long mapped = StatusBytes("VmSize");
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped + addressLimit);
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        reset.close();
+        // The peak now starts where the child stands, not where its parent
+        // once stood.
+        const long long peak = StatusBytes("VmHWM");
+        const long long before = StatusBytes("VmRSS");
+        const bool measurable = reset && mapped > 0 && before > 0 && peak >= 0 &&
+                                peak <= before + (1 << 20);
+        if (measurable && (addressLimit <= 0 || setrlimit(RLIMIT_AS, &limit) == 0)) {
+            call();
+            growth = StatusBytes("VmHWM") - before;
+        }
+        const ssize_t written = write(channel[1], &growth, sizeof(growth));
+        _exit(written == sizeof(growth) ? 0 : 1);
+    }
+    close(channel[1]);
+    long long growth = -1;
+    const ssize_t got = read(channel[0], &growth, sizeof(growth));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof(growth) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || growth < 0) {
+        ADD_FAILURE() << "the child could not measure its memory (status " << status << ")";
+        return -1;
+    }
+    return growth;
+}
+
+std::string BigEndian32(std::uint32_t v)
+{
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    return std::string(bytes, 4);
+}
+
+// A zlib stream of the text at the given level (0: stored, not compressed).
+std::string Deflated(const std::string& text, int level)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size,
+              reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), level);
+    packed.resize(size);
+    return packed;
+}
+
+// The first 132 bytes of an RGB display profile that declares the given
+// length: what an ICC profile must begin with to be taken for one. Stored
+// uncompressed, they make a chunk long enough to be read as a profile.
+std::string IccHeader(std::uint32_t length)
+{
+    std::string header(132, '\0');
+    header.replace(0, 4, BigEndian32(length));
+    header.replace(12, 4, "mntr");
+    header.replace(16, 4, "RGB ");
+    header.replace(20, 4, "XYZ ");
+    header.replace(36, 4, "acsp");
+    header.replace(68, 12, BigEndian32(0xF6D6) + BigEndian32(0x10000) + BigEndian32(0xD32D));
+    return header;
+}
+
+// No chunk costs more memory than the file holds: not one whose header
+// declares more bytes than follow it (the 43-byte file of a 4 x 4 RGB header
+// and a text chunk header declaring 2^31 - 1 bytes once took 2 GB), not a
+// profile that inflates to more than the file, and not many texts that each
+// inflate to less. Every case holds no image data, so none gives an image.
+TEST(ReadPng, ChunksCostNoMoreMemoryThanTheFileHolds)
+{
+    const std::string start = std::string("\x89PNG\r\n\x1a\n", 8) +
+                              LumivexTest::PngChunk("IHDR", BigEndian32(4) + BigEndian32(4) +
+                                                                std::string("\x08\x02\x00\x00\x00", 5));
+    const std::string manyTexts = [&] {
+        const std::string text = Deflated(std::string(32 << 10, 'a'), 9);
+        std::string file = start;
+        for (int i = 0; i < 800; ++i)
+            file += LumivexTest::PngChunk("zTXt", std::string("k\0\0", 3) + text);
+        return file;
+    }();
+    ASSERT_GT(manyTexts.size(), 32u << 10);
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        bool declaresGigabytes;
+    };
+    std::vector<Case> cases = {
+        {"800 texts inflating to 32 KiB each", manyTexts, false},
+        {"profile declaring 7 MiB",
+         start + LumivexTest::PngChunk("iCCP", std::string("icc\0\0", 5) +
+                                                   Deflated(IccHeader(7 << 20), 0)),
+         false},
+    };
+    for (const char* type : {"tEXt", "iTXt", "zTXt", "sPLT", "pCAL", "sCAL"}) {
+        for (std::uint32_t declared : {48u << 20, 0x7FFFFFFFu})
+            cases.push_back({std::string(type) + " declaring " + std::to_string(declared) + " bytes",
+                             start + BigEndian32(declared) + type + "ab", declared > (1u << 30)});
+    }
+    ASSERT_EQ(cases.back().bytes.size(), 43u);
+
+    const long long kBound = 4 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef LUMIVEX_TEST_ASAN
+        // AddressSanitizer reserves terabytes of address space, so no address
+        // limit can keep a faulty read of a 2 GB declaration small here; the
+        // 48 MiB declarations show the same.
+        if (c.declaresGigabytes)
+            continue;
+#endif
+        std::string bytes = c.bytes;
+        const long long growth = PeakGrowthOf(
+            [&] {
+                Array2dVec3UInt8* dst = nullptr;
+                testing::internal::CaptureStderr();
+                ReadPngFromMemory(dst, &bytes[0], static_cast<int>(bytes.size()));
+                testing::internal::GetCapturedStderr();
+                delete dst;
+            },
+            c.declaresGigabytes ? 256LL << 20 : 0);
+        EXPECT_LT(growth, kBound) << bytes.size() << "-byte file";
+    }
 }
 
 TEST(ReadPng, GivenDestinationIsFilledOrRefused)
