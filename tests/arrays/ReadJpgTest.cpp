@@ -101,16 +101,17 @@ TEST(ReadJpg, FileCutShortInItsDataGivesAFullSizeImage)
 
 TEST(ReadJpg, TinyFileCutShortDecodesAtTheFullSizeItDeclares)
 {
-    // cmyk_plain.jpg declaring 65297 x 2056 pixels (134 megapixels, within the
-    // limit) and cut right after its scan header, 325 bytes in all: none of
-    // the image data is there, and libjpeg fills in every row.
-    const std::string cut = WithFrameSize(Data("cmyk_plain.jpg"), 65297, 2056).substr(0, 325);
+    // cmyk_plain.jpg declaring 4099 x 1027 pixels (4.2 megapixels, neither
+    // side a whole number of blocks) and cut right after its scan header, 325
+    // bytes in all: none of the image data is there, and libjpeg fills in
+    // every row.
+    const std::string cut = WithFrameSize(Data("cmyk_plain.jpg"), 4099, 1027).substr(0, 325);
     std::string err;
     LogCapture log;
     auto image = Decode(cut, &err);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->Width(), 65297);
-    EXPECT_EQ(image->Height(), 2056);
+    EXPECT_EQ(image->Width(), 4099);
+    EXPECT_EQ(image->Height(), 1027);
     EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
     EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
 }
