@@ -173,6 +173,24 @@ void ExpectRowsKept(const Array2dVec3UInt8& image, const Array2dVec3UInt8& full,
                 << label << " pixel " << x << "," << y;
 }
 
+// The count of rows in a WARN "Decoded <count> of <height> rows of <name>
+// before it ended or failed; ...", or -1 when no WARN of this form names it.
+long long RowsDecodedIn(const LogCapture& log, const std::string& name, long long height)
+{
+    const std::string tail = " of " + std::to_string(height) + " rows of " + name +
+                             " before it ended or failed; the rows after them are left zero";
+    for (const std::string& line : log.Of("WARN")) {
+        const std::string head = std::string(kCategory) + ": Decoded ";
+        if (line.compare(0, head.size(), head) != 0 || line.size() <= head.size() + tail.size() ||
+            line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string count = line.substr(head.size(), line.size() - head.size() - tail.size());
+        if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos)
+            return std::stoll(count);
+    }
+    return -1;
+}
+
 TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
 {
     // The fixtures hold fewer rows than their headers declare: the stream of
@@ -187,7 +205,7 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
         const char* name;
         std::string bytes;
         std::unique_ptr<Array2dVec3UInt8> full; // the same rows, all there
-        int rows;                               // complete rows before the end
+        int rows;   // complete rows before the end; -1: cut inside the data
         int height;
     };
     Case cases[] = {
@@ -195,11 +213,11 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
          Decode(MakePng({2, 4, 8, 2, 0, "", "", rgbRows + std::string(12, '\0')})), 2, 4},
         {"gray, 1 of 3 rows", MakePng({4, 3, 8, 0, 0, "", "", grayRows}),
          Decode(MakePng({4, 3, 8, 0, 0, "", "", grayRows + std::string(8, '\0')})), 1, 3},
-        // Cut inside the second half of its seventh 16 KiB data chunk. libpng
-        // reads image data 8 KiB at a time, so the first 106,496 bytes of the
-        // compressed stream reach zlib: 178,566 bytes inflated, 131 whole rows
-        // of 1 + 451 * 3 bytes.
-        {"chelsea.png cut at 120,000 bytes", chelsea.substr(0, 120000), nullptr, 131, 300},
+        // Cut inside its image data: how many of the rows there libpng has
+        // decoded when it meets the end depends on how much it reads at a
+        // time, so the count is only bounded, by the rows the data there
+        // inflates to.
+        {"chelsea.png cut at 120,000 bytes", chelsea.substr(0, 120000), nullptr, -1, 300},
     };
     for (Case& c : cases) {
         LogCapture log;
@@ -207,14 +225,19 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
         const auto image = Decode(c.bytes);
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(image, nullptr) << c.name;
-        ExpectRowsKept(*image, c.full ? *c.full : *fullChelsea, c.rows, c.name);
         EXPECT_NE(err.find("PNG Error: "), std::string::npos) << c.name << ": " << err;
-        EXPECT_TRUE(log.Has("WARN", kCategory,
-                            "Decoded " + std::to_string(c.rows) + " of " +
-                                std::to_string(c.height) +
-                                " rows of the PNG data before it ended or failed; the rows "
-                                "after them are left zero"))
-            << c.name << "\n" << ::testing::PrintToString(log.Lines());
+        const long long rows = RowsDecodedIn(log, "the PNG data", c.height);
+        if (c.rows >= 0) {
+            EXPECT_EQ(rows, c.rows) << c.name << "\n" << ::testing::PrintToString(log.Lines());
+        } else {
+            const long long there = LumivexTest::WholeRowsInImageData(c.bytes, 451 * 3);
+            EXPECT_GT(there, 0);
+            EXPECT_LT(there, c.height);
+            EXPECT_GT(rows, 0) << c.name << "\n" << ::testing::PrintToString(log.Lines());
+            EXPECT_LE(rows, there) << c.name;
+        }
+        if (rows > 0)
+            ExpectRowsKept(*image, c.full ? *c.full : *fullChelsea, static_cast<int>(rows), c.name);
     }
 
     // Data that ends before the first row is complete holds no image.

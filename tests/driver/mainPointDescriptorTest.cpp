@@ -378,10 +378,22 @@ TEST(Driver, PngCutShortIsDescribedWithTheRowsDecoded)
     const LumivexTest::ProcessResult result =
         RunLumivex({"cut.png", "--detector", "densesampling", "--output", "cut.txt"}, dir.Path());
     EXPECT_EQ(result.exitStatus, 0) << result.out;
-    EXPECT_TRUE(Contains(result.out, "WARN  [Oskavi.Core.Array.ReadPng ] Decoded 131 of 300 rows "
-                                     "of cut.png before it ended or failed; the rows after them "
-                                     "are left zero\n"))
-        << result.out;
+    // How many of the rows in the file were decoded when the data ended
+    // depends on how much libpng reads at a time: some, and no more than the
+    // image data there inflates to.
+    const std::string head = "WARN  [Oskavi.Core.Array.ReadPng ] Decoded ";
+    const std::string tail = " of 300 rows of cut.png before it ended or failed; the rows after "
+                             "them are left zero\n";
+    const std::size_t at = result.out.find(head);
+    const std::size_t end = result.out.find(tail, at);
+    ASSERT_NE(at, std::string::npos) << result.out;
+    ASSERT_NE(end, std::string::npos) << result.out;
+    const std::string count = result.out.substr(at + head.size(), end - at - head.size());
+    ASSERT_FALSE(count.empty()) << result.out;
+    ASSERT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << result.out;
+    const long long rows = std::stoll(count);
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, LumivexTest::WholeRowsInImageData(chelsea.substr(0, 120000), 451 * 3));
     EXPECT_TRUE(Contains(result.out, "Loaded cut.png at ")) << result.out;
     EXPECT_TRUE(LumivexTest::PathExists(dir.File("cut.txt")));
 }

@@ -73,4 +73,33 @@ std::string MakePng(const PngFixture& png)
     return file;
 }
 
+long long WholeRowsInImageData(const std::string& file, std::size_t rowBytes)
+{
+    std::string data;
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(file.data()) + at;
+        const std::size_t length = (static_cast<std::size_t>(p[0]) << 24) | (p[1] << 16) |
+                                   (p[2] << 8) | p[3];
+        if (file.compare(at + 4, 4, "IDAT") == 0)
+            data += file.substr(at + 8, length);
+        at += 12 + length;
+    }
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        throw std::runtime_error("inflateInit failed");
+    stream.next_in = reinterpret_cast<Bytef*>(&data[0]);
+    stream.avail_in = static_cast<uInt>(data.size());
+    std::vector<Bytef> out(1 << 16);
+    long long inflated = 0;
+    // Until the stream ends, breaks, or the data runs out.
+    for (int result = Z_OK; result == Z_OK;) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        inflated += static_cast<long long>(out.size() - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return inflated / static_cast<long long>(rowBytes + 1);
+}
+
 } // namespace LumivexTest

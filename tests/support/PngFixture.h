@@ -3,6 +3,7 @@
 // Builds small PNG files in memory, so that tests can state exactly which
 // bytes a reader sees: any header, palette, transparency or damage.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,5 +28,11 @@ std::string PngChunk(const std::string& type, const std::string& data);
 
 // The whole file: signature, IHDR, optional PLTE and tRNS, one IDAT, IEND.
 std::string MakePng(const PngFixture& png);
+
+// The number of whole rows (a filter byte and rowBytes bytes each) that the
+// image data a PNG file holds inflates to: every IDAT chunk's data, the last
+// one as far as the file goes. A reader of a file cut short can decode no
+// more rows than this.
+long long WholeRowsInImageData(const std::string& file, std::size_t rowBytes);
 
 } // namespace LumivexTest
