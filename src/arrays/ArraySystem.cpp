@@ -2,11 +2,13 @@
 
 #include "foundation/Log.h"
 #include "foundation/MemoryInfo.h"
+#include "foundation/MemoryLimit.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +63,13 @@ std::uintptr_t AddressOf(const void* block)
 
 } // namespace
 
+std::uint64_t ArraySystem::CeilingBytes()
+{
+    static const std::uint64_t sBytes =
+        std::min(PhysicalMemoryBytes(), Process::MemoryLimit::ProcessRoomBytes());
+    return sBytes;
+}
+
 std::uint64_t ArraySystem::AvailableMemoryBytes()
 {
     std::uint64_t bytes = PhysicalMemoryBytes();
@@ -75,6 +84,12 @@ std::uint64_t ArraySystem::AvailableMemoryBytes()
             }
         }
         std::fclose(meminfo);
+    }
+    // The machine's available memory knows nothing of the process's limits.
+    const std::uint64_t ceiling = CeilingBytes();
+    if (ceiling < PhysicalMemoryBytes()) {
+        const std::uint64_t inUse = Instance().BytesInUse();
+        bytes = std::min(bytes, ceiling > inUse ? ceiling - inUse : 0);
     }
     return bytes;
 }
@@ -91,6 +106,9 @@ ArraySystem::ArraySystem()
     // the largest threshold glibc accepts; larger blocks get huge pages instead.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // The limits are read now, before the first block: what the process
+    // holds at its start is what they count beside the blocks.
+    CeilingBytes();
 }
 
 ArraySystem& ArraySystem::Instance()
@@ -104,7 +122,7 @@ bool ArraySystem::FitsInMemory(std::uint64_t count, std::uint64_t elementSize)
     std::uint64_t bytes = 0;
     if (__builtin_mul_overflow(count, elementSize, &bytes))
         return false;
-    return bytes <= static_cast<std::uint64_t>(PTRDIFF_MAX) && bytes <= PhysicalMemoryBytes();
+    return bytes <= static_cast<std::uint64_t>(PTRDIFF_MAX) && bytes <= CeilingBytes();
 }
 
 const ArraySystem::SysInf* ArraySystem::FindBlock(const void* block) const
@@ -117,8 +135,8 @@ bool ArraySystem::FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t eleme
 {
     if (!FitsInMemory(count, elementSize))
         return false;
-    const std::uint64_t physical = PhysicalMemoryBytes();
-    return mBytesInUse <= physical && count * elementSize <= physical - mBytesInUse;
+    const std::uint64_t ceiling = CeilingBytes();
+    return mBytesInUse <= ceiling && count * elementSize <= ceiling - mBytesInUse;
 }
 
 void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
@@ -130,9 +148,10 @@ void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
     const std::uint64_t bytes = count * elementSize;
 
     // With overcommit a block the machine cannot hold is still handed out,
-    // and the kernel ends the process when its pages are touched. So a block
-    // beyond the physical memory less the blocks in use counts as exhausted
-    // memory without being tried, and the image that needs it fails instead.
+    // and the kernel ends the process when its pages are touched; the same
+    // happens under a control group's limit. So a block beyond the ceiling
+    // less the blocks in use counts as exhausted memory without being tried,
+    // and the image that needs it fails instead.
     // Only blocks handed out are counted: a refused one would otherwise stay
     // in the books and refuse every later image. An empty block still gets an
     // address of its own.

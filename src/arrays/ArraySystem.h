@@ -3,8 +3,10 @@
 // The process-wide allocator of array blocks. Every block an array owns is
 // obtained and released here, so the bytes in use and the live blocks are known
 // at any moment; each allocation and release is logged at DEBUG. A block is
-// handed out only while the blocks in use and it together fit in the
-// machine's physical memory.
+// handed out only while the blocks in use and it together fit under the
+// ceiling: the machine's physical memory, or less where the process is held
+// to less (its control group's memory limit, its address-space or data
+// limit; see MemoryLimit), read once when the allocator is first used.
 //
 // Blocks are zero-filled (calloc-style: fresh pages come zeroed at no cost), so
 // no uninitialised value can reach an output file and runs are reproducible.
@@ -37,8 +39,8 @@ public:
 
     // A new zero-filled block of count elements, or null when memory is
     // exhausted (after the ERROR message and the memory report): when the
-    // block does not fit in the physical memory left beside the blocks in
-    // use, or the system refuses it. Only blocks handed out are counted.
+    // block does not fit under the ceiling beside the blocks in use, or the
+    // system refuses it. Only blocks handed out are counted.
     template <class T>
     T* Allocate(std::uint64_t count)
     {
@@ -72,14 +74,19 @@ public:
     const SysInf* FindBlock(const void* block) const;
 
     // Whether an array of count elements of elementSize bytes can be held by
-    // this machine at all (the product fits in memory addresses and does not
-    // exceed the physical memory). Readers test sizes that come from files
-    // with it before they create an array.
+    // this process at all (the product fits in memory addresses and does not
+    // exceed the ceiling). Readers test sizes that come from files with it
+    // before they create an array.
     static bool FitsInMemory(std::uint64_t count, std::uint64_t elementSize);
 
     // The memory this process could still obtain now: the system's available
-    // memory, or the physical memory where that cannot be read.
+    // memory, or the physical memory where that cannot be read; under a
+    // limit, no more than the ceiling leaves beside the blocks in use.
     static std::uint64_t AvailableMemoryBytes();
+
+    // The most that the blocks in use may take together: the smaller of the
+    // physical memory and MemoryLimit::ProcessRoomBytes().
+    static std::uint64_t CeilingBytes();
 
 private:
     ArraySystem();
@@ -90,8 +97,8 @@ private:
     void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
     void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
     void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
-    // Whether a block of count elements fits in the physical memory that the
-    // blocks in use leave.
+    // Whether a block of count elements fits under the ceiling beside the
+    // blocks in use.
     bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;
 
     static log4cpp::Category& sLog;

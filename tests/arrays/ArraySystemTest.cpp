@@ -2,6 +2,8 @@
 
 #include "foundation/MemoryInfo.h"
 #include "support/LogCapture.h"
+#include "support/Sanitizer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -155,6 +158,51 @@ TEST(ArraySystem, BlockBeyondTheMemoryLeftBesideTheBlocksInUseIsRefusedUntried)
 
     system.Deallocate(block, held);
     EXPECT_EQ(system.BytesInUse(), inUse - held);
+}
+
+// Run by the test below in a process of its own, under a data limit that it
+// names in LUMIVEX_DATA_LIMIT.
+TEST(ArraySystemUnderALimit, CeilingKeepsBelowTheLimit)
+{
+    const char* named = std::getenv("LUMIVEX_DATA_LIMIT");
+    if (!named)
+        GTEST_SKIP() << "runs only under the data limit that the test below sets";
+    const std::uint64_t limit = std::strtoull(named, nullptr, 10);
+    ArraySystem& system = ArraySystem::Instance();
+    const std::uint64_t ceiling = ArraySystem::CeilingBytes();
+    // Below the limit by the margin (32 MiB and a sixteenth) at least, and
+    // not by much more: the test's own code and data are small.
+    EXPECT_LE(ceiling, limit - (32u << 20) - limit / 16);
+    EXPECT_GE(ceiling, limit - (64u << 20) - limit / 16);
+    EXPECT_FALSE(ArraySystem::FitsInMemory(ceiling + 1, 1));
+    EXPECT_TRUE(ArraySystem::FitsInMemory(ceiling, 1));
+    EXPECT_LE(ArraySystem::AvailableMemoryBytes(), ceiling - system.BytesInUse());
+    // A block that the system would still grant is refused untried.
+    const std::int32_t refusals = system.RefusalCount();
+    const std::uint64_t count = ceiling - system.BytesInUse() + 1;
+    unsigned char* block = system.Allocate<unsigned char>(count);
+    EXPECT_EQ(block, nullptr);
+    if (block)
+        system.Deallocate(block, count);
+    EXPECT_EQ(system.RefusalCount(), refusals + 1);
+}
+
+TEST(ArraySystem, CeilingFollowsTheProcessDataLimit)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory counts as data: no limit fits it";
+    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "needs prlimit (util-linux)";
+    const std::uint64_t limit = std::uint64_t(1) << 30;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    LumivexTest::TempDir dir;
+    const LumivexTest::ProcessResult result = LumivexTest::RunProcess(
+        "/usr/bin/prlimit",
+        {"--data=" + std::to_string(limit), self,
+         "--gtest_filter=ArraySystemUnderALimit.CeilingKeepsBelowTheLimit"},
+        dir.Path(), {"LUMIVEX_DATA_LIMIT=" + std::to_string(limit)});
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test."), std::string::npos) << result.out;
 }
 
 } // namespace
