@@ -158,16 +158,10 @@ void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
     void* block = FitsBesideBlocksInUse(count, elementSize)
                       ? std::calloc(count == 0 ? 1 : count, elementSize)
                       : nullptr;
-    if (block) {
+    if (block)
         mBytesInUse += bytes;
-    } else {
-        ++mRefusalCount;
-        LOG_ERROR(sLog, "Couldn't allocate " << count << " x " << elementSize << " ("
-                                             << Process::MemoryInfo::Bytes2String(
-                                                    static_cast<long long>(bytes))
-                                             << ")");
-        Process::MemoryInfo::PrintUsage("At out of memory");
-    }
+    else
+        ReportRefusal(count, elementSize);
 
     LOG_DEBUG(sLog, "Alloc (0x" << std::hex << AddressOf(block) << std::dec << ") " << count
                                 << " times " << elementSize << ", usage from " << oldBytes
@@ -177,6 +171,37 @@ void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
         Register(block, count, elementSize);
     }
     return block;
+}
+
+void ArraySystem::ReportRefusal(std::uint64_t count, std::uint64_t elementSize)
+{
+    ++mRefusalCount;
+    LOG_ERROR(sLog, "Couldn't allocate " << count << " x " << elementSize << " ("
+                                         << Process::MemoryInfo::Bytes2String(
+                                                static_cast<long long>(count * elementSize))
+                                         << ")");
+    Process::MemoryInfo::PrintUsage("At out of memory");
+}
+
+bool ArraySystem::ReserveScratch(std::uint64_t count, std::uint64_t elementSize)
+{
+    if (!FitsBesideBlocksInUse(count, elementSize)) {
+        ReportRefusal(count, elementSize);
+        return false;
+    }
+    const std::uint64_t oldBytes = mBytesInUse;
+    mBytesInUse += count * elementSize;
+    LOG_DEBUG(sLog, "Scratch " << count << " times " << elementSize << ", usage from " << oldBytes
+                               << " to " << mBytesInUse);
+    return true;
+}
+
+void ArraySystem::ReleaseScratch(std::uint64_t count, std::uint64_t elementSize)
+{
+    const std::uint64_t oldBytes = mBytesInUse;
+    mBytesInUse -= count * elementSize;
+    LOG_DEBUG(sLog, "Scratch released " << count << " times " << elementSize << ", usage from "
+                                        << oldBytes << " to " << mBytesInUse);
 }
 
 void ArraySystem::DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize)

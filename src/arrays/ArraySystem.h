@@ -63,12 +63,21 @@ public:
         DoExternal(count, block, sizeof(T));
     }
 
+    // Counts count elements of elementSize bytes of working memory held
+    // outside the blocks (see ScratchAllocator) in the bytes in use, when
+    // they fit under the ceiling beside the blocks in use. Otherwise false,
+    // after the same ERROR message and memory report as a refused block, and
+    // counted as a refusal.
+    bool ReserveScratch(std::uint64_t count, std::uint64_t elementSize);
+    // Counts out what ReserveScratch counted in.
+    void ReleaseScratch(std::uint64_t count, std::uint64_t elementSize);
+
     // Readings for tests and memory reports; the system itself only logs.
     std::uint64_t BytesInUse() const { return mBytesInUse; }
     std::int32_t AllocationCount() const { return mAllocationCount; }
     std::int32_t ReleaseCount() const { return mReleaseCount; }
-    // Blocks asked for and not handed out: a result that needed one is
-    // incomplete.
+    // Blocks and scratch memory asked for and not had: a result that needed
+    // them is incomplete.
     std::int32_t RefusalCount() const { return mRefusalCount; }
     // The registry entry of a block, or null when it has none.
     const SysInf* FindBlock(const void* block) const;
@@ -97,6 +106,8 @@ private:
     void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
     void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
     void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
+    // The ERROR message and memory report of memory not had, counted.
+    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
     // Whether a block of count elements fits under the ceiling beside the
     // blocks in use.
     bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;

@@ -4,8 +4,10 @@
 #include "arrays/FuncGenConv2dSep.h"
 #include "arrays/GaussDerivative.h"
 #include "arrays/Laplacian.h"
+#include "arrays/ScratchAllocator.h"
 #include "foundation/Log.h"
 
+#include <new>
 #include <numeric>
 
 namespace Oskavi {
@@ -91,8 +93,26 @@ bool LaplacianAtPixels::Evaluate(const std::vector<Pixel>& pixels, double sigma,
     const std::int64_t hy = tapsY / 2;
     const double factor = LaplacianScaleFactor(sigma, power);
 
+    // The working stores grow with the pixels and the plane's height; they
+    // are counted with the array blocks, and memory the guard refuses for
+    // them fails the call as a refused kernel does.
+    ScratchVector<std::size_t> order;
+    ScratchVector<double> xxStore, yyStore, lxx, lyy;
+    const std::size_t room = static_cast<std::size_t>(height + 2 * hy);
+    try {
+        order.resize(pixels.size());
+        xxStore.resize(room);
+        yyStore.resize(room);
+        lxx.resize(static_cast<std::size_t>(height));
+        lyy.resize(static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        LOG_ERROR(sLog, "LaplacianAtPixels: no memory to filter " << pixels.size()
+                                                                   << " pixels of a " << width
+                                                                   << " x " << height << " plane");
+        return false;
+    }
+
     // Column by column, each column's rows ascending.
-    std::vector<std::size_t> order(pixels.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::sort(order.begin(), order.end(), [&pixels](std::size_t a, std::size_t b) {
         return pixels[a].mX != pixels[b].mX ? pixels[a].mX < pixels[b].mX
@@ -101,11 +121,8 @@ bool LaplacianAtPixels::Evaluate(const std::vector<Pixel>& pixels, double sigma,
 
     // The x-pass values of one column, with room for hy mirrored rows on
     // either side, and the y-pass sums at the chosen rows.
-    const std::size_t room = static_cast<std::size_t>(height + 2 * hy);
-    std::vector<double> xxStore(room), yyStore(room);
     double* const xx = xxStore.data() + hy;
     double* const yy = yyStore.data() + hy;
-    std::vector<double> lxx(static_cast<std::size_t>(height)), lyy(lxx.size());
     std::vector<const double*> columns(static_cast<std::size_t>(tapsX));
     std::vector<const double*> taps(columns.size());
     std::vector<std::int64_t> rows;

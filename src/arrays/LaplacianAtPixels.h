@@ -44,7 +44,8 @@ public:
     // the same kernels (at most as wide as the plane), mirroring and sums.
     // Every pixel must lie inside the plane. False, after an ERROR, when the
     // kernels are refused (sigma not positive, truncation negative) or
-    // memory runs out; out is then left unspecified.
+    // memory runs out (the working stores along the plane's height are
+    // counted with the array blocks); out is then left unspecified.
     bool Evaluate(const std::vector<Pixel>& pixels, double sigma, int power, double truncation,
                   double* out) const;
 

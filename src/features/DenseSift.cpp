@@ -1,6 +1,7 @@
 #include "features/DenseSift.h"
 
 #include "arrays/ArrayCreate.h"
+#include "arrays/ScratchAllocator.h"
 #include "arrays/FeatureDefinition.h"
 #include "features/ChannelDescriptors.h"
 #include "features/DenseSiftGradients.h"
@@ -64,7 +65,8 @@ bool ZeroPlanes(std::unique_ptr<Plane> (&planes)[sOrientations], std::int64_t wi
 // them one row at a time from the derivative rows: "dift" takes the oriented
 // gradients, "dixt" bins the gradient's angle. Without derivatives (the
 // filter or the allocator has said why) sampled stays zero, as whole planes
-// of zeros would have left it.
+// of zeros would have left it. The rows are counted with the array blocks:
+// std::bad_alloc when the memory guard refuses them.
 void PoolOrientationRows(DenseSiftRowPooling& pooling, Plane* channel, double sigma,
                          bool quantizeOrientation)
 {
@@ -77,7 +79,7 @@ void PoolOrientationRows(DenseSiftRowPooling& pooling, Plane* channel, double si
         return;
     const std::int64_t width = channel->Width();
     const int w = static_cast<int>(width);
-    std::vector<double> buffer(static_cast<std::size_t>(width) * (sOrientations + 2));
+    Array::ScratchVector<double> buffer(static_cast<std::size_t>(width) * (sOrientations + 2));
     double* const rows[sOrientations] = {
         buffer.data(),             buffer.data() + width,     buffer.data() + 2 * width,
         buffer.data() + 3 * width, buffer.data() + 4 * width, buffer.data() + 5 * width,
@@ -175,12 +177,19 @@ PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name
                                                     << "' gives no channels; no descriptors");
         return NewEmptyTable();
     }
-    std::vector<PointDescriptorTable*> tables;
+    // Held until they are merged: memory that runs out in a later channel
+    // throws past them.
+    std::vector<std::unique_ptr<PointDescriptorTable>> owned;
+    owned.reserve(channels.size());
     for (std::unique_ptr<Plane>& channel : channels) {
-        tables.push_back(DoDenseSift(channel.get(), spacing, cellSize, sigma, spatialCells,
-                                     quantizeOrientation));
+        owned.emplace_back(DoDenseSift(channel.get(), spacing, cellSize, sigma, spatialCells,
+                                       quantizeOrientation));
         channel.reset();
     }
+    std::vector<PointDescriptorTable*> tables;
+    tables.reserve(owned.size());
+    for (std::unique_ptr<PointDescriptorTable>& table : owned)
+        tables.push_back(table.release());
     return MergeChannelTables(tables);
 }
 

@@ -22,7 +22,7 @@ void DenseSiftRowPooling::AddRow(std::int64_t y, const double* const (&rows)[8])
     const std::size_t values = static_cast<std::size_t>(mWidth) * sOrientations;
     while (mNextWindow < windows && mVertical.windows[mNextWindow].first <= y) {
         if (mVertical.windows[mNextWindow].length > 0) {
-            std::vector<double> sums;
+            Array::ScratchVector<double> sums;
             if (!mSpare.empty()) {
                 sums = std::move(mSpare.back());
                 mSpare.pop_back();

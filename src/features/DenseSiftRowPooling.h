@@ -12,6 +12,7 @@
 // instead of with the samples times the pixels.
 
 #include "arrays/Array2dTem.h"
+#include "arrays/ScratchAllocator.h"
 #include "features/MakeDenseInterpolator.h"
 
 #include <cstdint>
@@ -35,7 +36,8 @@ public:
                         std::int64_t width, Array::Array2dScalarReal64* const (&sampled)[8]);
 
     // Adds row y of the eight planes (width values each). Rows come in
-    // increasing order from 0, each once.
+    // increasing order from 0, each once. The sums are counted with the
+    // array blocks: std::bad_alloc when the memory guard refuses them.
     void AddRow(std::int64_t y, const double* const (&rows)[8]);
 
 private:
@@ -51,9 +53,9 @@ private:
     // orientation).
     std::int64_t mNextWindow;
     std::vector<std::int64_t> mOpen;
-    std::vector<std::vector<double>> mSums;
+    std::vector<Array::ScratchVector<double>> mSums;
     // Sums of closed windows, kept for the next ones.
-    std::vector<std::vector<double>> mSpare;
+    std::vector<Array::ScratchVector<double>> mSpare;
 };
 
 } // namespace Feature

@@ -9,6 +9,7 @@
 #include "foundation/Timer.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Oskavi {
@@ -19,6 +20,9 @@ namespace {
 
 const char* const kNoOutputWarning =
     "Warning: no output file to write to. Did you forget to specify --output?";
+
+const char* const kMemoryRanOut =
+    "Memory ran out while describing the image; its points are not written";
 
 // The driver resolved a name for the file's option: the file is wanted, even
 // when the name could not be resolved (the persistency layer said why).
@@ -68,7 +72,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
                                               Persistency::File output, bool wholeImage,
                                               Persistency::File loadRegions,
                                               Persistency::File saveRegions)
-{
+try {
     LOG_DEBUG(sLog, "start FindInterestPoints");
     // A block the allocator could not hand out leaves some result of this
     // image incomplete (a plane or a descriptor left out), whether or not the
@@ -78,7 +82,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
     const auto memoryRanOut = [refusals]() {
         if (Array::ArraySystem::Instance().RefusalCount() == refusals)
             return false;
-        LOG_ERROR(sLog, "Memory ran out while describing the image; its points are not written");
+        LOG_ERROR(sLog, kMemoryRanOut);
         return true;
     };
     const std::string detector = mProperties->GetString("detector", "");
@@ -124,7 +128,8 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
     } else {
         table.reset(ApplyDetector(region, detector));
     }
-    if (!table || memoryRanOut())
+    // A detector that gave up for want of memory says so as well.
+    if (memoryRanOut() || !table)
         return false;
 
     // A point file that was asked for and not written makes the image fail,
@@ -156,7 +161,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
         }
         table.reset(computed);
         // VIFT leaves no points (it is not built in and has said so).
-        if (!table || memoryRanOut())
+        if (memoryRanOut() || !table)
             return false;
         LOG_DEBUG(sLog, "[Timing] Descriptors finished at " << Timer::Format(timer.SplitTime()));
 
@@ -170,7 +175,7 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
                 EncodeImage(encoded, static_cast<int>(region->Width()),
                             static_cast<int>(region->Height()), imageId);
             table.reset(encoded);
-            if (!encodedOk || memoryRanOut())
+            if (memoryRanOut() || !encodedOk)
                 return false;
             if (IsNamed(output))
                 written = ExportPoints(*table, output) && written;
@@ -203,6 +208,13 @@ bool InterestPointFeature::FindInterestPoints(Image* image, Oskavi::Quid imageId
     LOG_DEBUG(sLog, "Completed " << mFeatureDefinition.AsString() << " in "
                                  << Timer::Format(timer.SplitTime()));
     return true;
+} catch (const std::bad_alloc&) {
+    // Working memory outside the blocks that could not be had (refused by
+    // the allocator's guard or by the system) fails this image as a refused
+    // block does; its memory is freed on the way here, and the next image is
+    // described as usual.
+    LOG_ERROR(sLog, kMemoryRanOut);
+    return false;
 }
 
 bool InterestPointFeature::ExportPoints(const PointDescriptorTable& table,

@@ -160,6 +160,39 @@ TEST(ArraySystem, BlockBeyondTheMemoryLeftBesideTheBlocksInUseIsRefusedUntried)
     EXPECT_EQ(system.BytesInUse(), inUse - held);
 }
 
+TEST(ArraySystem, ScratchIsCountedWithTheBlocks)
+{
+    ArraySystem& system = ArraySystem::Instance();
+    const std::uint64_t before = system.BytesInUse();
+    const std::int32_t allocations = system.AllocationCount();
+    const std::int32_t refusals = system.RefusalCount();
+    LogCapture log;
+    ASSERT_TRUE(system.ReserveScratch(1000, 8));
+    EXPECT_EQ(system.BytesInUse(), before + 8000);
+    system.ReleaseScratch(1000, 8);
+    EXPECT_EQ(system.BytesInUse(), before);
+    EXPECT_EQ(system.AllocationCount(), allocations) << "scratch is not a block";
+    EXPECT_EQ(log.Of("DEBUG"),
+              (std::vector<std::string>{
+                  kAllocator + "Scratch 1000 times 8, usage from " + std::to_string(before) +
+                      " to " + std::to_string(before + 8000),
+                  kAllocator + "Scratch released 1000 times 8, usage from " +
+                      std::to_string(before + 8000) + " to " + std::to_string(before)}));
+
+    // Beyond the ceiling beside the blocks in use: refused as a block is.
+    log.Clear();
+    const std::uint64_t count = ArraySystem::CeilingBytes() - system.BytesInUse() + 1;
+    EXPECT_FALSE(system.ReserveScratch(count, 1));
+    EXPECT_EQ(system.BytesInUse(), before);
+    EXPECT_EQ(system.RefusalCount(), refusals + 1);
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{kAllocator + "Couldn't allocate " + std::to_string(count) +
+                                       " x 1 (" +
+                                       Oskavi::Process::MemoryInfo::Bytes2String(
+                                           static_cast<long long>(count)) +
+                                       ")"});
+}
+
 // Run by the test below in a process of its own, under a data limit that it
 // names in LUMIVEX_DATA_LIMIT.
 TEST(ArraySystemUnderALimit, CeilingKeepsBelowTheLimit)

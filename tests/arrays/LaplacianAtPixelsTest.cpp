@@ -5,6 +5,7 @@
 
 #include "FilterTestHelpers.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,29 @@ TEST(LaplacianAtPixels, RefusesKernelsTheFilterRefuses)
     }
     // No pixels: nothing to compute.
     EXPECT_TRUE(atPixels.Evaluate({}, 1.0, 2, 5.0, nullptr));
+}
+
+TEST(LaplacianAtPixels, WorkingStoresTheGuardRefusesFailTheCall)
+{
+    // A tall plane: the four stores along its 4000 rows take about 32 KB
+    // each, the kernels a few hundred bytes; 16 KB are left for them all.
+    auto plane = Plane(12, 4000, 0, Texture);
+    LaplacianAtPixels atPixels(plane.get(), 0);
+    const std::vector<Pixel> pixels = {{3, 4}, {5, 3999}};
+    std::vector<double> values(pixels.size());
+    ArraySystem& system = ArraySystem::Instance();
+    const std::int32_t refusals = system.RefusalCount();
+    {
+        LumivexTest::MemoryRoom room(16 << 10);
+        LumivexTest::LogCapture log;
+        EXPECT_FALSE(atPixels.Evaluate(pixels, 1.0, 2, 5.0, values.data()));
+        EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Array.LaplacianAtPixels",
+                            "LaplacianAtPixels: no memory to filter 2 pixels of a 12 x 4000 plane"))
+            << ::testing::PrintToString(log.Of("ERROR"));
+    }
+    EXPECT_EQ(system.RefusalCount(), refusals + 1) << "counted as memory that ran out";
+    // With the room back, the same call computes.
+    EXPECT_TRUE(atPixels.Evaluate(pixels, 1.0, 2, 5.0, values.data()));
 }
 
 } // namespace

@@ -69,6 +69,7 @@ TEST(MemoryLimitRun, ImageBeyondTheLimitFailsAndTheBatchGoesOn)
 
     TempDir dir;
     WriteTiledRaw(dir.File("photo12mp.raw"), *photo, 4000, 3000);
+    WriteTiledRaw(dir.File("wide12mp.raw"), *photo, 600000, 20);
     LumivexTest::WriteWholeFile(dir.File("small.jpg"),
                                 LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
 
@@ -84,6 +85,16 @@ TEST(MemoryLimitRun, ImageBeyondTheLimitFailsAndTheBatchGoesOn)
         // About 2 GB of blocks at their peak.
         {"dense opponent SIFT of 4000 x 3000 under 1 GiB", 1024 * kMiB, "photo12mp.raw",
          {"--detector", "densesampling", "--descriptor", "opponentdift", "--ds_scales", "6-4"}},
+        // About 510 MB of blocks: the detector gives up at a refused block,
+        // and the image is reported as memory that ran out.
+        {"Harris-Laplace of 4000 x 3000 under 512 MiB", 512 * kMiB, "photo12mp.raw",
+         {"--detector", "harrislaplace"}},
+        // Before its rows of sums the run holds about 400 MB of blocks, and
+        // the rows take 120 MB more: under this limit the guard leaves about
+        // 447 MB (less 46 MB of code and its margin), so it refuses one of
+        // the rows, and the std::bad_alloc that follows fails the image.
+        {"dense SIFT of 600000 x 20 under 560 MiB", 560 * kMiB, "wide12mp.raw",
+         {"--detector", "densesampling", "--descriptor", "dift", "--ds_scales", "4-8"}},
     };
     for (const Case& c : cases) {
         LumivexTest::WriteWholeFile(dir.File("list.txt"), std::string(c.image) + "\nsmall.jpg\n");

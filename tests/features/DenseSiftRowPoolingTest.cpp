@@ -3,6 +3,7 @@
 #include "features/DenseTentWeights.h"
 #include "features/DenseTestImages.h"
 #include "features/MakeDenseInterpolator.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,37 @@ TEST(DenseSiftRowPooling, PoolsAsTheTentWeightedSumsInPixelOrder)
                     EXPECT_EQ(sampled.At(o, j, rows - 1), 0.0);
         }
     }
+}
+
+TEST(DenseSiftRowPooling, SumsTheGuardRefusesThrow)
+{
+    // Rows 4000 wide: the sums of one window take 8 x 4000 doubles, 256,000
+    // bytes, and 64 KB are left.
+    const int w = 4000;
+    const int h = 16;
+    DenseWindows vertical;
+    DenseWindows horizontal;
+    ASSERT_TRUE(MakeDenseWindows(vertical, h, 4, 4));
+    ASSERT_TRUE(MakeDenseWindows(horizontal, w, 4, 4));
+    Planes sampled;
+    for (int o = 0; o < 8; ++o)
+        sampled.p[o] = DenseTest::Plane(static_cast<int>(horizontal.windows.size()),
+                                        static_cast<int>(vertical.windows.size()), 0,
+                                        [](int, int) { return 0.0; })
+                           .release();
+    DenseSiftRowPooling pooling(vertical, horizontal, w, sampled.p);
+    const std::vector<double> row(w, 1.0);
+    const double* const rows[8] = {row.data(), row.data(), row.data(), row.data(),
+                                   row.data(), row.data(), row.data(), row.data()};
+    ArraySystem& system = ArraySystem::Instance();
+    const std::int32_t refusals = system.RefusalCount();
+    const std::uint64_t before = system.BytesInUse();
+    {
+        LumivexTest::MemoryRoom room(64 << 10);
+        EXPECT_THROW(pooling.AddRow(0, rows), std::bad_alloc);
+    }
+    EXPECT_EQ(system.RefusalCount(), refusals + 1);
+    EXPECT_EQ(system.BytesInUse(), before);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/PropertySet.h"
 #include "foundation/Random.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 #include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,86 @@ TEST_F(FindInterestPointsTest, ImageWhoseBlocksCannotBeHadFailsWithoutWriting)
     ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
                                             File()));
     EXPECT_EQ(ReadPointFile(mDir.File("out.bin")).descriptorLength, 128);
+}
+
+// The blocks in use, above the given count, just before the first scratch
+// buffer of the logged run, the most they reached before it, and that
+// buffer's bytes; all 0 when the run took no scratch memory.
+struct FirstScratch
+{
+    std::uint64_t inUse = 0;
+    std::uint64_t peak = 0;
+    std::uint64_t bytes = 0;
+};
+
+FirstScratch FindFirstScratch(const LogCapture& log, std::uint64_t baseline)
+{
+    const std::string prefix = "Oskavi.Core.Array.ArraySystem: ";
+    FirstScratch first;
+    for (const std::string& line : log.Of("DEBUG")) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::size_t to = line.rfind(" to ");
+        if (to == std::string::npos)
+            continue;
+        const std::uint64_t usage = std::stoull(line.substr(to + 4)) - baseline;
+        if (line.rfind(prefix + "Scratch ", 0) == 0) {
+            std::istringstream words(line.substr(prefix.size() + 8));
+            std::uint64_t count = 0;
+            std::string times;
+            std::uint64_t size = 0;
+            words >> count >> times >> size;
+            first.bytes = count * size;
+            first.inUse = usage - first.bytes;
+            return first;
+        }
+        first.peak = std::max(first.peak, usage);
+    }
+    return FirstScratch{};
+}
+
+TEST_F(FindInterestPointsTest, ImageWhoseScratchMemoryCannotBeHadFailsWithoutWriting)
+{
+    // Dense SIFT of a wide, low image: its rows of sums are large beside its
+    // planes. A first run shows where its first scratch buffer comes; the
+    // second leaves the guard room for everything before that buffer and
+    // half of it.
+    const std::unique_ptr<Image> image = MakeImage(3000, 20);
+    Oskavi::Util::PropertySet properties =
+        Settings({{"descriptor", "dift"}, {"detector", "densesampling"}, {"ds_scales", "4-8"}});
+    InterestPointFeature pipeline(properties);
+    ArraySystem& system = ArraySystem::Instance();
+    FirstScratch first;
+    {
+        const std::uint64_t baseline = system.BytesInUse();
+        LogCapture log;
+        ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("whole.bin"), false,
+                                                File(), File()));
+        first = FindFirstScratch(log, baseline);
+    }
+    ASSERT_GT(first.bytes, 0u);
+    const std::uint64_t room = std::max(first.peak, first.inUse) + first.bytes / 2;
+    ASSERT_LT(room, first.inUse + first.bytes) << "the planes alone need more";
+
+    const std::int32_t refusals = system.RefusalCount();
+    {
+        LumivexTest::MemoryRoom left(room);
+        LogCapture log;
+        EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false,
+                                                 File(), File()));
+        EXPECT_EQ(system.RefusalCount(), refusals + 1);
+        EXPECT_EQ(log.Of("ERROR").size(), 2u) << ::testing::PrintToString(log.Of("ERROR"));
+        EXPECT_TRUE(log.Has("ERROR", kCategory,
+                            "Memory ran out while describing the image; its points are not "
+                            "written"));
+    }
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out.bin")));
+
+    // The next image is described as if nothing had happened.
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
+                                            File()));
+    EXPECT_EQ(LumivexTest::ReadWholeFile(mDir.File("out.bin")),
+              LumivexTest::ReadWholeFile(mDir.File("whole.bin")));
 }
 
 TEST_F(FindInterestPointsTest, LoadedPointsReplaceTheDetector)
