@@ -85,12 +85,6 @@ std::uint64_t ArraySystem::AvailableMemoryBytes()
         }
         std::fclose(meminfo);
     }
-    // The machine's available memory knows nothing of the process's limits.
-    const std::uint64_t ceiling = CeilingBytes();
-    if (ceiling < PhysicalMemoryBytes()) {
-        const std::uint64_t inUse = Instance().BytesInUse();
-        bytes = std::min(bytes, ceiling > inUse ? ceiling - inUse : 0);
-    }
     return bytes;
 }
 

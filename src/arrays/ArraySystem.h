@@ -89,8 +89,8 @@ public:
     static bool FitsInMemory(std::uint64_t count, std::uint64_t elementSize);
 
     // The memory this process could still obtain now: the system's available
-    // memory, or the physical memory where that cannot be read; under a
-    // limit, no more than the ceiling leaves beside the blocks in use.
+    // memory, or the physical memory where that cannot be read. The blocks
+    // themselves are held to the ceiling when they are asked for.
     static std::uint64_t AvailableMemoryBytes();
 
     // The most that the blocks in use may take together: the smaller of the

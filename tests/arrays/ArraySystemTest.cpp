@@ -209,7 +209,6 @@ TEST(ArraySystemUnderALimit, CeilingKeepsBelowTheLimit)
     EXPECT_GE(ceiling, limit - (64u << 20) - limit / 16);
     EXPECT_FALSE(ArraySystem::FitsInMemory(ceiling + 1, 1));
     EXPECT_TRUE(ArraySystem::FitsInMemory(ceiling, 1));
-    EXPECT_LE(ArraySystem::AvailableMemoryBytes(), ceiling - system.BytesInUse());
     // A block that the system would still grant is refused untried.
     const std::int32_t refusals = system.RefusalCount();
     const std::uint64_t count = ceiling - system.BytesInUse() + 1;
