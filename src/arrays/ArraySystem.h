@@ -71,6 +71,10 @@ public:
     bool ReserveScratch(std::uint64_t count, std::uint64_t elementSize);
     // Counts out what ReserveScratch counted in.
     void ReleaseScratch(std::uint64_t count, std::uint64_t elementSize);
+    // The ERROR message and memory report of memory not had, counted as a
+    // refusal; also for working memory the system refused after the guard
+    // had counted it in.
+    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
 
     // Readings for tests and memory reports; the system itself only logs.
     std::uint64_t BytesInUse() const { return mBytesInUse; }
@@ -106,8 +110,6 @@ private:
     void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
     void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
     void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
-    // The ERROR message and memory report of memory not had, counted.
-    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
     // Whether a block of count elements fits under the ceiling beside the
     // blocks in use.
     bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;

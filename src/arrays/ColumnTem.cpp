@@ -1,8 +1,10 @@
 #include "arrays/ColumnTem.h"
 
+#include "arrays/ArraySystem.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace Oskavi {
@@ -11,14 +13,42 @@ namespace Column {
 
 namespace {
 
+// The slots an allocation of n takes: an empty column still holds one, so
+// that its values are never null.
+std::uint64_t SlotsHeld(int n)
+{
+    return n > 0 ? static_cast<std::uint64_t>(n) : 1;
+}
+
 // n value-initialised slots (zero), or null when n is negative or memory is
-// short.
+// short. The slots are counted with the array blocks: the point tables of a
+// large grid take as much as its planes, and memory the guard cannot see is
+// memory it cannot keep within the process's limits. Slots it refuses, or
+// the system does, count as memory that ran out, so that the image being
+// described fails instead of being written with the rows that were lost.
 template <class T>
 T* NewSlots(int n)
 {
     if (n < 0)
         return nullptr;
-    return new (std::nothrow) T[n > 0 ? n : 1]();
+    Array::ArraySystem& system = Array::ArraySystem::Instance();
+    if (!system.ReserveScratch(SlotsHeld(n), sizeof(T)))
+        return nullptr;
+    T* values = new (std::nothrow) T[SlotsHeld(n)]();
+    if (!values) {
+        system.ReleaseScratch(SlotsHeld(n), sizeof(T));
+        system.ReportRefusal(SlotsHeld(n), sizeof(T));
+    }
+    return values;
+}
+
+template <class T>
+void DeleteSlots(T* values, int n)
+{
+    if (!values)
+        return;
+    delete[] values;
+    Array::ArraySystem::Instance().ReleaseScratch(SlotsHeld(n), sizeof(T));
 }
 
 } // namespace
@@ -50,7 +80,7 @@ ColumnTem<T>& ColumnTem<T>::operator=(const ColumnTem& other)
 template <class T>
 ColumnTem<T>::~ColumnTem()
 {
-    delete[] mValues;
+    DeleteSlots(mValues, mCapacity);
 }
 
 template <class T>
@@ -65,7 +95,7 @@ bool ColumnTem<T>::Reserve(int n, bool copy)
     }
     if (copy && mValues)
         std::copy(mValues, mValues + std::min(n, mCapacity), values);
-    delete[] mValues;
+    DeleteSlots(mValues, mCapacity);
     mValues = values;
     mCapacity = n;
     return true;

@@ -1,12 +1,19 @@
 #include "arrays/ColumnTem.h"
 
+#include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
 using Oskavi::Quid;
+using Oskavi::Core::Array::ArraySystem;
 using Oskavi::Core::Column::ColumnTem;
 
 TEST(ColumnTem, NewSlotsAreZeroAndReserveKeepsLeadingValues)
@@ -58,6 +65,46 @@ TEST(ColumnTem, ReserveThatCannotAllocateLeavesTheColumn)
     EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Column.ColumnTem",
                         "ColumnTem: could not resize, no memory"));
     EXPECT_EQ(column.GetCapacity(), 2);
+    EXPECT_EQ(column[1], 3.0);
+}
+
+// A grid's point table takes as much memory as its planes: the memory guard
+// counts the slots, and slots it refuses fail the image being described as a
+// refused block does.
+TEST(ColumnTem, SlotsAreCountedByTheMemoryGuard)
+{
+    ArraySystem& system = ArraySystem::Instance();
+    const std::uint64_t before = system.BytesInUse();
+    {
+        ColumnTem<double> column(1000);
+        EXPECT_EQ(system.BytesInUse(), before + 8000);
+        ASSERT_TRUE(column.Reserve(10, true));
+        EXPECT_EQ(system.BytesInUse(), before + 80);
+        ColumnTem<int> empty;
+        EXPECT_EQ(system.BytesInUse(), before + 80 + sizeof(int));
+        const ColumnTem<double> copy(column);
+        EXPECT_EQ(system.BytesInUse(), before + 160 + sizeof(int));
+    }
+    EXPECT_EQ(system.BytesInUse(), before);
+
+    ColumnTem<double> column(2);
+    column[1] = 3.0;
+    const std::int32_t refusals = system.RefusalCount();
+    {
+        LumivexTest::MemoryRoom room(4096);
+        LumivexTest::LogCapture log;
+        EXPECT_FALSE(column.Reserve(1000, true));
+        const std::vector<std::string> errors = log.Of("ERROR");
+        ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate 1000 x 8 (", 0),
+                  0u);
+        EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Column.ColumnTem",
+                            "ColumnTem: could not resize, no memory"));
+    }
+    EXPECT_EQ(system.RefusalCount(), refusals + 1);
+    EXPECT_EQ(column.GetCapacity(), 2);
+    EXPECT_EQ(column[1], 3.0);
+    ASSERT_TRUE(column.Reserve(1000, true));
     EXPECT_EQ(column[1], 3.0);
 }
 

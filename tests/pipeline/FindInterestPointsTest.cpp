@@ -273,9 +273,36 @@ TEST_F(FindInterestPointsTest, ImageWhoseBlocksCannotBeHadFailsWithoutWriting)
     EXPECT_EQ(ReadPointFile(mDir.File("out.bin")).descriptorLength, 128);
 }
 
-// The blocks in use, above the given count, just before the first scratch
-// buffer of the logged run, the most they reached before it, and that
-// buffer's bytes; all 0 when the run took no scratch memory.
+TEST_F(FindInterestPointsTest, GridWhosePointTableCannotBeHadFailsWithoutWriting)
+{
+    // Every pixel of 200 x 150 is a point: five columns of 30000 values, far
+    // beyond the room left. The detector can only give an empty table, which
+    // must not be written as the image's points.
+    const std::unique_ptr<Image> image = MakeImage(200, 150);
+    Oskavi::Util::PropertySet properties = Settings({});
+    InterestPointFeature pipeline(properties);
+    {
+        LumivexTest::MemoryRoom left(64 << 10);
+        LogCapture log;
+        EXPECT_FALSE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false,
+                                                 File(), File()));
+        EXPECT_TRUE(log.Has("ERROR", kCategory,
+                            "Memory ran out while describing the image; its points are not "
+                            "written"))
+            << ::testing::PrintToString(log.Of("ERROR"));
+    }
+    EXPECT_FALSE(LumivexTest::PathExists(mDir.File("out.bin")));
+
+    ASSERT_TRUE(pipeline.FindInterestPoints(image.get(), Quid(), Named("out.bin"), false, File(),
+                                            File()));
+    EXPECT_EQ(ReadPointFile(mDir.File("out.bin")).points.size(), 30000u);
+}
+
+// The blocks in use, above the given count, just before the first large
+// scratch buffer of the logged run (64 KiB or more: the point table's columns,
+// also counted as scratch, come before it and are small), the most they
+// reached before it, and that buffer's bytes; all 0 when the run took no
+// such buffer.
 struct FirstScratch
 {
     std::uint64_t inUse = 0;
@@ -300,6 +327,10 @@ FirstScratch FindFirstScratch(const LogCapture& log, std::uint64_t baseline)
             std::string times;
             std::uint64_t size = 0;
             words >> count >> times >> size;
+            if (count * size < (64u << 10)) {
+                first.peak = std::max(first.peak, usage);
+                continue;
+            }
             first.bytes = count * size;
             first.inUse = usage - first.bytes;
             return first;
