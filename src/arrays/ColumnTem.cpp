@@ -31,13 +31,14 @@ T* NewSlots(int n)
 {
     if (n < 0)
         return nullptr;
+    const std::uint64_t slots = SlotsHeld(n);
     Array::ArraySystem& system = Array::ArraySystem::Instance();
-    if (!system.ReserveScratch(SlotsHeld(n), sizeof(T)))
+    if (!system.ReserveScratch(slots, sizeof(T)))
         return nullptr;
-    T* values = new (std::nothrow) T[SlotsHeld(n)]();
+    T* values = new (std::nothrow) T[slots]();
     if (!values) {
-        system.ReleaseScratch(SlotsHeld(n), sizeof(T));
-        system.ReportRefusal(SlotsHeld(n), sizeof(T));
+        system.ReleaseScratch(slots, sizeof(T));
+        system.ReportRefusal(slots, sizeof(T));
     }
     return values;
 }

@@ -3,6 +3,7 @@
 #include "arrays/ArrayCreate.h"
 #include "arrays/RawArrayFormat.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -277,15 +278,10 @@ public:
         return Got::kValue;
     }
 
-    // The token that was not a number, cut short and with bytes that are not
-    // printable shown as '?', for a message.
+    // The token that was not a number, as a message shows it.
     std::string Token() const
     {
-        std::string token(mArea.get() + mPos, std::min<std::size_t>(mTokenEnd - mPos, 40));
-        for (char& c : token)
-            if (c < 0x20 || c > 0x7e)
-                c = '?';
-        return mTokenEnd - mPos > token.size() ? token + "..." : token;
+        return Oskavi::StringShownInMessage(mArea.get() + mPos, mArea.get() + mTokenEnd);
     }
 
     // The line of the buffer on which that token starts, counted from the
@@ -357,9 +353,8 @@ bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextV
             if (got == TextValues::Got::kEnd) {
                 LOG_ERROR(log, "read " << i << " values instead of " << count);
             } else {
-                const std::string name = buf->GetFileName();
                 LOG_ERROR(log, "Not a number at line " << text->TokenLine() << " of "
-                                                       << (name.empty() ? "a memory buffer" : name)
+                                                       << buf->GetNameForMessages()
                                                        << ": \"" << text->Token() << "\" (value "
                                                        << i + 1 << " of " << count << ")");
             }

@@ -201,19 +201,6 @@ bool IsNumber(const char* begin, const char* end)
     return true;
 }
 
-// A piece of a damaged line for a log message: a damaged line may hold
-// anything, so a bounded part of it is shown, bytes that are not printable
-// as '?'.
-std::string Shown(const char* begin, const char* end)
-{
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    std::string shown(begin, std::min<std::size_t>(length, 40));
-    for (char& c : shown)
-        if (c < 0x20 || c > 0x7e)
-            c = '?';
-    return length > shown.size() ? shown + "..." : shown;
-}
-
 // Where a point line is, for messages: its number in the file and the file.
 struct LineOfFile
 {
@@ -244,7 +231,8 @@ int ReadValues(const char* begin, const char* end, double* row, int wanted,
         while (tokenEnd < end && *tokenEnd != ' ')
             ++tokenEnd;
         if (!IsNumber(p, tokenEnd)) {
-            LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \"" << Shown(p, tokenEnd)
+            LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \""
+                                                          << StringShownInMessage(p, tokenEnd)
                                                           << "\" is not a number");
             return -1;
         }
@@ -264,8 +252,9 @@ bool NothingAfter(const char* begin, const char* end, const char* part, const Li
         ++begin;
     if (begin == end)
         return true;
-    LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \"" << Shown(begin, end)
-                                                  << "\" after the " << part << " values");
+    LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \""
+                                                  << StringShownInMessage(begin, end) << "\" after the "
+                                                  << part << " values");
     return false;
 }
 
@@ -345,8 +334,7 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // Every line is checked whole, whichever part is asked for: a line with
     // values missing or damaged is a damaged file, not a point whose values
     // are zero.
-    const std::string name = buffer->GetFileName();
-    const std::string file = name.empty() ? "a memory buffer" : name;
+    const std::string file = buffer->GetNameForMessages();
     for (int i = 0; i < n; ++i) {
         if (buffer->Available() <= 0) {
             LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines");

@@ -111,6 +111,12 @@ std::string IOBuffer::GetFileName() const
     return std::string();
 }
 
+std::string IOBuffer::GetNameForMessages() const
+{
+    const std::string name = GetFileName();
+    return name.empty() ? "a memory buffer" : name;
+}
+
 bool IOBuffer::Valid() const
 {
     return !mAllocationFailed;

@@ -87,6 +87,9 @@ public:
     // The name of the file the buffer reads or writes, for messages; empty for
     // a memory buffer.
     virtual std::string GetFileName() const;
+    // GetFileName, or "a memory buffer" where it is empty: what a reader's
+    // message names as the place of damaged data.
+    std::string GetNameForMessages() const;
 
     // Reads one zlib-compressed block of a raw array file at the position into
     // dst (at most capacity bytes); returns the bytes produced, 0 on refusal.

@@ -1,5 +1,6 @@
 #include "foundation/StringUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
@@ -124,6 +125,16 @@ std::string StringTail(const std::string& text, char c, bool withChar)
 std::string MakeString(int value)
 {
     return std::to_string(value);
+}
+
+std::string StringShownInMessage(const char* begin, const char* end)
+{
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    std::string shown(begin, std::min<std::size_t>(length, 40));
+    for (char& c : shown)
+        if (c < 0x20 || c > 0x7e)
+            c = '?';
+    return length > shown.size() ? shown + "..." : shown;
 }
 
 int atoi(const std::string& text)

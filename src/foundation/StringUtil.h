@@ -30,6 +30,12 @@ std::string StringTail(const std::string& text, char c, bool withChar);
 // Decimal text of an int.
 std::string MakeString(int value);
 
+// A piece of damaged outside text, [begin, end), as a log message shows it:
+// the first 40 bytes, those that are not printable as '?', and "..." when
+// more followed. A damaged file may hold anything, so no more than that goes
+// into a log line.
+std::string StringShownInMessage(const char* begin, const char* end);
+
 // Numbers read from the start of the text as an input string stream reads
 // them: leading white space skipped, reading stops at the first character that
 // does not belong to the number, 0 when no number can be read. A double also

@@ -38,17 +38,15 @@ bool IsCodebookMode(const std::string& mode)
 }
 
 // The modes that a pipeline equipped as told can serve, for the message of
-// one it cannot: the difference statistics, the random forest and the
-// quantizer are hooks for other programs.
-std::string ServedModes(bool statistics, bool forest, bool quantizer)
+// one it cannot: the difference statistics and the random forest are hooks
+// for other programs.
+std::string ServedModes(bool statistics, bool forest)
 {
     std::string modes = "hard, hardmatrix, hardindex, unc (with codebookSigma), sig...";
     if (statistics)
         modes += ", sdc..., mdc<bins>";
     if (forest)
         modes += ", forest";
-    if (quantizer)
-        modes += ", fisher, kdhard, closestword, closestword5";
     return modes;
 }
 
@@ -99,7 +97,7 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
     // Made for a message only: the projection checks the mode once per image.
     const auto served = [&]() {
         return "; the modes that can be served are " +
-               ServedModes(hasStatistics, hasForest, mQuantizer != nullptr);
+               ServedModes(hasStatistics, hasForest);
     };
     if (!IsCodebookMode(mode)) {
         // A misspelt mode would run no routine and give every cell a zero
@@ -107,9 +105,9 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
         LOG_ERROR(sLog, "codebookMode \"" << mode << "\" is no codebook mode" << served());
         return false;
     }
+    // The quantizer slot is never filled, and the encoding has no road to it
+    // (EncodeImage refuses these modes all the same).
     if (IsQuantizerMode(mode)) {
-        if (mQuantizer)
-            return true;
         LOG_ERROR(sLog, "codebookMode " << mode << " needs a quantizer, and none is set" << served());
         return false;
     }

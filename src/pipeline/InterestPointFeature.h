@@ -157,11 +157,11 @@ public:
                        std::vector<double>& regCount);
     // Whether the pipeline, as it is equipped, can serve the mode; ERROR and
     // false for a name that is no mode (case counts: "Hard" is none), for the
-    // quantizer modes without a quantizer, for "forest" without a random
-    // forest that names codewords, for the other modes without codewords, for
-    // "unc" with codebookSigma empty or 0 (every weight would be 0/0), and for
-    // "sdc..." and "mdc..." without the difference statistics (or, for "mdc",
-    // without bins). The messages of a mode that cannot be served at all list
+    // quantizer modes (the quantizer slot is never filled), for "forest"
+    // without a random forest that names codewords, for the other modes
+    // without codewords, for "unc" with codebookSigma empty or 0 (every weight
+    // would be 0/0), and for "sdc..." and "mdc..." without the difference
+    // statistics (or, for "mdc", without bins). The messages of a mode that cannot be served at all list
     // the ones that can.
     bool CheckCodebookMode(const std::string& mode);
 

@@ -87,6 +87,26 @@ TEST(StringUtil, MakeString)
     EXPECT_EQ(Oskavi::MakeString(INT_MIN), "-2147483648");
 }
 
+TEST(StringUtil, ShownInMessage)
+{
+    const struct
+    {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {std::string("a\tb\0c\x7f\xe9", 7), "a?b?c??"},
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {std::string(41, 'x'), std::string(40, 'x') + "..."},
+        {std::string(39, 'x') + "\n\n", std::string(39, 'x') + "?..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Oskavi::StringShownInMessage(c.text.data(), c.text.data() + c.text.size()),
+                  c.shown)
+            << c.text;
+}
+
 TEST(StringUtil, NumberParsing)
 {
     struct Case
