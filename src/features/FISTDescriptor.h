@@ -18,8 +18,10 @@
 // row of zeros; one WARN per call says how many there were.
 //
 // Each row is normalised (mNorm: negative or 2 Euclidean, 0 none, p the Lp
-// norm), clipped at 0.2 in single precision, renormalised when anything was
-// clipped, multiplied by mOutputScale and truncated to whole numbers.
+// norm, taken over the values divided by the largest one when the sum of
+// their p-th powers would overflow), clipped at 0.2 in single precision,
+// renormalised when anything was clipped, multiplied by mOutputScale and
+// truncated to whole numbers.
 
 #include "arrays/Array2dTem.h"
 #include "arrays/ArrayCreate.h"
@@ -116,6 +118,10 @@ private:
     // Sum and factor of the norm: 1 / norm, or 1 when the sum is at most
     // 0.0001 or there is no normalisation.
     double NormFactor(const double* descriptor) const;
+    // The factor of the Lp norm for a row whose sum of p-th powers overflows:
+    // the values are divided by the largest of them before they are raised
+    // to p, so the sum lies between 1 and sLength.
+    static double ScaledPowerNormFactor(const double* descriptor, double p);
 
     // Fills job with the point's pixel and offset. False when nothing of the
     // window can reach an image of width x height (the row stays zero).
@@ -155,9 +161,32 @@ double FISTDescriptor<NrCells, NrBins>::NormFactor(const double* descriptor) con
         const double p = mNorm;
         for (int k = 0; k < sLength; ++k)
             sum += std::pow(descriptor[k], p);
+        // With a large p a histogram value of a few thousand (about 1300 for
+        // p = 99) takes its power beyond the range of a double, and a factor
+        // of 1 / infinity would turn a textured row into zeros.
+        if (sum == HUGE_VAL)
+            return ScaledPowerNormFactor(descriptor, p);
         norm = std::pow(sum, 1.0 / p);
     }
     return sum <= 0.0001 ? 1.0 : 1.0 / norm;
+}
+
+template <int NrCells, int NrBins>
+double FISTDescriptor<NrCells, NrBins>::ScaledPowerNormFactor(const double* descriptor, double p)
+{
+    double largest = 0.0;
+    for (int k = 0; k < sLength; ++k)
+        largest = std::max(largest, std::fabs(descriptor[k]));
+    // A row that holds an infinite value keeps the factor 1 / infinity of
+    // the direct sum: no scaling brings it into range.
+    if (!(largest > 0.0 && largest < HUGE_VAL))
+        return 0.0;
+    double scaled = 0.0;
+    for (int k = 0; k < sLength; ++k)
+        scaled += std::pow(descriptor[k] / largest, p);
+    // The norm is largest * scaled^(1/p); its reciprocal is taken in two
+    // steps, since for p = 1 the norm itself may lie beyond a double.
+    return (1.0 / largest) / std::pow(scaled, 1.0 / p);
 }
 
 template <int NrCells, int NrBins>

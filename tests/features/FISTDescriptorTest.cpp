@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -189,6 +190,101 @@ TEST(FISTDescriptor, WithoutNormTheRowIsTheClippedRawHistogram)
         below += raw[k] < Fist::sClip && raw[k] > 0.01;
     }
     EXPECT_GT(below, 10);
+}
+
+// An Lp norm does not depend on the scale of the values: a row whose p-th
+// powers add up beyond the range of a double is normalised as the same row
+// brought into range by a power of two (which changes no ratio), up to the
+// last unit that truncation takes.
+TEST(FISTDescriptor, LpNormOfValuesWhosePowersOverflowMatchesTheRowInRange)
+{
+    struct Case
+    {
+        const char* name;
+        int norm;
+        std::vector<double> values; // 128 values in range
+        int exponent;               // the row that overflows: values * 2^exponent
+    };
+    std::vector<double> spike(128, 0.0);
+    spike[37] = 1.0;
+    std::vector<double> ramp(128);
+    for (int k = 0; k < 128; ++k)
+        ramp[k] = 1.0 + (k * 37) % 101; // 1 to 101, no two neighbours alike
+    std::vector<double> halves(128, 0.0);
+    for (int k = 0; k < 128; k += 3)
+        halves[k] = k % 2 ? 12.0 : 1.5; // some clipped, some not
+    const std::vector<double> flat(128, 3.0);
+    const Case cases[] = {
+        {"one value, p 99", 99, spike, 20},    {"ramp, p 99", 99, ramp, 20},
+        {"ramp, p 91", 91, ramp, 20},          {"ramp, p 90", 90, ramp, 20},
+        {"halves, p 99", 99, halves, 40},      {"halves, p 3", 3, halves, 1020},
+        {"flat, p 50", 50, flat, 30},          {"flat, p 1", 1, flat, 1016},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fist fist;
+        fist.mNorm = c.norm;
+        std::vector<double> inRange = c.values;
+        std::vector<double> huge(128);
+        double powers = 0.0;
+        for (int k = 0; k < 128; ++k) {
+            huge[k] = std::ldexp(c.values[k], c.exponent);
+            powers += std::pow(huge[k], c.norm);
+        }
+        ASSERT_TRUE(std::isinf(powers));
+        fist.Finish(inRange.data());
+        fist.Finish(huge.data());
+        double total = 0.0;
+        for (int k = 0; k < 128; ++k) {
+            EXPECT_NEAR(huge[k], inRange[k], 1.0) << k;
+            EXPECT_EQ(huge[k] == 0.0, c.values[k] == 0.0) << k;
+            total += inRange[k];
+        }
+        EXPECT_GT(total, 0.0);
+    }
+    // The single value is the whole norm, so it becomes 1 and is clipped to
+    // 0.2; the 99th power of 0.2 is far below 0.0001, so the clipped row is
+    // not normalised again: 0.2 * 512 = 102.4, truncated.
+    Fist fist;
+    fist.mNorm = 99;
+    std::vector<double> one(128, 0.0);
+    one[37] = 1e10;
+    fist.Finish(one.data());
+    EXPECT_EQ(one[37], 102.0);
+    EXPECT_EQ(std::count(one.begin(), one.end(), 0.0), 127);
+}
+
+// The same through the engine: gradients scale with the image, so a texture
+// 16 times as bright gives a row whose 99th powers overflow, and the same
+// descriptor as the texture itself.
+TEST(FISTDescriptor, BrightTextureWithALargeNormKeepsItsRows)
+{
+    PlanePtr channel = Texture(80, 70);
+    PlanePtr bright = Texture(80, 70);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 80; ++x)
+            bright->Value(x, y) *= 16.0;
+    std::vector<Point> points;
+    for (int k = 0; k < 12; ++k)
+        points.push_back({8.0 + 5.5 * k, 6.0 + 4.9 * k, 1.2 + 0.9 * k, 0.4 * k});
+    auto table = Table(points);
+    for (int norm : {90, 91, 99}) {
+        SCOPED_TRACE(norm);
+        Fist fist;
+        fist.mNorm = norm;
+        PlanePtr expected(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+        PlanePtr result(fist.DoCalculateFISTDescriptors(bright.get(), table.get()));
+        for (int i = 0; i < result->Height(); ++i) {
+            const std::vector<double> row = Row(*result, i);
+            const std::vector<double> reference = Row(*expected, i);
+            double total = 0.0;
+            for (int k = 0; k < 128; ++k) {
+                EXPECT_NEAR(row[k], reference[k], 1.0) << "point " << i << " value " << k;
+                total += row[k];
+            }
+            EXPECT_GT(total, 0.0) << "point " << i;
+        }
+    }
 }
 
 // One gradient pixel, one cell width (3 * scale = 6 pixels) off the centre in
