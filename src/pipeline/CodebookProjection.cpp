@@ -224,6 +224,12 @@ PointDescriptorTable* InterestPointFeature::ProjectOntoCodebook(PointDescriptorT
 
     const int rows = std::max(0, std::min(input->GetSize(), input->GetRowsInAllColumns()));
     if (input->GetSize() <= 0) {
+        // Every cell of an image without points is a cell without points: a
+        // zero row, so that files that stack one row per cell per image stay
+        // aligned with their image lists. "hardindex" writes one row per
+        // point, so none.
+        if (mode != "hardindex")
+            result->SetSize(static_cast<int>(cellCount));
         if (mResult) {
             for (std::size_t c = 0; c < cellCount; ++c)
                 mResult->AddVector(id, static_cast<int>(c), *cells.mCells[c]);

@@ -114,10 +114,12 @@ public:
     // named "descriptor", and then encodes them on the codebook, or keeps
     // keepLimited of them at random and adds them to the cluster input or
     // writes them to output. Point files hold 1-based positions in the whole
-    // image. False, after an ERROR, when there are no points, no region
-    // inside the border, or a point file that was named could not be
-    // written; texts thrown by the point-file reader, the descriptors and the
-    // projection pass through.
+    // image; an image without points is no failure (its file holds none, or
+    // with a codebook a zero row per cell). False, after an ERROR, when there
+    // is no point table (a detector that could not run, a point file that
+    // could not be read), no region inside the border, or a point file that
+    // was named could not be written; texts thrown by the point-file reader,
+    // the descriptors and the projection pass through.
     bool FindInterestPoints(Image* image, Oskavi::Quid imageId, Persistency::File output,
                             bool wholeImage, Persistency::File loadRegions,
                             Persistency::File saveRegions);
@@ -129,9 +131,10 @@ public:
     // kernel weights of width codebookSigma), "sig..." (weighted residuals to
     // the four nearest codewords), "sdc..." and "mdc..." (residual statistics
     // of the codebook), "forest" (leaf votes of the random-forest codebook).
-    // Takes the table and returns a new one with one row per cell (in
-    // "hardindex" the table itself); width and height are the image area the
-    // cells divide. Descriptors of another length than the codewords throw
+    // Takes the table and returns a new one with one row per cell (a table
+    // without points gets a zero row per cell); in "hardindex" it returns the
+    // table itself, or a new table without rows for a table without points.
+    // Width and height are the image area the cells divide. Descriptors of another length than the codewords throw
     // the text "Dimensionality mismatch!" (with a reduction matrix of other
     // sizes: "bye") after an ERROR. Null, with the table deleted, after an
     // ERROR when the projection cannot be made (see CheckCodebookMode, which

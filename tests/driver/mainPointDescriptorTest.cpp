@@ -889,6 +889,86 @@ TEST(Driver, CodebookWritesOneHistogramPerPyramidCell)
         << ErrorLogMessages(dir);
 }
 
+// An image in which the detector finds no point is encoded as an image whose
+// cells are all empty: one zero row per cell, as long as the encoding, so
+// that one row per cell per image stays true across a batch. "hardindex"
+// writes a row per point, so none.
+TEST(Driver, CodebookGivesAnImageWithoutPointsAZeroRowPerCell)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::PngFixture flat;
+    flat.width = 16;
+    flat.height = 16;
+    flat.pixels.assign(16 * 16, '\x80');
+    LumivexTest::WriteWholeFile(dir.File("flat.png"), LumivexTest::MakePng(flat));
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "small.jpg\nflat.png\n");
+    std::string words = "YORN1\n128\n3\n";
+    for (int w = 0; w < 3; ++w) {
+        words += "<CIRCLE 1 1 1 0 0>;";
+        for (int v = 0; v < 128; ++v)
+            words += " " + std::to_string((v * (w + 3)) % 41);
+        words += ";\n";
+    }
+    LumivexTest::WriteWholeFile(dir.File("words.txt"), words);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::size_t cells; // rows of the flat image
+        int length;        // of each row
+        double corner;     // where a row's point (0, 0) is written
+    };
+    const Case cases[] = {
+        {"hard, 1x1 and 2x2", {"--pointSelector", "pyramid-1x1-2x2"}, 5, 3, 1},
+        {"hard, whole image", {}, 1, 3, 1},
+        {"hard, two grid cells, text", {"--pointSelector", "P2x2#0+P2x2#3", "--outputFormat", ""}, 2, 3, 1},
+        {"unc", {"--codebookMode", "unc", "--codebookSigma", "50", "--pointSelector", "pyramid-1x1-2x2"}, 5, 3, 1},
+        {"sig0", {"--codebookMode", "sig0", "--pointSelector", "pyramid-1x1-2x2"}, 5, 3 * 128, 1},
+        {"border of 2", {"--borderWidth", "2", "--pointSelector", "pyramid-1x1-2x2"}, 5, 3, 3},
+        {"hardindex", {"--codebookMode", "hardindex", "--pointSelector", "pyramid-1x1-2x2"}, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("out/small.bin").c_str());
+        ::remove(dir.File("out/flat.bin").c_str());
+        std::vector<std::string> args = {"--batch",    "list.txt",  "--descriptor",  "sift",
+                                         "--codebook", "words.txt", "--outputFormat", "binary",
+                                         "--output",   "out"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        ASSERT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "");
+        // The image with points has a row per cell as well.
+        const LumivexTest::PointFileContents small =
+            LumivexTest::ReadPointFile(dir.File("out/small.bin"));
+        if (c.cells > 0) {
+            EXPECT_EQ(small.points.size(), c.cells);
+            EXPECT_EQ(small.descriptorLength, c.length);
+        }
+        const std::string bytes = LumivexTest::ReadWholeFile(dir.File("out/flat.bin"));
+        const LumivexTest::PointFileContents empty =
+            LumivexTest::ReadPointFile(dir.File("out/flat.bin"));
+        ASSERT_EQ(empty.points.size(), c.cells);
+        EXPECT_EQ(empty.descriptorLength, c.length);
+        for (std::size_t r = 0; r < c.cells; ++r) {
+            EXPECT_EQ(empty.points[r], (std::vector<double>{c.corner, c.corner, 0, 0, 0})) << r;
+            EXPECT_EQ(empty.descriptors[r], std::vector<double>(c.length, 0.0)) << r;
+        }
+        if (c.options.size() > 3 && c.options[3] == "") {
+            std::string text = "YORN1\n3\n2\n";
+            for (std::size_t r = 0; r < c.cells; ++r)
+                text += "<CIRCLE 1 1 0 0 0>; 0 0 0;\n";
+            EXPECT_EQ(bytes, text);
+        } else {
+            EXPECT_EQ(BinaryHeaderCounts(bytes),
+                      (std::vector<std::uint32_t>{5, static_cast<std::uint32_t>(c.length),
+                                                  static_cast<std::uint32_t>(c.cells), 8}));
+        }
+    }
+}
+
 // A raw array record of 8-bit RGB values whose header says width x height and
 // nr, followed by the value bytes given.
 std::string RawImageRecord(const std::string& sizes, const std::string& values)

@@ -139,21 +139,54 @@ TEST(CodebookProjection, ModesThePipelineCannotServeAreRefused)
                                        bare});
 }
 
-TEST(CodebookProjection, ATableWithoutPointsGivesNoRowsAndTheSinkZeroVectors)
+// A table without points is an image whose cells are all empty: a zero row
+// per cell, as long as the mode's encoding; "hardindex", a row per point,
+// gives none. The sink gets the zero vectors as well.
+TEST(CodebookProjection, ATableWithoutPointsGivesAZeroRowPerCell)
 {
-    std::unique_ptr<Projector> projector(FullyEquipped("pyramid-1x1-2x2"));
-    FeatureTableResult sink(FeatureDefinition("words"));
-    (*projector)->SetResult(&sink);
-    std::unique_ptr<PointDescriptorTable> result(
-        (*projector)->ProjectOntoCodebook(TableOf({}), "hard", 100, 100, Quid(3, 4)));
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->GetSize(), 0);
-    ASSERT_EQ(sink.GetTables().size(), 5u);
-    for (FeatureTable* table : sink.GetTables()) {
-        ASSERT_TRUE(table);
-        ASSERT_EQ(table->GetSize(), 1);
-        EXPECT_EQ(table->Identifiers()[0], Quid(3, 4));
-        EXPECT_EQ(table->Vectors().GetVectorData(0)[1], 0.0);
+    const struct
+    {
+        const char* mode;
+        const char* pointSelector;
+        int cells;
+        int length;
+    } cases[] = {
+        {"hard", "pyramid-1x1-2x2", 5, 3},   {"hardmatrix", "", 1, 3},
+        {"unc", "pyramid-1x1-2x2", 5, 3},    {"sig0", "P2x2#0+P2x2#9", 2, 6},
+        {"sdc", "pyramid-1x1-2x2", 5, 12},   {"mdc8", "", 1, 48},
+        {"forest", "pyramid-1x1-2x2", 5, 8}, {"hardindex", "pyramid-1x1-2x2", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::unique_ptr<Projector> projector(FullyEquipped(c.pointSelector));
+        FeatureTableResult sink(FeatureDefinition("words"));
+        (*projector)->SetResult(&sink);
+        LogCapture log;
+        std::unique_ptr<PointDescriptorTable> result(
+            (*projector)->ProjectOntoCodebook(TableOf({}), c.mode, 100, 100, Quid(3, 4)));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(log.Count("ERROR"), 0u);
+        ASSERT_EQ(result->GetSize(), c.cells);
+        if (c.cells > 0)
+            EXPECT_EQ(result->GetDescriptorLength(), c.length);
+        EXPECT_EQ(RowsOf(*result), std::vector<Values>(c.cells, Values(c.length, 0.0)));
+        for (int r = 0; r < c.cells; ++r) {
+            EXPECT_EQ(result->X()[r], 0.0);
+            EXPECT_EQ(result->Y()[r], 0.0);
+            EXPECT_EQ(result->Scale()[r], 0.0);
+            EXPECT_EQ(result->Orientation()[r], 0.0);
+            EXPECT_EQ(result->Cornerness()[r], 0.0);
+        }
+        if (std::string(c.mode) == "hardindex")
+            continue;
+        ASSERT_EQ(sink.GetTables().size(), static_cast<std::size_t>(c.cells));
+        for (FeatureTable* table : sink.GetTables()) {
+            ASSERT_TRUE(table);
+            ASSERT_EQ(table->GetSize(), 1);
+            EXPECT_EQ(table->Identifiers()[0], Quid(3, 4));
+            const double* v = table->Vectors().GetVectorData(0);
+            EXPECT_EQ(Values(v, v + c.length), Values(c.length, 0.0));
+        }
     }
 }
 
