@@ -15,7 +15,10 @@
 //
 // Points that fall in no band, and points whose position, scale or
 // orientation is not a finite number (values from a loaded point file), get a
-// row of zeros; one WARN per call says how many there were.
+// row of zeros; one WARN per call says how many there were. So do points
+// whose window reaches no pixel of the channel (loaded points that lie in a
+// border cut off the image, or beyond the image), with a WARN of their own,
+// and points of a negative scale, which have no window.
 //
 // Each row is normalised (mNorm: negative or 2 Euclidean, 0 none, p the Lp
 // norm, taken over the values divided by the largest one when the sum of
@@ -318,6 +321,7 @@ FISTDescriptor<NrCells, NrBins>::DoCalculateFISTDescriptors(Plane* channel,
     // Sort the points into bands; the rest keep their zero rows.
     std::vector<std::vector<PointJob>> bands(sBandCount);
     int outOfRange = 0;
+    int outside = 0;
     for (int i = 0; i < count; ++i) {
         const double x = table->X()[i];
         const double y = table->Y()[i];
@@ -333,8 +337,11 @@ FISTDescriptor<NrCells, NrBins>::DoCalculateFISTDescriptors(Plane* channel,
         job.mRow = i;
         job.mScale = scale;
         job.mAngle = angle;
-        if (hasPixels && PreparePoint(job, x, y, Window::RadiusOf(scale), width, height))
+        const double radius = Window::RadiusOf(scale);
+        if (hasPixels && PreparePoint(job, x, y, radius, width, height))
             bands[band].push_back(job);
+        else if (radius >= 0.0)
+            ++outside;
     }
     if (outOfRange > 0)
         LOG_WARN(sLog, "Out of range: " << outOfRange << " of " << count
@@ -387,11 +394,17 @@ FISTDescriptor<NrCells, NrBins>::DoCalculateFISTDescriptors(Plane* channel,
             return a.mRow < b.mRow;
         });
         for (const PointJob& job : jobs) {
-            if (!window.Matches(job.mScale, job.mAngle, job.mFy, job.mFx, mUnweighted)) {
-                const std::int64_t radius =
-                    static_cast<std::int64_t>(Window::RadiusOf(job.mScale));
+            const std::int64_t radius = static_cast<std::int64_t>(Window::RadiusOf(job.mScale));
+            if (!window.Matches(job.mScale, job.mAngle, job.mFy, job.mFx, mUnweighted))
                 window.Build(job.mScale, job.mAngle, job.mFy, job.mFx, mUnweighted, -radius,
                              radius, -radius, radius);
+            // A window that lies partly off the image may keep no sample on
+            // it: the row stays zero, and the point is counted.
+            if ((job.mIx < radius || job.mIx + radius >= width || job.mIy < radius ||
+                 job.mIy + radius >= height) &&
+                !window.ReachesImage(job.mIx, job.mIy, width, height)) {
+                ++outside;
+                continue;
             }
             double* row = result->RowPtr(job.mRow);
             if (allUnrotated)
@@ -402,6 +415,16 @@ FISTDescriptor<NrCells, NrBins>::DoCalculateFISTDescriptors(Plane* channel,
             Finish(row);
         }
     }
+    // Detectors find points inside the image; loaded points are shifted by
+    // the border that was cut off, and those that lay in it can end up with
+    // no pixel in reach.
+    if (outside > 0)
+        LOG_WARN(sLog, "Outside the image: " << outside << " of " << count
+                                              << " points lie so far outside the " << width << "x"
+                                              << height
+                                              << " region described (the image less any border "
+                                                 "cut off) that their window reaches none of its "
+                                                 "pixels; they get a zero descriptor");
     return result.release();
 }
 

@@ -205,6 +205,25 @@ public:
         }
     }
 
+    // Whether some sample of the window around pixel (ix, iy) lies on a pixel
+    // of a width x height image, that is whether Accumulate would read any.
+    // The samples of a row are the offsets of one interval (the window is
+    // convex), laid out left to right.
+    bool ReachesImage(std::int64_t ix, std::int64_t iy, std::int64_t width,
+                      std::int64_t height) const
+    {
+        for (const Row& row : mRows) {
+            const std::int64_t y = iy + row.mOffset;
+            if (y < 0 || y >= height)
+                continue;
+            const std::int64_t first = ix + mSamples[row.mBegin].mColumn;
+            const std::int64_t last = ix + mSamples[row.mEnd - 1].mColumn;
+            if (first < width && last >= 0)
+                return true;
+        }
+        return false;
+    }
+
     // Samples laid out by the last Build (for tests and measurements).
     std::size_t SampleCount() const { return mSamples.size(); }
 

@@ -606,6 +606,51 @@ TEST(Driver, NonFinitePointsSurviveATextPointFile)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// Loaded points keep their whole-image positions, so those that lay in a
+// border cut off lie outside the region described; those whose window
+// reaches none of its pixels get zero SIFT rows, and a WARN counts them.
+TEST(Driver, LoadedPointsInACutBorderAreCountedInAWarning)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::ProcessResult result =
+        RunLumivex({"small.jpg", "--saveRegions", "points.txt"}, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string warning =
+        "WARN  [Core.Feature.DoCalculateFISTDescriptors ] Outside the image: ";
+    const struct
+    {
+        const char* border;
+        const char* region; // what the region described measures
+        bool someOutside;   // whether some point's window misses it
+    } cases[] = {{"0", "160x106", false}, {"10", "140x86", false}, {"30", "100x46", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.border);
+        result = RunLumivex({"small.jpg", "--loadRegions", "points.txt", "--borderWidth", c.border,
+                             "--descriptor", "sift", "--outputFormat", "binary", "--output",
+                             "sift.bin"},
+                            dir.Path());
+        ASSERT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "");
+        const LumivexTest::PointFileContents sift = LumivexTest::ReadPointFile(dir.File("sift.bin"));
+        ASSERT_EQ(sift.descriptors.size(), 42u);
+        const long long zero = std::count(sift.descriptors.begin(), sift.descriptors.end(),
+                                          std::vector<double>(128, 0.0));
+        const std::string out = LumivexTest::StripLogTimeStamps(result.out);
+        EXPECT_EQ(zero > 0, c.someOutside);
+        if (zero == 0) {
+            EXPECT_FALSE(Contains(out, warning)) << out;
+            continue;
+        }
+        EXPECT_TRUE(Contains(out, warning + std::to_string(zero) +
+                                      " of 42 points lie so far outside the " + c.region +
+                                      " region described (the image less any border cut off) "
+                                      "that their window reaches none of its pixels; they get a "
+                                      "zero descriptor\n"))
+            << out;
+    }
+}
+
 // A point file with a damaged line is one that cannot be read, as one cut
 // short is: the image fails with the reader's ERROR, its point file is not
 // written, and the run goes on.

@@ -363,7 +363,7 @@ TEST(FISTDescriptor, EmptyTableGivesEmptyMatrixWithoutComputingGradients)
     }
 }
 
-TEST(FISTDescriptor, PointsOutOfRangeGetZeroRowsAndOneWarning)
+TEST(FISTDescriptor, PointsOutOfRangeGetZeroRowsAndOneWarningPerReason)
 {
     PlanePtr channel = Texture(30, 30);
     auto table = Table({{15, 15, 2.0, 0},
@@ -390,11 +390,89 @@ TEST(FISTDescriptor, PointsOutOfRangeGetZeroRowsAndOneWarning)
     EXPECT_TRUE(nonZero(6));
     for (int row : {1, 2, 3, 4, 5, 7, 8})
         EXPECT_FALSE(nonZero(row)) << row;
-    const auto warnings = log.Of("WARN");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Core.Feature.DoCalculateFISTDescriptors: Out of range: 5 of 9 points "
-                           "(scale not below 51.2, or a position, scale or orientation that is "
-                           "not a finite number) get a zero descriptor");
+    // The two far positions are numbers: their windows miss the image.
+    EXPECT_EQ(log.Of("WARN"),
+              (std::vector<std::string>{
+                  "Core.Feature.DoCalculateFISTDescriptors: Out of range: 5 of 9 points (scale "
+                  "not below 51.2, or a position, scale or orientation that is not a finite "
+                  "number) get a zero descriptor",
+                  "Core.Feature.DoCalculateFISTDescriptors: Outside the image: 2 of 9 points lie "
+                  "so far outside the 30x30 region described (the image less any border cut "
+                  "off) that their window reaches none of its pixels; they get a zero "
+                  "descriptor"}));
+}
+
+// A sample counts when it lies within the cell grid and half a cell beyond
+// it: 2.5 cells of 3 * scale pixels from the point, along the point's axes,
+// and inside the window of radius R. With scale 2 that is less than 15
+// pixels, with R = 17. A point whose samples all miss the image keeps a zero
+// row and is counted in a WARN; a point whose window reaches the image but
+// finds no gradient there has a zero row too, for another reason, and is not.
+TEST(FISTDescriptor, PointsWhoseWindowMissesTheImageAreCountedInAWarning)
+{
+    const double quarter = kPi / 4;
+    const struct
+    {
+        const char* name;
+        Point point;
+        bool reaches;
+    } cases[] = {
+        {"inside", {45, 15, 2.0, 0}, true},
+        // Row 0 lies 14.5 pixels below: 14.5 / 6 cells.
+        {"14.5 above", {45, -14.5, 2.0, 0}, true},
+        // Row 0 lies 15.5 pixels below, inside the window but beyond 2.5 cells.
+        {"15.5 above", {45, -15.5, 2.0, 0}, false},
+        {"beyond the window", {45, -40, 2.0, 0}, false},
+        // Column 59 lies 14.9 pixels to the left of 73.9, 15 of 74.
+        {"14.9 right", {73.9, 15, 2.0, 0}, true},
+        {"15 right", {74.0, 15, 2.0, 0}, false},
+        // Pixel (59, 0) is 12 and 11 pixels off, 2 cells along each axis...
+        {"corner, square", {71, -12, 2.0, 0}, true},
+        // ... but 2.7 cells along one axis of a point turned by 45 degrees,
+        // and no other pixel of the image is nearer.
+        {"corner, turned", {71, -12, 2.0, quarter}, false},
+        // Pixel (45, 29) is 1.8 cells off along both turned axes.
+        {"below, turned", {45, 44, 2.0, quarter}, true},
+        // Scale 12: cells of 36 pixels, 2.5 cells are 90 pixels and R = 102.
+        {"80 right, scale 12", {139, 15, 12.0, 0}, true},
+        {"80 right, scale 3", {139, 15, 3.0, 0}, false},
+        // The left half is flat: the window finds no gradient, a zero row.
+        {"flat half", {8, 15, 1.0, 0}, true},
+    };
+    // Flat on the left 30 columns, textured on the right 30.
+    PlanePtr channel = Texture(60, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            channel->Value(x, y) = 100.0;
+    std::vector<Point> points;
+    int missing = 0;
+    for (const auto& c : cases) {
+        points.push_back(c.point);
+        missing += c.reaches ? 0 : 1;
+    }
+    auto table = Table(points);
+    LumivexTest::LogCapture log;
+    Fist fist;
+    PlanePtr result(fist.DoCalculateFISTDescriptors(channel.get(), table.get()));
+    ASSERT_EQ(result->Height(), static_cast<int>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::vector<double> row = Row(*result, static_cast<int>(i));
+        const bool zero = std::count(row.begin(), row.end(), 0.0) == 128;
+        const bool flat = std::string(cases[i].name) == "flat half";
+        EXPECT_EQ(zero, !cases[i].reaches || flat);
+        // Computed alone, the point gives the same row: the count changes
+        // no value.
+        const double sigma = Fist::ScaleLadder(Fist::BandOf(cases[i].point.scale));
+        EXPECT_EQ(row, Alone(fist, channel.get(), sigma, cases[i].point));
+    }
+    EXPECT_EQ(log.Of("WARN"),
+              std::vector<std::string>{
+                  "Core.Feature.DoCalculateFISTDescriptors: Outside the image: " +
+                  std::to_string(missing) + " of " + std::to_string(points.size()) +
+                  " points lie so far outside the 60x30 region described (the image less any "
+                  "border cut off) that their window reaches none of its pixels; they get a zero "
+                  "descriptor"});
 }
 
 // An independent check of the orientation bins: a soft straight edge whose
