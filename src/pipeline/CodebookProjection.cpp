@@ -105,8 +105,7 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
         LOG_ERROR(sLog, "codebookMode \"" << mode << "\" is no codebook mode" << served());
         return false;
     }
-    // The quantizer slot is never filled, and the encoding has no road to it
-    // (EncodeImage refuses these modes all the same).
+    // The quantizer slot is never filled, and the encoding has no road to it.
     if (IsQuantizerMode(mode)) {
         LOG_ERROR(sLog, "codebookMode " << mode << " needs a quantizer, and none is set" << served());
         return false;
@@ -168,22 +167,14 @@ PointDescriptorTable* InterestPointFeature::ProjectOntoCodebook(PointDescriptorT
     }
     std::unique_ptr<PointDescriptorTable> result(new PointDescriptorTable(input->GetDefinition()));
 
+    if (!CheckCodebookMode(mode))
+        return nullptr;
     const bool isForest = mode == "forest";
     std::int64_t length = 0;
     if (isForest) {
-        if (!mForest) {
-            LOG_ERROR(sLog, "ProjectOntoCodebook: mode forest needs a random-forest codebook, and none is loaded");
-            return nullptr;
-        }
         length = GetCodebookLength(mForest);
         LOG_DEBUG(sLog, "forest codebook length = " << length);
-        if (length < 1) {
-            LOG_ERROR(sLog, "ProjectOntoCodebook: the random-forest codebook names no codewords");
-            return nullptr;
-        }
     } else {
-        if (!CheckCodebookMode(mode))
-            return nullptr;
         const std::int64_t k = mCodebook->Height();
         const std::int64_t d = mCodebook->Width();
         length = k;

@@ -7,7 +7,6 @@
 #include "arrays/TableRead.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
-#include "pipeline/CodebookProjectionSupport.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,13 +28,9 @@ bool InterestPointFeature::EncodeImage(PointDescriptorTable*& table, int width, 
     Timer timer(1);
     mTimeStats.MeasureNext();
     const std::string mode = mProperties->GetString("codebookMode", "");
-    if (IsQuantizerMode(mode)) {
-        // The quantizer slot is a hook for other programs: this one never
-        // fills it, so these modes have nothing to encode with.
-        mTimeStats.MeasureLast();
-        LOG_ERROR(sLog, "codebookMode " << mode << " needs a quantizer, and none is set");
-        return false;
-    }
+    // The projection refuses a mode it cannot serve (the quantizer modes
+    // among them) with the same check the driver makes before the first
+    // image.
     table = ProjectOntoCodebook(table, mode, width, height, imageId);
     mTimeStats.MeasureLast();
     if (!table)

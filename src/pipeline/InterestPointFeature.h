@@ -134,12 +134,12 @@ public:
     // Takes the table and returns a new one with one row per cell (a table
     // without points gets a zero row per cell); in "hardindex" it returns the
     // table itself, or a new table without rows for a table without points.
-    // Width and height are the image area the cells divide. Descriptors of another length than the codewords throw
-    // the text "Dimensionality mismatch!" (with a reduction matrix of other
-    // sizes: "bye") after an ERROR. Null, with the table deleted, after an
-    // ERROR when the projection cannot be made (see CheckCodebookMode, which
-    // also refuses a name that is no mode and the quantizer modes, an absent
-    // or unusable random forest, exhausted memory).
+    // Width and height are the image area the cells divide. Descriptors of
+    // another length than the codewords throw the text "Dimensionality
+    // mismatch!" (with a reduction matrix of other sizes: "bye") after an
+    // ERROR. Null, with the table deleted, after an ERROR when the projection
+    // cannot be made: a mode CheckCodebookMode refuses (it is asked for every
+    // table), a random forest whose trees do not fit, exhausted memory.
     PointDescriptorTable* ProjectOntoCodebook(PointDescriptorTable* table, std::string mode,
                                               int width, int height, Oskavi::Quid id);
     // The mode routines add into the cell vectors and the per-cell point
@@ -173,11 +173,11 @@ public:
     // codebook" first.
     // EncodeImage: without extra boxes. Times the encoding in the group
     // "projection" and replaces the table by its encoding
-    // (ProjectOntoCodebook), which is the image's output. The quantizer
-    // modes "fisher", "kdhard", "closestword" and "closestword5" need the
-    // quantizer slot, which this program never fills: ERROR, and the table
-    // stays as it was. False, with `table` null or unchanged, when there is
-    // no encoding to write.
+    // (ProjectOntoCodebook), which is the image's output. False, with `table`
+    // null, when there is no encoding to write (the projection has said why;
+    // the quantizer modes "fisher", "kdhard", "closestword" and
+    // "closestword5", which need the quantizer slot that this program never
+    // fills, among them).
     bool EncodeImage(PointDescriptorTable*& table, int width, int height, Oskavi::Quid imageId);
     // EncodeExtraBoxes: with extra boxes. Encodes the points of every box of
     // the image (boxes of other images skipped) in the box's own coordinates,

@@ -63,8 +63,13 @@ TEST(CodebookProjectionForest, AbsentOrUnusableForestsAreRefused)
         std::vector<std::string> errors;
     } cases[] = {
         {"no forest", nullptr,
-         {"Oskavi.Core.Feature.InterestPointFeature: ProjectOntoCodebook: mode forest needs a "
-          "random-forest codebook, and none is loaded"}},
+         {"Oskavi.Core.Feature.InterestPointFeature: codebookMode forest needs a random-forest "
+          "codebook, and none is loaded; the modes that can be served are hard, hardmatrix, "
+          "hardindex, unc (with codebookSigma), sig..."}},
+        {"no codewords", ForestOf({}),
+         {"Oskavi.Core.Feature.InterestPointFeature: codebookMode forest: the random-forest "
+          "codebook names no codewords; the modes that can be served are hard, hardmatrix, "
+          "hardindex, unc (with codebookSigma), sig..."}},
         // The last row's codeword (1) is not the highest (4).
         {"leaf beyond the length", ForestOf({{{-1, 0, 0.5}, {4, -1, -1.0}, {1, -1, -1.0}}}),
          {"Oskavi.Core.Feature.CheckRandomForest: random forest: tree 0 has codeword 4 beyond "

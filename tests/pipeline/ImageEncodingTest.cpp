@@ -51,24 +51,38 @@ TEST(ImageEncoding, TheTableBecomesItsEncodingTimedAsTheLastGroup)
     EXPECT_EQ(log.Of("DEBUG").front(), std::string(kCategory) + ": preparing for codebook");
 }
 
+// A mode the pipeline cannot serve ends the image with the one ERROR of the
+// mode check that the driver makes before the first image, and the table
+// goes with the projection.
 TEST(ImageEncoding, ModesWithoutAnEncodingEndTheImage)
 {
-    for (const char* mode : {"fisher", "kdhard", "closestword", "closestword5"}) {
-        Road road(mode);
+    const std::string served = "; the modes that can be served are hard, hardmatrix, hardindex, "
+                               "unc (with codebookSigma), sig...";
+    const struct
+    {
+        const char* mode;
+        std::string error;
+    } cases[] = {
+        {"fisher", "codebookMode fisher needs a quantizer, and none is set" + served},
+        {"kdhard", "codebookMode kdhard needs a quantizer, and none is set" + served},
+        {"closestword", "codebookMode closestword needs a quantizer, and none is set" + served},
+        {"closestword5", "codebookMode closestword5 needs a quantizer, and none is set" + served},
+        {"forest", "codebookMode forest needs a random-forest codebook, and none is loaded" + served},
+        {"sdc", "codebookMode sdc needs the difference statistics of the codebook (lower bounds, "
+                "upper bounds and spreads of the residuals, 3 x 2 each), and none are loaded" +
+                    served},
+        {"soft", "codebookMode \"soft\" is no codebook mode" + served},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Road road(c.mode);
         PointDescriptorTable* table = TableOf(kPoints);
-        std::unique_ptr<PointDescriptorTable> owned(table);
         LogCapture log;
         EXPECT_FALSE(road.projector->EncodeImage(table, 100, 100, Quid()));
-        EXPECT_EQ(table, owned.get());
-        EXPECT_EQ(table->GetSize(), 3);
-        EXPECT_EQ(log.Of("ERROR"),
-                  std::vector<std::string>{std::string(kCategory) + ": codebookMode " + mode +
-                                           " needs a quantizer, and none is set"});
+        EXPECT_EQ(table, nullptr);
+        EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kCategory) + ": " + c.error});
+        EXPECT_FALSE(road.projector->GetTimeStats().IsRunning());
     }
-    Road road("sdc");
-    PointDescriptorTable* table = TableOf(kPoints);
-    EXPECT_FALSE(road.projector->EncodeImage(table, 100, 100, Quid()));
-    EXPECT_EQ(table, nullptr);
 }
 
 TEST(ImageEncoding, ExtraBoxesEncodeThePointsOfTheImagesBoxesForTheSinkOnly)
