@@ -25,6 +25,17 @@ inline void ExpandGrayRowInPlace(unsigned char* row, int width)
     }
 }
 
+// Writes width gray bytes as width RGB pixels with three equal values.
+inline void ExpandGrayRow(const unsigned char* gray, unsigned char* rgb, int width)
+{
+    for (int x = 0; x < width; ++x, rgb += 3) {
+        const unsigned char value = gray[x];
+        rgb[0] = value;
+        rgb[1] = value;
+        rgb[2] = value;
+    }
+}
+
 // The most pixels a decoded image may have: 2^28 (268 megapixels). The
 // Harris-Laplace pass needs about 95 bytes a pixel, so this is about the
 // largest image whose description fits a 24 GB machine; a file declaring more

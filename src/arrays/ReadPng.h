@@ -17,8 +17,11 @@
 // data ends or breaks after some rows are decoded, the image is handed on with
 // those rows (the rest zero in an array created here, unchanged in a given
 // dst) and a WARN naming the file (name, the file the bytes came from) and
-// the rows decoded. When decoding fails before the first row is complete, an
-// array created by this call is deleted again and dst is left null.
+// the rows decoded; a file cut short inside its image data gives every row
+// whose compressed data it holds. When decoding fails before the first row is
+// complete, an array created by this call is deleted again and dst is left
+// null; when it fails after the last row (a file cut in its last bytes), the
+// image is whole and no WARN is given.
 //
 // One image is decoded at a time: the error handler returns through a jump
 // buffer shared by all calls.

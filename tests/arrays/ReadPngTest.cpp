@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,10 +153,15 @@ TEST(ReadPng, DamagedFilesEndInTheErrorPath)
         }
     }
 
-    // Cut inside the image data: libpng's error text, then "setjmp".
+    // Cut inside the image data before its first whole row (8 bytes of
+    // signature, 25 of IHDR, the IDAT header and the two bytes of the zlib
+    // header): libpng's error text, then "setjmp".
+    const std::string cut = good.substr(0, 8 + 25 + 8 + 2);
+    ASSERT_EQ(cut.compare(8 + 25 + 4, 4, "IDAT"), 0);
+    ASSERT_EQ(LumivexTest::WholeRowsInImageData(cut, 9), 0);
     LogCapture log;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Decode(good.substr(0, good.size() - 20)), nullptr);
+    EXPECT_EQ(Decode(cut), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("PNG Error: ", 0), 0u) << err;
     EXPECT_TRUE(log.Has("INFO", kCategory, "setjmp"));
@@ -213,10 +219,8 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
          Decode(MakePng({2, 4, 8, 2, 0, "", "", rgbRows + std::string(12, '\0')})), 2, 4},
         {"gray, 1 of 3 rows", MakePng({4, 3, 8, 0, 0, "", "", grayRows}),
          Decode(MakePng({4, 3, 8, 0, 0, "", "", grayRows + std::string(8, '\0')})), 1, 3},
-        // Cut inside its image data: how many of the rows there libpng has
-        // decoded when it meets the end depends on how much it reads at a
-        // time, so the count is only bounded, by the rows the data there
-        // inflates to.
+        // Cut inside its image data: every row that the data there inflates
+        // to.
         {"chelsea.png cut at 120,000 bytes", chelsea.substr(0, 120000), nullptr, -1, 300},
     };
     for (Case& c : cases) {
@@ -233,8 +237,7 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
             const long long there = LumivexTest::WholeRowsInImageData(c.bytes, 451 * 3);
             EXPECT_GT(there, 0);
             EXPECT_LT(there, c.height);
-            EXPECT_GT(rows, 0) << c.name << "\n" << ::testing::PrintToString(log.Lines());
-            EXPECT_LE(rows, there) << c.name;
+            EXPECT_EQ(rows, there) << c.name << "\n" << ::testing::PrintToString(log.Lines());
         }
         if (rows > 0)
             ExpectRowsKept(*image, c.full ? *c.full : *fullChelsea, static_cast<int>(rows), c.name);
@@ -247,6 +250,95 @@ TEST(ReadPng, DataThatEndsPartWayKeepsTheRowsDecoded)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.Count("WARN"), 0u);
     EXPECT_TRUE(log.Has("INFO", kCategory, "setjmp"));
+}
+
+// width x height pixels of `channels` bytes each: a gradient with a little
+// noise from a fixed generator, so that deflate codes both literals and
+// matches and a row takes some tens of compressed bytes.
+std::string NoisyPixels(std::uint32_t width, std::uint32_t height, int channels)
+{
+    std::string pixels;
+    std::uint32_t state = 12345;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                state = state * 1103515245u + 12345u;
+                pixels += static_cast<char>(x * 2 + y * 3 + c * 40 + ((state >> 16) & 15));
+            }
+    return pixels;
+}
+
+// Whether rows [0, rows) of image hold the bytes of full and every row after
+// them is zero.
+::testing::AssertionResult HoldsRowsOf(const Array2dVec3UInt8& image,
+                                       const Array2dVec3UInt8& full, long long rows)
+{
+    if (image.Width() != full.Width() || image.Height() != full.Height())
+        return ::testing::AssertionFailure() << "size " << image.Width() << " x " << image.Height();
+    const std::string zero(static_cast<std::size_t>(3 * image.Width()), '\0');
+    for (int y = 0; y < image.Height(); ++y) {
+        const void* expected = y < rows ? static_cast<const void*>(full.RowPtr(y)) : zero.data();
+        if (std::memcmp(image.RowPtr(y), expected, zero.size()) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A file cut short anywhere: every row whose compressed data the file holds
+// is decoded, however little of it there is, and the WARN names exactly
+// those rows. The count expected is what the image data there inflates to,
+// worked out here with zlib.
+TEST(ReadPng, FileCutShortKeepsEveryRowItsImageDataHolds)
+{
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        std::size_t rowBytes; // as stored, without the filter byte
+    };
+    PngFixture pieces{128, 64, 8, 2, 0, "", "", NoisyPixels(128, 64, 3)};
+    pieces.idatChunkSize = 1000;
+    const Case cases[] = {
+        {"RGB, one IDAT chunk", MakePng({128, 64, 8, 2, 0, "", "", NoisyPixels(128, 64, 3)}), 384},
+        {"RGB, IDAT chunks of 1000 bytes", MakePng(pieces), 384},
+        {"16-bit gray", MakePng({100, 40, 16, 0, 0, "", "", NoisyPixels(100, 40, 2)}), 200},
+        {"chelsea.png", LumivexTest::ReadWholeFile(LumivexTest::DataFile("chelsea.png")), 451 * 3},
+    };
+    for (const Case& c : cases) {
+        const auto full = Decode(c.file);
+        ASSERT_NE(full, nullptr) << c.name;
+        const long long height = full->Height();
+        ASSERT_EQ(LumivexTest::WholeRowsInImageData(c.file, c.rowBytes), height) << c.name;
+        // Cuts all over the file, inside the first 8 KiB of image data among
+        // them, and at its end: in the last data bytes, the last CRC and the
+        // end chunk.
+        std::vector<std::size_t> cuts;
+        for (std::size_t k = 1; k < 24; ++k)
+            cuts.push_back(c.file.size() * k / 24);
+        for (std::size_t fromEnd : {24, 17, 16, 13, 12, 1})
+            cuts.push_back(c.file.size() - fromEnd);
+        for (std::size_t cut : cuts) {
+            const std::string label = std::string(c.name) + " cut to " + std::to_string(cut);
+            const long long there = LumivexTest::WholeRowsInImageData(c.file.substr(0, cut), c.rowBytes);
+            LogCapture log;
+            testing::internal::CaptureStderr();
+            const auto image = Decode(c.file.substr(0, cut));
+            testing::internal::GetCapturedStderr();
+            const long long warned = RowsDecodedIn(log, "the PNG data", height);
+            if (there == 0) {
+                EXPECT_EQ(image, nullptr) << label;
+                EXPECT_EQ(warned, -1) << label;
+                continue;
+            }
+            if (!image) {
+                ADD_FAILURE() << label << ": no image, where the data holds " << there << " rows";
+                continue;
+            }
+            EXPECT_TRUE(HoldsRowsOf(*image, *full, there)) << label;
+            EXPECT_EQ(warned, there < height ? there : -1)
+                << label << "\n" << ::testing::PrintToString(log.Lines());
+        }
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

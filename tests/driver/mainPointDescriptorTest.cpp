@@ -370,32 +370,45 @@ TEST(Driver, ImageThatIsThereButCannotBeReadIsReportedWithItsReason)
     }
 }
 
-TEST(Driver, PngCutShortIsDescribedWithTheRowsDecoded)
+// A PNG cut short in a batch: described with every row whose data the file
+// holds (the count worked out here with zlib), and the batch goes on; one
+// cut before its first whole row cannot be read and stops the batch.
+TEST(Driver, PngCutShortIsDescribedWithEveryRowItsDataHolds)
 {
-    TempDir dir;
     const std::string chelsea = LumivexTest::ReadWholeFile(LumivexTest::DataFile("chelsea.png"));
-    LumivexTest::WriteWholeFile(dir.File("cut.png"), chelsea.substr(0, 120000));
-    const LumivexTest::ProcessResult result =
-        RunLumivex({"cut.png", "--detector", "densesampling", "--output", "cut.txt"}, dir.Path());
-    EXPECT_EQ(result.exitStatus, 0) << result.out;
-    // How many of the rows in the file were decoded when the data ended
-    // depends on how much libpng reads at a time: some, and no more than the
-    // image data there inflates to.
-    const std::string head = "WARN  [Oskavi.Core.Array.ReadPng ] Decoded ";
-    const std::string tail = " of 300 rows of cut.png before it ended or failed; the rows after "
-                             "them are left zero\n";
-    const std::size_t at = result.out.find(head);
-    const std::size_t end = result.out.find(tail, at);
-    ASSERT_NE(at, std::string::npos) << result.out;
-    ASSERT_NE(end, std::string::npos) << result.out;
-    const std::string count = result.out.substr(at + head.size(), end - at - head.size());
-    ASSERT_FALSE(count.empty()) << result.out;
-    ASSERT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << result.out;
-    const long long rows = std::stoll(count);
-    EXPECT_GT(rows, 0);
-    EXPECT_LE(rows, LumivexTest::WholeRowsInImageData(chelsea.substr(0, 120000), 451 * 3));
-    EXPECT_TRUE(Contains(result.out, "Loaded cut.png at ")) << result.out;
-    EXPECT_TRUE(LumivexTest::PathExists(dir.File("cut.txt")));
+    // Its image data starts at byte 5,833, in chunks of 16 KiB.
+    for (std::size_t cut : {5000, 9000, 12000, 120000}) {
+        SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+        TempDir dir;
+        const std::string bytes = chelsea.substr(0, cut);
+        LumivexTest::WriteWholeFile(dir.File("cut.png"), bytes);
+        CopyFixture(dir, "rocket_small.jpg", "after.jpg");
+        LumivexTest::WriteWholeFile(dir.File("list.txt"), "cut.png\nafter.jpg\n");
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"--batch", "list.txt", "--detector", "densesampling", "--output", "out"},
+                       dir.Path());
+        const long long rows = LumivexTest::WholeRowsInImageData(bytes, 451 * 3);
+        ASSERT_LT(rows, 300);
+        if (rows == 0) {
+            EXPECT_EQ(result.exitStatus, 1) << result.out;
+            EXPECT_TRUE(Contains(result.out, "Could not read input file: is it really a valid "
+                                             "image? cut.png"))
+                << result.out;
+            EXPECT_FALSE(Contains(result.out, "Loaded after.jpg at ")) << result.out;
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_TRUE(Contains(result.out, "WARN  [Oskavi.Core.Array.ReadPng ] Decoded " +
+                                             std::to_string(rows) +
+                                             " of 300 rows of cut.png before it ended or failed; "
+                                             "the rows after them are left zero\n"))
+            << result.out;
+        EXPECT_TRUE(Contains(result.out, "Loaded cut.png at ")) << result.out;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
+                  (std::vector<std::string>{"after.bin", "cut.bin"}));
+        EXPECT_EQ(ErrorLogMessages(dir), "");
+    }
 }
 
 TEST(Driver, ImageDeclaringMoreThan2To28PixelsCannotBeRead)

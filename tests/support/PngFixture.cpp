@@ -68,7 +68,13 @@ std::string MakePng(const PngFixture& png)
         file += PngChunk("PLTE", png.palette);
     if (!png.transparency.empty())
         file += PngChunk("tRNS", png.transparency);
-    file += PngChunk("IDAT", std::string(reinterpret_cast<const char*>(packed.data()), packedSize));
+    const std::string data(reinterpret_cast<const char*>(packed.data()), packedSize);
+    const std::size_t piece = png.idatChunkSize > 0 ? png.idatChunkSize : data.size();
+    std::size_t start = 0;
+    do {
+        file += PngChunk("IDAT", data.substr(start, piece));
+        start += piece;
+    } while (start < data.size());
     file += PngChunk("IEND", "");
     return file;
 }

@@ -21,12 +21,15 @@ struct PngFixture
     // The packed bytes of every row, rows one after the other, without the
     // filter byte (written as 0, "none").
     std::string pixels;
+    // The most bytes of compressed data in one IDAT chunk, as encoders that
+    // write the data in pieces do; 0: all of it in one chunk.
+    std::size_t idatChunkSize = 0;
 };
 
 // One chunk: length, type, data and CRC.
 std::string PngChunk(const std::string& type, const std::string& data);
 
-// The whole file: signature, IHDR, optional PLTE and tRNS, one IDAT, IEND.
+// The whole file: signature, IHDR, optional PLTE and tRNS, the IDAT chunks, IEND.
 std::string MakePng(const PngFixture& png);
 
 // The number of whole rows (a filter byte and rowBytes bytes each) that the
