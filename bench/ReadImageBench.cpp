@@ -46,14 +46,16 @@ void Decode(benchmark::State& state, Decoder decoder, const char* name)
     state.SetLabel(std::string(name) + ", items = pixels");
 }
 
+// The readers also take the file name for their messages; a bench has none.
 void BM_ReadJpg(benchmark::State& state, const char* name)
 {
-    Decode(state, ReadJpgFromMemory, name);
+    Decode(
+        state, [](Array2dVec3UInt8*& dst, char* data, int size) { ReadJpgFromMemory(dst, data, size); },
+        name);
 }
 
 void BM_ReadPng(benchmark::State& state, const char* name)
 {
-    // The PNG reader also takes the file name for its messages; a bench has none.
     Decode(
         state, [](Array2dVec3UInt8*& dst, char* data, int size) { ReadPngFromMemory(dst, data, size); },
         name);

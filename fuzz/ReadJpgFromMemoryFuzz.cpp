@@ -12,8 +12,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    LumivexFuzz::DecodeAsReadImage(data, size, Oskavi::Core::Array::ImageJpeg,
-                                   LumivexFuzz::DeclaredJpegPixels(data, size),
-                                   Oskavi::Core::Array::ReadJpgFromMemory);
+    // ReadImage names the file, for the warning that libjpeg's warnings give.
+    LumivexFuzz::DecodeAsReadImage(
+        data, size, Oskavi::Core::Array::ImageJpeg, LumivexFuzz::DeclaredJpegPixels(data, size),
+        [](Oskavi::Core::Array::Array2dVec3UInt8*& dst, char* bytes, int length) {
+            Oskavi::Core::Array::ReadJpgFromMemory(dst, bytes, length, "image.jpg");
+        });
     return 0;
 }

@@ -62,7 +62,7 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
     case ImageJpeg:
         if (ext == "png")
             LOG_WARN(sLog, "File seems to contain a JPG instead of a PNG image");
-        ReadJpgFromMemory(dst, bytes.get(), length);
+        ReadJpgFromMemory(dst, bytes.get(), length, file.GetPath());
         break;
     case ImageRaw:
         buffer->Seek(0, 0);

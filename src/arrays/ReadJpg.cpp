@@ -76,6 +76,27 @@ void InstallMemorySource(j_decompress_ptr cinfo, const char* data, int size)
     source->bytes_in_buffer = static_cast<size_t>(size);
 }
 
+// libjpeg's error manager, with what the reader keeps of its warnings: the
+// text of the first, and libjpeg's own output routine, which shows that one
+// on standard error and counts them all (in num_warnings).
+struct JpgErrorManager
+{
+    jpeg_error_mgr mPublic;
+    void (*mLibraryEmit)(j_common_ptr, int);
+    char mFirstWarning[JMSG_LENGTH_MAX];
+};
+
+// Called by libjpeg for warnings (level -1) and trace messages (0 and up).
+// The text of the first warning is kept for the log, which is written once
+// the decode is over: libjpeg is C, and nothing here may throw through it.
+void JpgEmitMessage(j_common_ptr cinfo, int level)
+{
+    JpgErrorManager* manager = reinterpret_cast<JpgErrorManager*>(cinfo->err);
+    if (level < 0 && manager->mPublic.num_warnings == 0)
+        (*manager->mPublic.format_message)(cinfo, manager->mFirstWarning);
+    manager->mLibraryEmit(cinfo, level);
+}
+
 // No object with a destructor may be alive here or anywhere between the jump
 // point and this call.
 void JpgLinkErrorFunc(j_common_ptr cinfo)
@@ -184,26 +205,43 @@ std::string JpgColorSpace2String(J_COLOR_SPACE space)
     }
 }
 
-void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size)
+void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size, const std::string& name)
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadJpgFromMemory");
     jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errorManager;
+    JpgErrorManager errorManager;
     std::memset(&cinfo, 0, sizeof(cinfo));
-    cinfo.err = jpeg_std_error(&errorManager);
-    errorManager.error_exit = JpgLinkErrorFunc;
+    cinfo.err = jpeg_std_error(&errorManager.mPublic);
+    errorManager.mPublic.error_exit = JpgLinkErrorFunc;
+    errorManager.mLibraryEmit = errorManager.mPublic.emit_message;
+    errorManager.mPublic.emit_message = JpgEmitMessage;
+    errorManager.mFirstWarning[0] = '\0';
     std::strcpy(gJpgErrorBuffer, "Something is wrong");
     // volatile: it is set inside the decode and read after libjpeg's error
     // exit jumps back here, where a copy kept in a register would be stale.
     Array2dVec3UInt8* volatile created = nullptr;
 
     bool decoded = false;
+    bool failed = false;
     if (setjmp(gReadJpgJmpbuf)) {
-        LOG_WARN(sLog, "jmp: " << gJpgErrorBuffer);
+        failed = true;
     } else {
         decoded = DecodeJpg(&cinfo, data, size, dst, &created);
     }
+    // A warning (such as a file that ends early, whose missing part libjpeg
+    // fills in) leaves an image that is not quite the one stored: the log
+    // says so, and not only standard error, where libjpeg shows the first.
+    const long warnings = errorManager.mPublic.num_warnings;
+    if (warnings > 0) {
+        const std::string more =
+            warnings > 1 ? " (" + std::to_string(warnings) + " warnings in all)" : std::string();
+        LOG_WARN(sLog, "libjpeg warned while decoding " << (name.empty() ? "the JPEG data" : name)
+                                                        << ": " << errorManager.mFirstWarning
+                                                        << more);
+    }
+    if (failed)
+        LOG_WARN(sLog, "jmp: " << gJpgErrorBuffer);
     jpeg_destroy_decompress(&cinfo);
     DiscardFailedDecode(dst, created, decoded);
 }

@@ -4,7 +4,10 @@
 // array. Gray images come out with three equal channels, CMYK images (Adobe's
 // inverted storage or plain) are turned into RGB. A file cut short is decoded
 // as if it ended there: libjpeg warns "Premature end of JPEG file" and the
-// rest of the image is filled in by the decoder.
+// rest of the image is filled in by the decoder. libjpeg shows its first
+// warning on standard error; the reader also logs it, once the decode is
+// over, as a WARN naming the file (name, the file the bytes came from) and
+// how many warnings there were when there were more.
 //
 // An image of more than 2^28 pixels is refused before it is decoded. A null
 // dst receives a new border-less array of the image's size, owned by the
@@ -25,7 +28,8 @@ namespace Oskavi {
 namespace Core {
 namespace Array {
 
-void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size);
+void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size,
+                       const std::string& name = std::string());
 
 // "JCS_UNKNOWN", "JCS_GRAYSCALE", "JCS_RGB", "JCS_YCbCr", "JCS_CMYK",
 // "JCS_YCCK", and "NO_JCS_VALUE" for anything else.

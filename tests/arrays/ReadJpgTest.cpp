@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,62 @@ TEST(ReadJpg, TinyFileCutShortDecodesAtTheFullSizeItDeclares)
     EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
 }
 
+// The warnings of the log that start with the text.
+std::vector<std::string> WarningsStartingWith(const LogCapture& log, const std::string& start)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : log.Of("WARN"))
+        if (line.compare(0, start.size(), start) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// A file cut short is decoded, and libjpeg's warning reaches the log as a
+// WARN naming the file, not only standard error; a whole file gives none.
+TEST(ReadJpg, WarningsOfLibjpegAreLoggedWithTheFileName)
+{
+    const std::string rocket = Data("rocket.jpg");
+    const std::string hubble = Data("hubble_deep_field.jpg");
+    struct Case
+    {
+        std::string label;
+        std::string bytes;
+        std::string name;
+        bool cut;
+    };
+    std::vector<Case> cases;
+    for (int percent : {30, 50, 80}) {
+        cases.push_back({"rocket.jpg cut at " + std::to_string(percent) + " %",
+                         rocket.substr(0, rocket.size() * percent / 100), "photos/cut.jpg", true});
+        cases.push_back({"hubble_deep_field.jpg cut at " + std::to_string(percent) + " %",
+                         hubble.substr(0, hubble.size() * percent / 100), "", true});
+    }
+    cases.push_back({"rocket.jpg", rocket, "rocket.jpg", false});
+    cases.push_back({"hubble_deep_field.jpg", hubble, "", false});
+    cases.push_back({"cmyk_plain.jpg", Data("cmyk_plain.jpg"), "cmyk_plain.jpg", false});
+    for (const Case& c : cases) {
+        LogCapture log;
+        Array2dVec3UInt8* dst = nullptr;
+        std::string bytes = c.bytes;
+        testing::internal::CaptureStderr();
+        ReadJpgFromMemory(dst, &bytes[0], static_cast<int>(bytes.size()), c.name);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::unique_ptr<Array2dVec3UInt8> image(dst);
+        EXPECT_NE(image, nullptr) << c.label;
+        const std::string shown = c.name.empty() ? "the JPEG data" : c.name;
+        const std::vector<std::string> warned = WarningsStartingWith(
+            log, std::string(kCategory) + ": libjpeg warned while decoding " + shown +
+                     ": Premature end of JPEG file");
+        EXPECT_EQ(warned.size(), c.cut ? 1u : 0u)
+            << c.label << "\n" << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(WarningsStartingWith(log, std::string(kCategory) + ": libjpeg").size(),
+                  warned.size())
+            << c.label << "\n" << ::testing::PrintToString(log.Lines());
+        EXPECT_EQ(err.find("Premature end of JPEG file") != std::string::npos, c.cut)
+            << c.label << ": " << err;
+    }
+}
+
 TEST(ReadJpg, FileCutShortInItsHeaderGivesNoImage)
 {
     LogCapture log;
@@ -124,6 +182,14 @@ TEST(ReadJpg, FileCutShortInItsHeaderGivesNoImage)
     EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos) << err;
     EXPECT_TRUE(log.Has("WARN", kCategory, "jmp: Bogus Huffman table definition"))
         << ::testing::PrintToString(log.Lines());
+    // The warnings that came before the error are logged before it.
+    const std::vector<std::string> warned = log.Of("WARN");
+    ASSERT_EQ(warned.size(), 2u) << ::testing::PrintToString(log.Lines());
+    EXPECT_EQ(warned[0].rfind(std::string(kCategory) + ": libjpeg warned while decoding the JPEG "
+                                                       "data: Premature end of JPEG file",
+                              0),
+              0u)
+        << warned[0];
 }
 
 TEST(ReadJpg, DamagedFilesNeverCrash)

@@ -411,6 +411,33 @@ TEST(Driver, PngCutShortIsDescribedWithEveryRowItsDataHolds)
     }
 }
 
+// A JPEG cut short is described as libjpeg completes it, and the log, the
+// --logFile among it, says so in a WARN naming the file.
+TEST(Driver, JpegCutShortIsDescribedWithAWarningInTheLog)
+{
+    const std::string rocket = LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket.jpg"));
+    for (int percent : {30, 50, 80}) {
+        SCOPED_TRACE("cut at " + std::to_string(percent) + " %");
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File("cut.jpg"),
+                                    rocket.substr(0, rocket.size() * percent / 100));
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"cut.jpg", "--detector", "densesampling", "--output", "cut.txt",
+                        "--logFile", "run.log"},
+                       dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        const std::string line = "\nWARN  [Oskavi.Core.Array.ReadJpgFromMemory ] libjpeg warned "
+                                 "while decoding cut.jpg: Premature end of JPEG file";
+        EXPECT_TRUE(Contains("\n" + LumivexTest::StripLogTimeStamps(result.out), line))
+            << result.out;
+        EXPECT_TRUE(Contains(
+            "\n" + LumivexTest::StripLogTimeStamps(LumivexTest::ReadWholeFile(dir.File("run.log"))),
+            line));
+        EXPECT_TRUE(LumivexTest::PathExists(dir.File("cut.txt")));
+        EXPECT_EQ(ErrorLogMessages(dir), "");
+    }
+}
+
 TEST(Driver, ImageDeclaringMoreThan2To28PixelsCannotBeRead)
 {
     struct Case
