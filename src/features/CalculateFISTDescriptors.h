@@ -13,7 +13,9 @@
 // in channel order, become the table's descriptor storage (one row per point).
 //
 // A color model that gives no channels is logged as an ERROR and leaves the
-// table with descriptors of length 0 (one empty row per point).
+// table with descriptors of length 0 (one empty row per point); so does
+// memory refused for the channels, without that ERROR (the allocator has
+// said why).
 
 #include "arrays/Array2dTem.h"
 #include "features/GetColorChannels.h"
@@ -84,10 +86,12 @@ void CalculateFISTDescriptorsWith(Array::Array2dVec3UInt8* image, PointDescripto
 
     std::vector<Array::Array2dScalarReal64*> channels;
     std::vector<Array::Array2dScalarReal64*> results;
+    bool memoryRefused = !working;
     if (working)
-        channels = GetColorChannels(working.get(), decoded.mColorModel);
-    else
-        results.push_back(nullptr); // out of memory, already logged
+        channels = GetColorChannels(working.get(), decoded.mColorModel, &memoryRefused);
+    // Out of memory, already logged: no fault of the color model.
+    if (memoryRefused)
+        results.push_back(nullptr);
     // The working image goes before the first descriptor is computed, each
     // channel as soon as its descriptors are.
     working.reset();

@@ -34,13 +34,17 @@ void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTab
     }
     const std::string model = EraseFirstToken(name, "surf");
     std::vector<std::unique_ptr<Plane>> channels;
-    for (Plane* channel : GetColorChannels(image, model))
+    bool memoryRefused = false;
+    for (Plane* channel : GetColorChannels(image, model, &memoryRefused))
         channels.emplace_back(channel);
     if (channels.empty()) {
-        LOG_ERROR(sLog, "CalculateSurfDescriptors: color model '"
-                            << model << "' of descriptor '" << name
-                            << "' gives no channels; the " << table->GetSize()
-                            << " points keep empty descriptors");
+        // Memory refused for the channels (the allocator has said so) is no
+        // fault of the model.
+        if (!memoryRefused)
+            LOG_ERROR(sLog, "CalculateSurfDescriptors: color model '"
+                                << model << "' of descriptor '" << name
+                                << "' gives no channels; the " << table->GetSize()
+                                << " points keep empty descriptors");
         InstallEmptyDescriptors(table);
         return;
     }

@@ -10,8 +10,9 @@
 //
 // Settings below 1 and a color model without channels (named in the message)
 // leave the table's rows as they are and its descriptors empty (one row per
-// point, no values) after an ERROR; a channel that could not be described
-// leaves the table without descriptors.
+// point, no values) after an ERROR; so does memory refused for the channels,
+// without that ERROR (the allocator has said why). A channel that could not
+// be described leaves the table without descriptors.
 
 #include "arrays/Array2dTem.h"
 #include "features/PointDescriptorTable.h"

@@ -179,12 +179,15 @@ PointDescriptorTable* CalculateVIFTDescriptors(ColorImage* image, std::string na
     spacing = VIFTSpacing(name, spacing);
     const std::string model = VIFTColorModel(name);
     std::vector<std::unique_ptr<Plane>> channels;
-    for (Plane* channel : GetColorChannels(image, model))
+    bool memoryRefused = false;
+    for (Plane* channel : GetColorChannels(image, model, &memoryRefused))
         channels.emplace_back(channel);
     if (channels.empty()) {
-        LOG_ERROR(sLog, "CalculateVIFTDescriptors: color model '" << model << "' of descriptor '"
-                                                                  << name
-                                                                  << "' gives no channels");
+        // Memory refused for the channels (the allocator has said so) is no
+        // fault of the model.
+        if (!memoryRefused)
+            LOG_ERROR(sLog, "CalculateVIFTDescriptors: color model '"
+                                << model << "' of descriptor '" << name << "' gives no channels");
         return nullptr;
     }
     std::vector<PointDescriptorTable*> tables;

@@ -33,7 +33,8 @@ PointDescriptorTable* CalculateVIFTDescriptors(Array::Array2dVec3UInt8* image, s
 
 // The color front end on one scale's image: the core's table of the first
 // channel with the descriptors of all channels side by side; null when the
-// color model gives no channel (ERROR naming it) or a channel gave no table.
+// color model gives no channel (ERROR naming it, unless memory was refused
+// for the channels) or a channel gave no table.
 PointDescriptorTable* CalculateVIFTDescriptors(Array::Array2dVec3Real64* image, std::string name,
                                                int spacing);
 

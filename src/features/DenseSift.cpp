@@ -170,11 +170,15 @@ PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name
 
     // The 8-bit entry works on a double copy of the image, values unchanged.
     std::vector<std::unique_ptr<Plane>> channels;
-    for (Plane* channel : GetColorChannels(image, model))
+    bool memoryRefused = false;
+    for (Plane* channel : GetColorChannels(image, model, &memoryRefused))
         channels.emplace_back(channel);
     if (channels.empty()) {
-        LOG_ERROR(sLog, "DenseSift: color model '" << model << "' of descriptor '" << name
-                                                    << "' gives no channels; no descriptors");
+        // Memory refused for the channels (the allocator has said so) is no
+        // fault of the model.
+        if (!memoryRefused)
+            LOG_ERROR(sLog, "DenseSift: color model '" << model << "' of descriptor '" << name
+                                                        << "' gives no channels; no descriptors");
         return NewEmptyTable();
     }
     // Held until they are merged: memory that runs out in a later channel

@@ -22,7 +22,8 @@
 // the cells or an odd cell size is reported by the pooling windows
 // (MakeDenseWindows, on the log category of MakeDenseInterpolator) and also
 // gives a table without rows; so does a color model without channels (ERROR
-// naming the model).
+// naming the model), and memory refused for the channels (the allocator's
+// ERROR only).
 
 #include "arrays/Array2dTem.h"
 #include "features/PointDescriptorTable.h"

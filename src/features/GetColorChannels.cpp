@@ -188,6 +188,9 @@ public:
 
     void Fail() { mFailed = true; }
 
+    // Whether a plane could not be made.
+    bool Failed() const { return mFailed; }
+
     PlaneList Release()
     {
         PlaneList planes;
@@ -446,7 +449,8 @@ void AddChannelList(ChannelCollector& channels, const std::string& list,
 } // namespace
 
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real64* image,
-                                                          std::string colorModel)
+                                                          std::string colorModel,
+                                                          bool* memoryRefused)
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Feature.GetColorChannels");
@@ -488,16 +492,22 @@ std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real
         AddRatioProjections(channels, colorModel.substr(7));
     if (colorModel.compare(0, 9, "tunechan-") == 0)
         AddChannelList(channels, colorModel.substr(9), sLog);
+    if (memoryRefused)
+        *memoryRefused = channels.Failed();
     return channels.Release();
 }
 
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt8* image,
-                                                          std::string colorModel)
+                                                          std::string colorModel,
+                                                          bool* memoryRefused)
 {
     std::unique_ptr<ColorImage> copy(MakeDoubleImage(image));
-    if (!copy)
+    if (!copy) {
+        if (memoryRefused)
+            *memoryRefused = true;
         return PlaneList();
-    return GetColorChannels(copy.get(), colorModel);
+    }
+    return GetColorChannels(copy.get(), colorModel, memoryRefused);
 }
 
 ColorImage* MakeDoubleImage(const Array::Array2dVec3UInt8* image)

@@ -15,7 +15,8 @@
 // Every plane is new, has the image's width, height and borders, and only its
 // inner pixels are written. The caller owns and deletes every plane. The image
 // is only read. Should a plane not be allocatable (the allocator logs why),
-// the list comes back empty.
+// the list comes back empty and memoryRefused, when given, is set: an empty
+// list then says nothing about the model.
 
 #include "arrays/Array2dTem.h"
 
@@ -29,11 +30,13 @@ namespace Feature {
 // The channels of colorModel computed on a double RGB image (R, G, B in any
 // range; the 8-bit entry passes 0..255).
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real64* image,
-                                                          std::string colorModel);
+                                                          std::string colorModel,
+                                                          bool* memoryRefused = nullptr);
 
 // The same for an 8-bit RGB image, whose values are taken unscaled as 0..255.
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt8* image,
-                                                          std::string colorModel);
+                                                          std::string colorModel,
+                                                          bool* memoryRefused = nullptr);
 
 // The double image the 8-bit entry works on: a new array of the image's size
 // and borders, owned by the caller, whose inner pixels hold the bytes as they

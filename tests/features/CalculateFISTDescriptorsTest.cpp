@@ -1,6 +1,8 @@
 #include "features/CalculateFISTDescriptors.h"
 
+#include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,35 @@ TEST(StringIsFullyNumeric, DigitsOnly)
     EXPECT_FALSE(StringIsFullyNumeric("-1"));
     EXPECT_FALSE(StringIsFullyNumeric(" 1"));
     EXPECT_FALSE(StringIsFullyNumeric("1.5"));
+}
+
+// Memory refused for the channels is no unknown color model: the only ERRORs
+// are the allocator's, and the points keep empty descriptors. The room left
+// holds the working image and half a channel plane.
+TEST(CalculateFISTDescriptors, MemoryRefusedForTheChannelsBlamesNoColorModel)
+{
+    for (const char* name : {"sift", "opponentsift", "rgsift", "csift", "g0sift"}) {
+        SCOPED_TRACE(name);
+        Array2dVec3UInt8 image(40, 30, 0, 0);
+        PointDescriptorTable table{FeatureDefinition("harrislaplace")};
+        table.AddPoint(10, 10, 2.0, 0, 1);
+        table.AddPoint(20, 15, 2.0, 0, 1);
+        const std::uint64_t workingBytes = static_cast<std::uint64_t>(image.StorageCount()) * 8;
+        const std::int32_t refusals = ArraySystem::Instance().RefusalCount();
+        LumivexTest::LogCapture log;
+        {
+            LumivexTest::MemoryRoom room(workingBytes + workingBytes / 6);
+            Oskavi::Core::Feature::CalculateFISTDescriptors(&image, &table, name);
+        }
+        EXPECT_GT(ArraySystem::Instance().RefusalCount(), refusals);
+        const std::vector<std::string> errors = log.Of("ERROR");
+        EXPECT_FALSE(errors.empty());
+        for (const std::string& error : errors)
+            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
+                << error;
+        EXPECT_EQ(table.GetDescriptorLength(), 0);
+        EXPECT_EQ(table.GetSize(), 2);
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "features/DSurf.h"
 #include "features/DenseTestImages.h"
 #include "features/GetColorChannels.h"
+#include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,38 @@ TEST(CalculateSurfDescriptors, FailuresLeaveEmptyDescriptors)
         EXPECT_EQ(table->GetSize(), 4);
         EXPECT_EQ(table->GetDescriptorLength(), 0);
         EXPECT_EQ(table->Descriptors().GetCapacity(), 4);
+    }
+}
+
+// Memory refused for the channels is no color model without channels: the
+// only ERRORs are the allocator's, and the points keep empty descriptors.
+// The room left holds the double copy of the image and half a plane; with
+// no limit the same model gives descriptors.
+TEST(CalculateSurfDescriptors, MemoryRefusedForTheChannelsBlamesNoColorModel)
+{
+    std::unique_ptr<Array2dVec3UInt8> image = Image();
+    const std::uint64_t copyBytes = static_cast<std::uint64_t>(image->StorageCount()) * 8;
+    for (const char* name : {"surf", "opponentsurf"}) {
+        SCOPED_TRACE(name);
+        Table table = EmptyTable();
+        table->AddPoint(10, 10, 2.0, 0, 1);
+        const std::int32_t refusals = ArraySystem::Instance().RefusalCount();
+        LumivexTest::LogCapture log;
+        {
+            LumivexTest::MemoryRoom room(copyBytes + copyBytes / 6);
+            CalculateSurfDescriptors(image.get(), table.get(), name, 3, 2, 4);
+        }
+        EXPECT_GT(ArraySystem::Instance().RefusalCount(), refusals);
+        const std::vector<std::string> errors = log.Of("ERROR");
+        EXPECT_FALSE(errors.empty());
+        for (const std::string& error : errors)
+            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
+                << error;
+        EXPECT_EQ(table->GetDescriptorLength(), 0);
+
+        Table described = EmptyTable();
+        CalculateSurfDescriptors(image.get(), described.get(), name, 3, 2, 4);
+        EXPECT_GT(described->GetDescriptorLength(), 0);
     }
 }
 

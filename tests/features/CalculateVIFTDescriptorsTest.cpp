@@ -1,7 +1,9 @@
 #include "features/CalculateVIFTDescriptors.h"
 
 #include "features/DenseTestImages.h"
+#include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,30 @@ TEST(CalculateVIFTDescriptors, ColorModelWithoutChannelsIsNamed)
     ASSERT_EQ(log.Count("ERROR"), 1u);
     EXPECT_EQ(log.Of("ERROR").front().rfind("Core.Feature.CalculateVIFTDescriptors: ", 0), 0u);
     EXPECT_NE(log.Of("ERROR").front().find("'bogus'"), std::string::npos);
+}
+
+// Memory refused for the channels of one scale is no color model without
+// channels: the only ERRORs are the allocator's. The room left holds half a
+// plane.
+TEST(CalculateVIFTDescriptors, MemoryRefusedForTheChannelsBlamesNoColorModel)
+{
+    Array2dVec3Real64 scale(40, 30, 0, 0);
+    const std::uint64_t planeBytes = static_cast<std::uint64_t>(scale.StorageCount()) * 8 / 3;
+    for (const char* name : {"vift", "opponentvift"}) {
+        SCOPED_TRACE(name);
+        const std::int32_t refusals = Oskavi::Core::Array::ArraySystem::Instance().RefusalCount();
+        LumivexTest::LogCapture log;
+        {
+            LumivexTest::MemoryRoom room(planeBytes / 2);
+            EXPECT_FALSE(Table(CalculateVIFTDescriptors(&scale, name, 4)));
+        }
+        EXPECT_GT(Oskavi::Core::Array::ArraySystem::Instance().RefusalCount(), refusals);
+        const std::vector<std::string> errors = log.Of("ERROR");
+        EXPECT_FALSE(errors.empty());
+        for (const std::string& error : errors)
+            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
+                << error;
+    }
 }
 
 TEST(CalculateVIFTDescriptors, NamesGiveSpacingAndColorModel)

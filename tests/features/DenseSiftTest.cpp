@@ -5,7 +5,9 @@
 #include "features/DenseSiftPooling.h"
 #include "features/DenseTestImages.h"
 #include "features/MakeDenseInterpolator.h"
+#include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +300,38 @@ TEST(DenseSift, RowsAreKnownBeforehand)
         Table table(DenseSift(image.get(), "dift", c.spacing, c.cell, 1.0, c.cells));
         ASSERT_TRUE(table);
         EXPECT_EQ(DenseSiftRows(61, 43, c.spacing, c.cell, c.cells), table->GetSize());
+    }
+}
+
+// Memory refused for the channels is no color model without channels: the
+// only ERRORs are the allocator's, and no rows come back. The room left holds
+// the double copy of the image and half a plane; with no limit the same
+// model gives rows.
+TEST(DenseSift, MemoryRefusedForTheChannelsBlamesNoColorModel)
+{
+    std::unique_ptr<Array2dVec3UInt8> image =
+        DenseTest::Rgb(40, 30, [](int x, int y, int c) { return DenseTest::Texture(x, y, c); });
+    const std::uint64_t copyBytes = static_cast<std::uint64_t>(image->StorageCount()) * 8;
+    for (const char* name : {"dift", "opponentdift", "rgbdixt"}) {
+        SCOPED_TRACE(name);
+        const std::int32_t refusals = Oskavi::Core::Array::ArraySystem::Instance().RefusalCount();
+        LumivexTest::LogCapture log;
+        Table table;
+        {
+            LumivexTest::MemoryRoom room(copyBytes + copyBytes / 6);
+            table.reset(DenseSift(image.get(), name, 4, 4, 1.0, 4));
+        }
+        EXPECT_GT(Oskavi::Core::Array::ArraySystem::Instance().RefusalCount(), refusals);
+        const std::vector<std::string> errors = log.Of("ERROR");
+        EXPECT_FALSE(errors.empty());
+        for (const std::string& error : errors)
+            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
+                << error;
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->GetSize(), 0);
+
+        Table described(DenseSift(image.get(), name, 4, 4, 1.0, 4));
+        EXPECT_GT(described->GetSize(), 0);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "features/GetColorChannels.h"
 
+#include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/MemoryRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +332,47 @@ TEST(GetColorChannels, LogsTheModelNameAsGiven)
     LumivexTest::LogCapture log;
     Channels none = Split(image.get(), "opponent");
     EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Core.Feature.GetColorChannels", "colorModel=opponent"));
+}
+
+// An empty list tells nothing by itself: memoryRefused says whether a plane
+// could not be had, so that a caller does not blame the model. The room left
+// holds the double copy an 8-bit image needs and half a plane more.
+TEST(GetColorChannels, MemoryRefusedIsToldApartFromAModelWithoutChannels)
+{
+    std::unique_ptr<Array2dVec3UInt8> image(new Array2dVec3UInt8(40, 30, 0, 0));
+    const std::uint64_t copyBytes = static_cast<std::uint64_t>(image->StorageCount()) * 8;
+    struct Case
+    {
+        const char* model;
+        bool fromDoubles; // the double entry, given the copy, or the 8-bit one
+        std::uint64_t room; // 0: no limit
+        std::size_t channels;
+        bool refused;
+    } cases[] = {
+        {"opponent", false, 0, 3, false},
+        {"opponent", false, copyBytes + copyBytes / 6, 0, true},
+        {"opponent", false, copyBytes / 2, 0, true},
+        {"opponent", true, copyBytes / 6, 0, true},
+        {"", true, copyBytes / 6, 0, true},
+        {"nosuch", false, 0, 0, false},
+        {"nosuch", false, copyBytes + copyBytes / 6, 0, false},
+        {"nosuch", true, copyBytes / 6, 0, false},
+    };
+    const std::unique_ptr<Array2dVec3Real64> copy(MakeDoubleImage(image.get()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.model + "' " + (c.fromDoubles ? "doubles" : "bytes") +
+                     " room " + std::to_string(c.room));
+        const std::int32_t refusals = ArraySystem::Instance().RefusalCount();
+        bool refused = !c.refused;
+        std::unique_ptr<LumivexTest::MemoryRoom> room(c.room ? new LumivexTest::MemoryRoom(c.room)
+                                                             : nullptr);
+        Channels channels(c.fromDoubles ? GetColorChannels(copy.get(), c.model, &refused)
+                                        : GetColorChannels(image.get(), c.model, &refused));
+        room.reset();
+        EXPECT_EQ(channels.Size(), c.channels);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(ArraySystem::Instance().RefusalCount() != refusals, c.refused);
+    }
 }
 
 } // namespace
