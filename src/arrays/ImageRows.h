@@ -4,6 +4,7 @@
 
 #include "arrays/Array2dTem.h"
 #include "arrays/ArrayCreate.h"
+#include "arrays/ArraySystem.h"
 #include "foundation/Log.h"
 
 #include <cstdint>
@@ -56,7 +57,8 @@ inline bool ImageSizeAllowed(unsigned int width, unsigned int height, log4cpp::C
 // Whether an image of width x height pixels may be decoded and has somewhere
 // to go: it must be no larger than the limit above, a new array of its size
 // (dst null) must fit in memory, a given dst must be allocated and at least as
-// large. A refusal is logged as the decoder's ERROR.
+// large. A refusal is logged as the decoder's ERROR; one for want of memory
+// is also reported and counted by the allocator, as a refused block is.
 inline bool ImageDestinationFits(const Array2dVec3UInt8* dst, unsigned int width,
                                  unsigned int height, log4cpp::Category& log)
 {
@@ -67,6 +69,7 @@ inline bool ImageDestinationFits(const Array2dVec3UInt8* dst, unsigned int width
             return true;
         LOG_ERROR(log, "Image of " << width << " x " << height
                                    << " pixels does not fit in memory");
+        ArraySystem::Instance().ReportRefusal(static_cast<std::uint64_t>(width) * height, 3);
         return false;
     }
     if (dst->Width() >= width && dst->Height() >= height && dst->Data())

@@ -1,5 +1,6 @@
 #include "arrays/ReadImage.h"
 
+#include "arrays/ArraySystem.h"
 #include "arrays/ReadImageIdentity.h"
 #include "arrays/ReadJpg.h"
 #include "arrays/ReadPng.h"
@@ -9,6 +10,7 @@
 #include "foundation/Log.h"
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -47,7 +49,14 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
         return;
     }
     std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
-    if (!bytes || buffer->Read(bytes.get(), size) < size) {
+    // Memory the system refuses for the file's bytes is reported and counted
+    // as a refused block is: the image fails for want of memory, not for its
+    // file.
+    if (!bytes) {
+        ArraySystem::Instance().ReportRefusal(static_cast<std::uint64_t>(size), 1);
+        return;
+    }
+    if (buffer->Read(bytes.get(), size) < size) {
         LOG_ERROR(sLog, "Buffer read failed");
         return;
     }

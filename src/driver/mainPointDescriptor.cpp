@@ -1,5 +1,6 @@
 #include "driver/mainPointDescriptor.h"
 
+#include "arrays/ArraySystem.h"
 #include "arrays/Quid.h"
 #include "driver/CodebookLoading.h"
 #include "arrays/ReadImage.h"
@@ -13,6 +14,7 @@
 #include "foundation/Timer.h"
 #include "pipeline/InterestPointFeature.h"
 
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -105,7 +107,10 @@ private:
 };
 
 // Runs the pipeline on every image in list order; 1 when an image cannot be
-// read (no later image is processed), else 0.
+// read (no later image is processed), else 0. An image whose reading was
+// refused memory (by the allocator's guard or by the system; the allocator
+// has said how much) is no fault of its file: it fails as an image whose
+// description ran out of memory does, and the next image is read.
 int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& images,
                const CmdOptions& options, bool batch, Timer& timer, std::string& current)
 {
@@ -123,8 +128,14 @@ int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& i
         const File outputFile = PointFile(output, entry, batch, true);
 
         InterestPointFeature::Image* read = nullptr;
+        const std::int32_t refusals = Core::Array::ArraySystem::Instance().RefusalCount();
         Core::Array::ReadFile(read, imageFile);
         const std::unique_ptr<InterestPointFeature::Image> image(read);
+        if (!image && Core::Array::ArraySystem::Instance().RefusalCount() != refusals) {
+            LOG_ERROR(DriverLog(), "Memory ran out while reading the image "
+                                       << entry << "; its points are not written");
+            continue;
+        }
         if (!image) {
             LOG_ERROR(DriverLog(),
                       "[ERROR] Could not read input file: is it really a valid image? " << entry);

@@ -1,12 +1,16 @@
 #include "arrays/Array2dTem.h"
 #include "arrays/ReadJpg.h"
+#include "support/JpegFixture.h"
+#include "support/PngFixture.h"
 #include "support/Sanitizer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -109,6 +113,119 @@ TEST(MemoryLimitRun, ImageBeyondTheLimitFailsAndTheBatchGoesOn)
         EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"})
             << c.name;
         std::remove(dir.File("out/small.bin").c_str());
+    }
+}
+
+// A compressed raw image of width x height black pixels: one block of every
+// row, in pieces of 16 MiB at most, each the zlib stream of its zeros. A few
+// hundred KB on disk for hundreds of MB of pixels.
+void WriteBlackCompressedRaw(const std::string& path, int width, int height)
+{
+    std::ofstream out(path, std::ios::binary);
+    char header[200] = {};
+    std::snprintf(header, sizeof(header),
+                  "version: 3, binary: 1, type: uint8, elemSize: 3, width: %d, height: %d, nr: "
+                  "1, zlib: %d",
+                  width, height, height);
+    out.write(header, sizeof(header));
+    const std::uint64_t total = 3ull * width * height;
+    const std::uint64_t pieceBytes = 16u << 20;
+    const std::uint32_t pieces = static_cast<std::uint32_t>((total + pieceBytes - 1) / pieceBytes);
+    const std::int64_t size = static_cast<std::int64_t>(total);
+    out.write(reinterpret_cast<const char*>(&pieces), 4);
+    out.write(reinterpret_cast<const char*>(&size), 8);
+    const std::vector<Bytef> zeros(pieceBytes, 0);
+    for (std::uint64_t start = 0; start < total; start += pieceBytes) {
+        const uLong length = static_cast<uLong>(std::min(pieceBytes, total - start));
+        uLongf packedSize = compressBound(length);
+        std::vector<Bytef> packed(packedSize);
+        ASSERT_EQ(compress(packed.data(), &packedSize, zeros.data(), length), Z_OK);
+        const std::int32_t packedLength = static_cast<std::int32_t>(packedSize);
+        out.write(reinterpret_cast<const char*>(&packedLength), 4);
+        out.write(reinterpret_cast<const char*>(packed.data()), packedSize);
+    }
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// A batch whose first image cannot be read for want of memory, under a limit
+// as a batch job would have: its pixels (a JPEG, a PNG or a raw image of 300
+// MB), or the bytes of its file, are refused. The image fails as one whose
+// description runs out of memory does, with an ERROR naming memory and the
+// image and no point file, and the small image after it is read and written;
+// with --exitOnErrorLogged the refusal ends the run with 42.
+TEST(MemoryLimitRun, ImageThatCannotBeReadForWantOfMemoryFailsAndTheBatchGoesOn)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space: no "
+                        "process under an address-space limit can run";
+    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "needs prlimit (util-linux)";
+    TempDir dir;
+    LumivexTest::WriteWholeFile(
+        dir.File("big.jpg"),
+        LumivexTest::WithFrameSize(LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket.jpg")),
+                                   10000, 10000));
+    LumivexTest::WriteWholeFile(dir.File("big.png"),
+                                LumivexTest::MakePng({10000, 10000, 8, 2, 0, "", "", "\x01\x02\x03"}));
+    WriteBlackCompressedRaw(dir.File("big.raw"), 10000, 10000);
+    // A file of 300 MB, most of it a hole in the file system: its bytes
+    // cannot be had under the limit.
+    LumivexTest::WriteWholeFile(dir.File("huge.png"), "");
+    std::filesystem::resize_file(dir.File("huge.png"), 300u << 20);
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+
+    struct Case
+    {
+        const char* image;
+        const char* refusal; // the start of the allocator's ERROR
+        bool exitOnErrorLogged;
+    };
+    const Case cases[] = {
+        {"big.jpg", "Couldn't allocate 300000000 x 1 (", false},
+        {"big.png", "Couldn't allocate 300000000 x 1 (", false},
+        {"big.raw", "Couldn't allocate 300000000 x 1 (", false},
+        {"huge.png", "Couldn't allocate 314572800 x 1 (", false},
+        {"big.jpg", "Couldn't allocate 300000000 x 1 (", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.image) + (c.exitOnErrorLogged ? " with --exitOnErrorLogged" : ""));
+        std::filesystem::remove_all(dir.File("out"));
+        LumivexTest::WriteWholeFile(dir.File("list.txt"), std::string(c.image) + "\nsmall.jpg\n");
+        std::vector<std::string> args = {"--as=" + std::to_string(256u << 20),
+                                         LumivexTest::ProgramPath(),
+                                         "--batch",
+                                         "list.txt",
+                                         "--noErrorLog",
+                                         "--detector",
+                                         "densesampling",
+                                         "--descriptor",
+                                         "sift",
+                                         "--output",
+                                         "out"};
+        if (c.exitOnErrorLogged)
+            args.push_back("--exitOnErrorLogged");
+        const ProcessResult result = LumivexTest::RunProcess("/usr/bin/prlimit", args, dir.Path());
+        const std::string log = LumivexTest::StripLogTimeStamps(result.out);
+        EXPECT_TRUE(Contains(log, std::string("ERROR [Oskavi.Core.Array.ArraySystem ] ") +
+                                      c.refusal))
+            << log;
+        EXPECT_FALSE(Contains(log, "Could not read input file")) << log;
+        EXPECT_FALSE(Contains(log, "Stopped at")) << log;
+        if (c.exitOnErrorLogged) {
+            EXPECT_EQ(result.exitStatus, 42) << log;
+            EXPECT_FALSE(Contains(log, "small.jpg")) << log;
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << log << result.err;
+        EXPECT_TRUE(Contains(log, std::string("ERROR [Sandbox.yorn.mainLumivex ] Memory ran out "
+                                              "while reading the image ") +
+                                      c.image + "; its points are not written\n"))
+            << log;
+        EXPECT_TRUE(Contains(log, "Loaded small.jpg at ")) << log;
+        EXPECT_TRUE(Contains(log, "Completed in ")) << log;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
     }
 }
 
