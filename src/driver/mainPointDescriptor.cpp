@@ -11,6 +11,7 @@
 #include "foundation/PersistencyFile.h"
 #include "foundation/PropertySet.h"
 #include "foundation/RepositoryInFileSystem.h"
+#include "foundation/StringUtil.h"
 #include "foundation/Timer.h"
 #include "pipeline/InterestPointFeature.h"
 
@@ -159,13 +160,17 @@ int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& i
 // The parser keeps every positional argument, and the run uses the first
 // one only: a shell glob that matched several images, or a value given to a
 // flag (the 0 of "--override 0"), would otherwise be dropped without a word.
+// They are shown as outside text is, since a name may hold anything.
 void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
 {
     if (arguments.size() < 2)
         return;
     std::string unused;
     for (std::size_t i = 1; i < arguments.size(); ++i)
-        unused += (i > 1 ? " \"" : "\"") + arguments[i] + "\"";
+        unused += (i > 1 ? " \"" : "\"") +
+                  StringShownInMessage(arguments[i].data(),
+                                       arguments[i].data() + arguments[i].size()) +
+                  "\"";
     LOG_WARN(DriverLog(), "Arguments not used: " << unused
                                                  << "; one run takes one image or, with --batch, "
                                                     "one list file");

@@ -1333,6 +1333,11 @@ TEST(Driver, ArgumentsNotUsedAreNamed)
         {{"a.png", "--override", "0"}, warn + "\"0\"" + rule},
         {{"--batch", "list.txt", "b.png"}, warn + "\"b.png\"" + rule},
         {{"a.png", "nil"}, warn + "\"nil\"" + rule},
+        // Shown as outside text is: bytes that are not printable as "?",
+        // and no more than 40 of them.
+        {{"a.png", "b\tc.png", "d\ne.png"}, warn + "\"b?c.png\" \"d?e.png\"" + rule},
+        {{"a.png", std::string(45, 'x') + ".png"},
+         warn + "\"" + std::string(40, 'x') + "...\"" + rule},
     };
     for (const Case& c : cases) {
         TempDir dir;
