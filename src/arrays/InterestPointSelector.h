@@ -16,8 +16,10 @@ class InterestPointSelector final
 {
 public:
     // Throws the text "Unknown pointSelector" (a const char*) for a config of
-    // neither kind, and for a pyramid grid with fewer than one cell across or
-    // down, which could select nothing.
+    // neither kind, for a pyramid grid with fewer than one cell across or
+    // down, which could select nothing, and for a config that goes on after
+    // its last number, blanks aside ("P1x1#0abc", "P2x2#"), which would be
+    // read as another cell without a word.
     InterestPointSelector(std::string config, int border);
 
     // Whether point (x, y) of an image of width x height pixels is selected.

@@ -62,7 +62,8 @@ public:
     // Replaces the selectors by one per cell of the property "pointSelector"
     // (see PyramidCells.h) and, for a non-empty value, records it as the
     // parameter "ps". A cell text the selector does not know throws its
-    // "Unknown pointSelector", leaving no selector.
+    // "Unknown pointSelector", leaving no selector; so does a text that
+    // yields no cell or would lose cells (see MakePyramidSelectors).
     void ConfigurePyramid(Util::PropertySet& properties);
 
     // A new point table, owned by the caller, from the detector of that name

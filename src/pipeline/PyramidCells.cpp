@@ -51,6 +51,25 @@ std::string ExpandPyramidName(const std::string& name)
     return cells;
 }
 
+// The pieces of a cell list cut at "+" (blanks and one "+" before a piece
+// skipped) up to its end or its first empty piece; `rest` receives the text
+// after that empty piece, which the cut leaves unread.
+std::vector<std::string> CutCellList(const std::string& cells, std::string& rest)
+{
+    std::vector<std::string> texts;
+    rest.clear();
+    Util::StringParser parser(cells, 0);
+    while (parser.GetCursor() < cells.size()) {
+        std::string piece = parser.GetString('+', false);
+        if (piece.empty()) {
+            rest = cells.substr(parser.GetCursor());
+            break;
+        }
+        texts.push_back(piece);
+    }
+    return texts;
+}
+
 } // namespace
 
 std::string PyramidCellList(const std::string& pointSelector)
@@ -64,23 +83,21 @@ std::string PyramidCellList(const std::string& pointSelector)
 
 std::vector<std::string> PyramidCellTexts(const std::string& pointSelector)
 {
-    const std::string cells = PyramidCellList(pointSelector);
-    std::vector<std::string> texts;
-    Util::StringParser parser(cells, 0);
-    while (parser.GetCursor() < cells.size()) {
-        std::string piece = parser.GetString('+', false);
-        if (piece.empty())
-            break;
-        texts.push_back(piece);
-    }
-    return texts;
+    std::string rest;
+    return CutCellList(PyramidCellList(pointSelector), rest);
 }
 
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
                                                                    int border)
 {
+    std::string rest;
+    const std::vector<std::string> texts = CutCellList(PyramidCellList(pointSelector), rest);
+    // A list of no cell would encode every image as nothing, and cells
+    // after an empty piece would be dropped without a word.
+    if (texts.empty() || rest.find_first_not_of(' ') != std::string::npos)
+        throw "Unknown pointSelector";
     std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made;
-    for (const std::string& text : PyramidCellTexts(pointSelector))
+    for (const std::string& text : texts)
         made.push_back(std::make_unique<Geometry::InterestPointSelector>(text, border));
     std::vector<Geometry::InterestPointSelector*> selectors;
     selectors.reserve(made.size());

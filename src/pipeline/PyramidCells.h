@@ -28,8 +28,11 @@ std::string PyramidCellList(const std::string& pointSelector);
 std::vector<std::string> PyramidCellTexts(const std::string& pointSelector);
 
 // One new selector per cell text, each built with the border; the caller owns
-// them. A text the selector does not accept throws its "Unknown pointSelector"
-// after the selectors already made are freed.
+// them. Throws "Unknown pointSelector", as the selector does for a text it
+// does not accept (after freeing the selectors already made), also for a
+// pointSelector that yields no cell ("+", "++P1x1#0") and for one that holds
+// more than blanks after the empty piece that ends the cut ("P1x1#0+++P2x2#0",
+// whose P2x2#0 the cut would leave out).
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
                                                                    int border);
 

@@ -44,7 +44,7 @@ TEST(InterestPointSelector, PyramidCells)
         {"P2x2#0", 640, 480, "0-319 0-239"},
         {"P1x3#1", 640, 480, "0-639 160-319"},
         {"P3x1#2", 640, 480, "426-639 0-479"},
-        {"P 2x 2# 1 and more", 10, 10, "5-9 0-4"},
+        {"P 2x 2# 1  ", 10, 10, "5-9 0-4"},
         // Cells beyond the grid select nothing, also the last one an int can
         // number (the cell text is cut to it).
         {"P1x2#8888888888", 640, 480, "-1--1 -1--1"},
@@ -112,7 +112,7 @@ TEST(InterestPointSelector, Boxes)
     EXPECT_EQ(AcceptedRanges(box, 100, 100), "10-19 10-19");
     InterestPointSelector shifted("B11#20/11#20", 5);
     EXPECT_EQ(AcceptedRanges(shifted, 100, 100), "5-14 5-14");
-    InterestPointSelector fractions("B1.5#3.5/2#2 rest", 0);
+    InterestPointSelector fractions("B1.5#3.5/2#2 ", 0);
     EXPECT_EQ(AcceptedRanges(fractions, 10, 10), "1-2 1-1");
 
     // A missing delimiter is noticed by the parser; the field takes the rest.
@@ -126,9 +126,39 @@ TEST(InterestPointSelector, Boxes)
     EXPECT_FALSE(partial.Accept(2, 0, 10, 10));
 }
 
+// A cell text that ends with its last number, blanks aside, is read as
+// before, also when fields are left out.
+TEST(InterestPointSelector, TextsEndingWithTheirLastNumber)
+{
+    struct Case
+    {
+        const char* config;
+        const char* ranges;
+    } cases[] = {
+        {"P2x2#3", "5-9 5-9"},
+        {"P2x2#3   ", "5-9 5-9"},
+        {"P 2x 2# +3", "5-9 5-9"},
+        {"P2x2#03", "5-9 5-9"},
+        // No cell field: cell 0.
+        {"P2x2", "0-4 0-4"},
+        {"B3#4/5#6", "2-3 4-5"},
+        {"B3#4/5#6.", "2-3 4-5"},
+        {"B3#4/5#6e0 ", "2-3 4-5"},
+    };
+    for (const Case& c : cases) {
+        InterestPointSelector s(c.config, 0);
+        EXPECT_EQ(AcceptedRanges(s, 10, 10), c.ranges) << c.config;
+    }
+}
+
 TEST(InterestPointSelector, RefusedSpecs)
 {
-    for (const char* config : {"", "X1x1#0", "p1x1#0", "P0x2#0", "P2x0#1", "Pyramid-1x1", "Px#"}) {
+    // Also a cell text that goes on after its last number, blanks aside,
+    // which would otherwise be read as the cell before it.
+    for (const char* config :
+         {"", "X1x1#0", "p1x1#0", "P0x2#0", "P2x0#1", "Pyramid-1x1", "Px#", "P1x1#0abc",
+          "P1x1#0 abc", "P1x1#0.5", "P1x1#1e1", "P2x2#", "P2x2# ", "P2x2#abc", "P2x2#0+",
+          "B1#2/3#4abc", "B1#2/3#4 5", "B1#2/3#", "B1#2/3#4#", "B1#2/3#0x10"}) {
         try {
             InterestPointSelector s(config, 0);
             ADD_FAILURE() << "accepted " << config;

@@ -1054,6 +1054,69 @@ TEST(Driver, CodebookGivesAnImageWithoutPointsAZeroRowPerCell)
     }
 }
 
+// A pointSelector that yields no cell, holds cells after an empty piece or
+// has a cell that goes on after its last number stops the run before the
+// first image, as an unknown cell does; the texts that read as a plain list
+// write the rows of that list.
+TEST(Driver, PointSelectorsThatLoseCellsStopTheRun)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(
+        dir.File("words.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n"
+        "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n");
+    const auto run = [&dir](const std::string& pointSelector, const std::string& output) {
+        ::remove(dir.File("errors.log").c_str());
+        return RunLumivex({"small.jpg", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+                           "2", "--codebook", "words.raw", "--pointSelector", pointSelector,
+                           "--outputFormat", "binary", "--output", output},
+                          dir.Path());
+    };
+    struct Case
+    {
+        const char* pointSelector;
+        const char* sameAs; // the plain list it stands for; null: refused
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"+", nullptr, 0},
+        {"++P1x1#0", nullptr, 0},
+        {"P1x1#0+++P2x2#0", nullptr, 0},
+        {"P1x1#0abc", nullptr, 0},
+        {"P1x1#0 abc", nullptr, 0},
+        {"P1x1#0+P2x2#", nullptr, 0},
+        {"+P1x1#0", "P1x1#0", 1},
+        {"P1x1#0+", "P1x1#0", 1},
+        {"P1x1#0++P2x2#1", "P1x1#0+P2x2#1", 2},
+        {"P1x1#0 + P2x2#3 ", "P1x1#0+P2x2#3", 2},
+        {"pyramid-1x1-2x2", "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3", 5},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string("\"") + c.pointSelector + "\"";
+        ::remove(dir.File("out.bin").c_str());
+        LumivexTest::ProcessResult result = run(c.pointSelector, "out.bin");
+        if (!c.sameAs) {
+            EXPECT_EQ(result.exitStatus, 1) << label << "\n" << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "- [Sandbox.yorn.mainLumivex ] Stopped before the "
+                                             "first image: Unknown pointSelector\n")
+                << label;
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.bin"))) << label;
+            EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << label;
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << label << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "") << label;
+        EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out.bin")).descriptors.size(), c.rows)
+            << label;
+        result = run(c.sameAs, "plain.bin");
+        ASSERT_EQ(result.exitStatus, 0) << c.sameAs;
+        EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("out.bin")) ==
+                      LumivexTest::ReadWholeFile(dir.File("plain.bin")))
+            << label;
+    }
+}
+
 // A raw array record of 8-bit RGB values whose header says width x height and
 // nr, followed by the value bytes given.
 std::string RawImageRecord(const std::string& sizes, const std::string& values)

@@ -305,7 +305,6 @@ TEST(InterestPointFeature, ConfigurePyramid)
         {"P1x1#0+P2x2#0", 2, "harrislaplace-sift_ps_P1x1x0P2x2x0"},
         {"P1x1#0+", 1, "harrislaplace-sift_ps_P1x1x0"},
         {"P1x1#0++P2x2#0", 2, "harrislaplace-sift_ps_P1x1x0P2x2x0"},
-        {"P1x1#0+++P2x2#0", 1, "harrislaplace-sift_ps_P1x1x0P2x2x0"},
         {"B1#100/1#50", 1, "harrislaplace-sift_ps_B1x100/1x50"},
     };
     for (const Case& c : cases) {

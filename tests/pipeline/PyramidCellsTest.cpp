@@ -102,4 +102,60 @@ TEST(PyramidCells, SelectorsTakeTheBorderAndFailWithoutLeaking)
     }
 }
 
+// A list that yields no cell, or whose cut at its first empty piece would
+// leave cells out, is refused as an unknown cell is; the forms that read as
+// a plain list keep their cells.
+TEST(PyramidCells, ListsThatYieldNoCellOrLoseCellsAreRefused)
+{
+    struct Case
+    {
+        const char* pointSelector;
+        int cells; // -1: refused
+    };
+    const Case cases[] = {
+        {"+", -1},
+        {"++", -1},
+        {" ", -1},
+        {"++P1x1#0", -1},
+        {"P1x1#0+++P2x2#0", -1},
+        {"P1x1#0+++ P2x2#0", -1},
+        {"P1x1#0++++", -1},
+        {"P1x1#0abc", -1},
+        {"P1x1#0+P2x2#1abc", -1},
+        {"+P1x1#0", 1},
+        {"P1x1#0+", 1},
+        {"P1x1#0++", 1},
+        {"P1x1#0++ ", -1}, // a blank cell, unknown as before
+        {"P1x1#0++P2x2#1", 2},
+        {" P1x1#0 + P2x2#3 ", 2},
+        {"B1#100/1#50+P2x2#0", 2},
+        {"pyramid-1x1", 1},
+        {"pyramid-1x1-2x2", 5},
+        {"pyramid-1x1-2x2-3x1", 8},
+        {"pyramid-1x1-1x3", 4},
+        {"pyramid-1x1-2x2-1x3", 8},
+        {"pyramid-1x1-2x2-4x4", 21},
+        {"pyramid-1x1-2x2-4x4-1x3", 24},
+        {"", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<InterestPointSelector*> selectors;
+        const char* thrown = nullptr;
+        try {
+            selectors = MakePyramidSelectors(c.pointSelector, 0);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        const int made = static_cast<int>(selectors.size());
+        for (InterestPointSelector* selector : selectors)
+            delete selector;
+        if (c.cells < 0) {
+            EXPECT_STREQ(thrown, "Unknown pointSelector") << "\"" << c.pointSelector << "\"";
+        } else {
+            EXPECT_EQ(thrown, nullptr) << "\"" << c.pointSelector << "\"";
+            EXPECT_EQ(made, c.cells) << "\"" << c.pointSelector << "\"";
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,93 @@
+#include "foundation/DecimalText.h"
+
+#include <cstddef>
+
+namespace Oskavi {
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The parts of a decimal number: its digits without the point, how many of
+// them stand before the point, and the exponent. False when the text is no
+// decimal number.
+bool SplitDecimalNumber(const std::string& text, std::string& digits, long long& pointAt,
+                        long long& exponent)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    digits.clear();
+    pointAt = -1;
+    for (; i < n && (IsDigit(text[i]) || (text[i] == '.' && pointAt < 0)); ++i) {
+        if (text[i] == '.')
+            pointAt = static_cast<long long>(digits.size());
+        else
+            digits += text[i];
+    }
+    if (digits.empty())
+        return false;
+    if (pointAt < 0)
+        pointAt = static_cast<long long>(digits.size());
+    exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            negative = text[i++] == '-';
+        if (i == n)
+            return false;
+        for (; i < n && IsDigit(text[i]); ++i) {
+            // Beyond this the value is 0 or infinite whatever the digits;
+            // stopping the growth keeps the sum below from overflowing.
+            if (exponent < 1000000000)
+                exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    return i == n;
+}
+
+} // namespace
+
+bool IsDecimalNumber(const std::string& text)
+{
+    std::string digits;
+    long long pointAt = 0;
+    long long exponent = 0;
+    return SplitDecimalNumber(text, digits, pointAt, exponent);
+}
+
+bool IsWholeDecimalNumber(const std::string& text)
+{
+    std::string digits;
+    long long pointAt = 0;
+    long long exponent = 0;
+    if (!SplitDecimalNumber(text, digits, pointAt, exponent))
+        return false;
+    const long long wholeDigits = pointAt + exponent;
+    for (std::size_t k = 0; k < digits.size(); ++k)
+        if (static_cast<long long>(k) >= wholeDigits && digits[k] != '0')
+            return false;
+    return true;
+}
+
+bool IsIntegerText(const std::string& text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!IsDigit(text[i]))
+            return false;
+    return true;
+}
+
+} // namespace Oskavi
