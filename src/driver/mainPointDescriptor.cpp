@@ -3,6 +3,7 @@
 #include "arrays/ArraySystem.h"
 #include "arrays/Quid.h"
 #include "driver/CodebookLoading.h"
+#include "driver/SettingsCheck.h"
 #include "arrays/ReadImage.h"
 #include "foundation/CmdOptions.h"
 #include "foundation/FileName.h"
@@ -224,6 +225,11 @@ int mainLumivex(int argc, char** argv)
 
     // The pipeline points at the settings for the whole run.
     Util::PropertySet properties = CopyOptions(*options);
+    // A detector or descriptor with which no image could be described ends
+    // the run before its first image; otherwise a batch would run through
+    // writing empty files and succeed.
+    if (!CheckDetectorAndDescriptor(properties))
+        return 1;
     const bool batch = options->GetBool("batch");
     Timer timer(1);
     timer.Start();

@@ -99,6 +99,11 @@ void PoolOrientationRows(DenseSiftRowPooling& pooling, Plane* channel, double si
 
 } // namespace
 
+std::string DenseSiftColorModel(const std::string& name)
+{
+    return EraseFirstToken(EraseFirstToken(name, "dift"), "dixt");
+}
+
 std::int64_t DenseSiftRows(std::int64_t width, std::int64_t height, int spacing, int cellSize,
                            int spatialCells)
 {
@@ -164,9 +169,8 @@ PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name
     if (!SettingsUsable(sLog, "DenseSift", spacing, cellSize, sigma, spatialCells))
         return NewEmptyTable();
 
-    std::string model = EraseFirstToken(name, "dift");
-    const bool quantizeOrientation = StringEndsWith(model, "dixt");
-    model = EraseFirstToken(model, "dixt");
+    const bool quantizeOrientation = StringEndsWith(EraseFirstToken(name, "dift"), "dixt");
+    const std::string model = DenseSiftColorModel(name);
 
     // The 8-bit entry works on a double copy of the image, values unchanged.
     std::vector<std::unique_ptr<Plane>> channels;

@@ -41,6 +41,10 @@ namespace Feature {
 PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name, int spacing,
                                 int cellSize, double sigma, int spatialCells);
 
+// The color model of a dense SIFT name: the name without its first "dift",
+// and then without its first "dixt" ("opponentdift" gives "opponent").
+std::string DenseSiftColorModel(const std::string& name);
+
 // The number of rows DenseSift gives an image of that size, found without
 // computing them: the grid depends on the size and the settings alone, not on
 // the color model, whose channels only widen the descriptors (a model without

@@ -11,6 +11,7 @@
 #include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
 #include "pipeline/AppendPointTable.h"
+#include "pipeline/ExtractionNames.h"
 
 #include <climits>
 #include <cmath>
@@ -26,14 +27,6 @@ namespace Feature {
 namespace {
 
 typedef Array::Array2dScalarReal64 Matrix;
-
-// "vift", or "vift" followed by one character ("vift2"), at the end of the
-// name.
-bool IsViftName(const std::string& name)
-{
-    return StringEndsWith(name, "vift") ||
-           (name.size() > 4 && name.compare(name.size() - 5, 4, "vift") == 0);
-}
 
 // The table's hue histograms scaled to the range of the SIFT values: 512
 // times each bin, truncated toward zero. One row per table row.
@@ -126,31 +119,38 @@ void InterestPointFeature::ComputeDescriptors(PointDescriptorTable*& table, Imag
         LOG_ERROR(sLog, "ComputeDescriptors: no point table for " << descriptorName);
         return;
     }
-    // Only the VIFT names carry parameters of their own; every other test
-    // looks at the whole text.
-    const FeatureDefinition parsed(descriptorName);
-
-    if (descriptorName == "huesift" || descriptorName == "huefist") {
+    switch (DescriptorFamilyOf(descriptorName)) {
+    case DescriptorFamily::HueSift:
         ComputeHueSift(table, image);
-    } else if (StringEndsWith(descriptorName, "fist") || StringEndsWith(descriptorName, "sift")) {
+        break;
+    case DescriptorFamily::Fist:
         CalculateFISTDescriptors(image, table, descriptorName);
-    } else if (IsViftName(parsed.GetName())) {
+        break;
+    case DescriptorFamily::Vift: {
+        // Only the VIFT names carry parameters of their own.
+        const FeatureDefinition parsed(descriptorName);
         delete table;
         table = nullptr;
         const int spacing = Oskavi::atoi(parsed.GetParameter("ds", "8"));
         LOG_DEBUG(sLog, "VIFT spacing " << spacing);
         // Without the VIFT core this reports it and leaves no table.
         table = CalculateVIFTDescriptors(image, parsed.GetName(), spacing, 5);
-    } else if (StringEndsWith(descriptorName, "surf")) {
+        break;
+    }
+    case DescriptorFamily::Surf:
         CalculateSurfDescriptors(image, table, descriptorName, mSurfHaarSize, mSurfSubregionSize,
                                  mSurfSpaciality);
-    } else if (StringEndsWith(descriptorName, "dift") || StringEndsWith(descriptorName, "dixt")) {
+        break;
+    case DescriptorFamily::DenseSift:
         ComputeDenseSift(table, image, descriptorName);
-    } else if (descriptorName == "none") {
+        break;
+    case DescriptorFamily::None:
         // The points keep their empty descriptors.
-    } else {
+        break;
+    case DescriptorFamily::Region:
         // Knows the region descriptor names; throws for any other.
         CalculateRegionDescriptors(image, table, descriptorName);
+        break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
 #include "pipeline/DSurfOptions.h"
+#include "pipeline/ExtractionNames.h"
 #include "pipeline/PyramidCells.h"
 
 #include <ctime>
@@ -56,11 +57,6 @@ const ExtractionOption sExtractionOptions[] = {
     {"ds_scales", "scale1+scale2+...", ""},
     {"featurePrefix", "prefix", ""},
 };
-
-bool IsDenseDetector(const std::string& detector)
-{
-    return detector == "dense" || detector == "densesampling" || detector == "denseall";
-}
 
 // The scales of the "+"-separated text, each piece read as a number (0 when
 // it is none); empty only for an empty text.
@@ -129,7 +125,7 @@ InterestPointFeature::InterestPointFeature(Util::PropertySet& properties)
             "ds", StringReplaceAll(properties.GetString("ds_scales", ""), "+", "-", false, 0));
     }
 
-    if (IsDenseDetector(detector)) {
+    if (IsDenseDetectorName(detector)) {
         const int spacing = properties.GetInt("ds_spacing", 0);
         mDenseScales = ParseDenseScales(properties.GetString("ds_scales", ""));
         if (mDenseScales.empty())

@@ -324,13 +324,13 @@ TEST(Driver, ExitStatusOfTheRun)
         std::string errorLog;
     };
     const std::string unknown =
-        "- [Oskavi.Core.Feature.InterestPointFeature ] [ERROR] Unknown detector mode: nosuch\n";
-    const std::string failed =
-        "- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed somehow.\n";
+        "- [Sandbox.yorn.mainLumivex ] detector \"nosuch\" is no detector; the detectors are "
+        "harrislaplace, harrislaplace2, colorharrislaplace, laplacian, densesampling, dense, "
+        "denseall and none\n";
     const Case cases[] = {
         {{"nil"}, 0, true, ""},
         {{"empty", "--output", "out.bin"}, 0, true, ""},
-        {{"small.jpg", "--detector", "nosuch"}, 0, true, unknown + failed},
+        {{"small.jpg", "--detector", "nosuch"}, 1, false, unknown},
         {{"small.jpg", "--detector", "nosuch", "--exitOnErrorLogged"}, 42, false, unknown},
         {{"missing.jpg"}, 1, false,
          "- [Oskavi.Persistency.FileSystem ] Unable to find missing.jpg in path \n"

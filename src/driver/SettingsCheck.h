@@ -1,0 +1,30 @@
+#pragma once
+
+// The detector and descriptor of a run, checked before its first image: a
+// name that no engine serves, or one whose engine would describe no image
+// (a color model without channels, dense SIFT without grids), would
+// otherwise fail or empty every image of a batch while the run succeeds.
+
+#include "foundation/PropertySet.h"
+
+namespace Oskavi {
+namespace Sandbox {
+namespace Yorn {
+
+// Checks the settings "detector" and "descriptor":
+// - the detector must be one that ApplyDetector runs (also with
+//   loadRegions, which falls back on it for a file that is not there);
+// - an empty descriptor and "none" describe nothing and are taken; a VIFT
+//   name is refused (those descriptors are not built in); a SIFT-family,
+//   SURF or dense SIFT name must have a color model that gives channels; a
+//   dense SIFT name needs a non-empty "ds_scales" (its grids); any other
+//   name must be one of the region descriptors.
+// What depends on the image (a border that leaves no region, a grid larger
+// than the image, no points found) is not looked at here. False, after one
+// ERROR on "Sandbox.yorn.mainLumivex" per setting refused, naming the
+// setting and its value, when the run must stop before its first image.
+bool CheckDetectorAndDescriptor(const Util::PropertySet& properties);
+
+} // namespace Yorn
+} // namespace Sandbox
+} // namespace Oskavi

@@ -1,0 +1,226 @@
+#include "driver/SettingsCheck.h"
+
+#include "support/LogCapture.h"
+#include "support/PointFileSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using LumivexTest::LogCapture;
+using LumivexTest::RunLumivex;
+using LumivexTest::TempDir;
+using Oskavi::Util::PropertySet;
+
+const std::string kDriver = "Sandbox.yorn.mainLumivex: ";
+const std::string kNoDetector = "\" is no detector; the detectors are harrislaplace, "
+                                "harrislaplace2, colorharrislaplace, laplacian, densesampling, "
+                                "dense, denseall and none";
+const std::string kNoChannels = "\" gives no channels; the color models are rg, opponent, w, c, "
+                                "hsv, transformedcolor, rgb, extopponent, exopponent, t, "
+                                "tunergb... and tunechan-..., or none at all for intensity";
+
+std::string NoChannels(const std::string& descriptor, const std::string& model)
+{
+    return kDriver + "descriptor \"" + descriptor + "\": its color model \"" + model + kNoChannels;
+}
+
+std::string NoGrids(const std::string& descriptor)
+{
+    return kDriver + "descriptor \"" + descriptor +
+           "\" needs ds_scales, its grids as spacing-cellsize items joined by \"+\" (such as "
+           "6-4+8-4), and ds_scales is empty";
+}
+
+TEST(SettingsCheck, DetectorsAndDescriptorsThatServeNoImageAreRefused)
+{
+    struct Case
+    {
+        const char* detector;
+        const char* descriptor;
+        const char* scales;
+        std::vector<std::string> errors; // none: accepted
+    };
+    const Case cases[] = {
+        {"harrislaplace", "", "", {}},
+        {"harrislaplace2", "sift", "", {}},
+        {"colorharrislaplace", "opponentsift", "", {}},
+        {"laplacian", "rgsift", "", {}},
+        {"densesampling", "wsift", "", {}},
+        {"dense", "csift", "", {}},
+        {"denseall", "hsvsift", "", {}},
+        {"none", "transformedcolorsift", "", {}},
+        {"harrislaplace", "rgbsift", "", {}},
+        {"harrislaplace", "fist", "", {}},
+        {"harrislaplace", "g0sift", "", {}},
+        {"harrislaplace", "opponentg4sift", "", {}},
+        {"harrislaplace", "n99sift", "", {}},
+        {"harrislaplace", "opponentn2sift", "", {}},
+        {"harrislaplace", "tunechan-r-o1-sift", "", {}},
+        {"harrislaplace", "tsift", "", {}},
+        {"harrislaplace", "huesift", "", {}},
+        {"harrislaplace", "surf", "", {}},
+        {"harrislaplace", "opponentsurf", "", {}},
+        {"harrislaplace", "dift", "6-4", {}},
+        {"harrislaplace", "rgbdixt", "6-4+8-4", {}},
+        {"harrislaplace", "rgbhistogram", "", {}},
+        {"harrislaplace", "opponenthistogram", "", {}},
+        {"harrislaplace", "huehistogram", "", {}},
+        {"harrislaplace", "nrghistogram", "", {}},
+        {"harrislaplace", "transformedcolorhistogram", "", {}},
+        {"harrislaplace", "colormoments", "", {}},
+        {"harrislaplace", "colormomentinvariants", "", {}},
+        {"harrislaplace", "none", "", {}},
+        {"foo", "sift", "", {kDriver + "detector \"foo" + kNoDetector}},
+        {"", "sift", "", {kDriver + "detector \"" + kNoDetector}},
+        {"HarrisLaplace", "", "", {kDriver + "detector \"HarrisLaplace" + kNoDetector}},
+        {"harrislaplace", "opponnetsift", "", {NoChannels("opponnetsift", "opponnet")}},
+        {"harrislaplace", "densesift", "", {NoChannels("densesift", "dense")}},
+        {"harrislaplace", "g5sift", "", {NoChannels("g5sift", "g5")}},
+        {"harrislaplace", "tunechan-xx-sift", "", {NoChannels("tunechan-xx-sift", "tunechan-xx-")}},
+        {"harrislaplace", "dsurf", "", {NoChannels("dsurf", "d")}},
+        {"harrislaplace", "opponnetdift", "6-4", {NoChannels("opponnetdift", "opponnet")}},
+        {"harrislaplace", "dift", "", {NoGrids("dift")}},
+        {"densesampling", "rgbdixt", "", {NoGrids("rgbdixt")}},
+        {"harrislaplace", "vift", "", {kDriver + "descriptor \"vift\": the VIFT descriptors are not built in"}},
+        {"harrislaplace", "opponentvift2", "", {kDriver + "descriptor \"opponentvift2\": the VIFT descriptors are not built in"}},
+        {"harrislaplace", "vift_ds_4", "", {kDriver + "descriptor \"vift_ds_4\": the VIFT descriptors are not built in"}},
+        {"harrislaplace", "foo", "", {kDriver + "descriptor \"foo\" is no descriptor name"}},
+        {"harrislaplace", "Sift", "", {kDriver + "descriptor \"Sift\" is no descriptor name"}},
+        {"harrislaplace", "rgbhistogram ", "", {kDriver + "descriptor \"rgbhistogram \" is no descriptor name"}},
+        {"foo", "vift", "", {kDriver + "detector \"foo" + kNoDetector, kDriver + "descriptor \"vift\": the VIFT descriptors are not built in"}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.detector) + " / " + c.descriptor;
+        PropertySet properties;
+        properties.Add("detector", c.detector);
+        properties.Add("descriptor", c.descriptor);
+        properties.Add("ds_scales", c.scales);
+        LogCapture log;
+        EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties), c.errors.empty())
+            << label;
+        EXPECT_EQ(log.Of("ERROR"), c.errors) << label;
+    }
+}
+
+// What the check lets through is what the engines serve: every descriptor
+// it takes gives the points of a photograph their values.
+TEST(SettingsCheck, NamesTakenAreNamesThatDescribe)
+{
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    struct Case
+    {
+        const char* descriptor;
+        const char* grids; // ds_scales of dense SIFT
+        int length;        // values per point: 128 per SIFT channel, 64 per SURF one
+    };
+    const Case cases[] = {
+        {"sift", "", 128},
+        {"opponentsift", "", 384},
+        {"rgsift", "", 384},
+        {"wsift", "", 384},
+        {"hsvsift", "", 384},
+        {"transformedcolorsift", "", 384},
+        {"rgbsift", "", 384},
+        {"g2sift", "", 128},
+        {"n99sift", "", 128},
+        {"huesift", "", 128 + 37},
+        {"tunechan-r-sift", "", 128},
+        {"surf", "", 64},
+        {"rgbsurf", "", 192},
+        {"dift", "30-4", 128},
+        {"opponentdixt", "30-4", 384},
+        {"rgbhistogram", "", 45},
+        {"nrghistogram", "", 30},
+        {"huehistogram", "", 37},
+        {"colormoments", "", 30},
+        {"colormomentinvariants", "", 24},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"small.jpg", "--detector", "densesampling",
+                                          "--ds_spacing", "30", "--descriptor", c.descriptor,
+                                          "--outputFormat", "binary", "--output", "out.bin"};
+        if (*c.grids)
+            args.insert(args.end(), {"--ds_scales", c.grids});
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        ASSERT_EQ(result.exitStatus, 0) << c.descriptor << "\n" << result.out;
+        const LumivexTest::PointFileContents points =
+            LumivexTest::ReadPointFile(dir.File("out.bin"));
+        EXPECT_EQ(points.descriptorLength, c.length) << c.descriptor;
+        EXPECT_FALSE(points.points.empty()) << c.descriptor;
+    }
+}
+
+// Settings that no image could be described with end the run before its
+// first image; what depends on the image still fails or empties that image
+// alone.
+TEST(SettingsCheck, RunsThatCannotDescribeAnyImageStopBeforeTheFirstImage)
+{
+    const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string errors;
+        int points; // in the file written; -1: no file
+    };
+    const Case cases[] = {
+        {{"--descriptor", "opponnetsift"}, 1,
+         driver + "descriptor \"opponnetsift\": its color model \"opponnet" + kNoChannels + "\n",
+         -1},
+        {{"--descriptor", "dsurf", "--exitOnErrorLogged"}, 42,
+         driver + "descriptor \"dsurf\": its color model \"d" + kNoChannels + "\n", -1},
+        {{"--detector", "foo"}, 1, driver + "detector \"foo" + kNoDetector + "\n", -1},
+        {{"--detector", "foo", "--loadRegions", "points.txt"}, 1,
+         driver + "detector \"foo" + kNoDetector + "\n", -1},
+        {{"--descriptor", "vift"}, 1,
+         driver + "descriptor \"vift\": the VIFT descriptors are not built in\n", -1},
+        {{"--detector", "densesampling", "--descriptor", "dift"}, 1,
+         driver + "descriptor \"dift\" needs ds_scales, its grids as spacing-cellsize items "
+                  "joined by \"+\" (such as 6-4+8-4), and ds_scales is empty\n",
+         -1},
+        {{"--descriptor", "densesift"}, 1,
+         driver + "descriptor \"densesift\": its color model \"dense" + kNoChannels + "\n", -1},
+        {{"--descriptor", "foo"}, 1, driver + "descriptor \"foo\" is no descriptor name\n", -1},
+        // The image decides: a border that leaves no region, a grid wider
+        // than the image.
+        {{"--descriptor", "sift", "--borderWidth", "53"}, 0,
+         "- [Oskavi.Core.Feature.InterestPointFeature ] Border width 53 leaves no region of the "
+         "160x106 image\n" +
+             driver + "Extracting interest points/descriptors failed somehow.\n",
+         -1},
+        {{"--detector", "densesampling", "--ds_spacing", "200", "--descriptor", "sift"}, 0, "", 0},
+        {{"--descriptor", "sift", "--loadRegions", "points.txt"}, 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                    LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+        LumivexTest::WriteWholeFile(dir.File("points.txt"), "YORN1\n0\n1\n<CIRCLE 80 50 2 0 0>;;\n");
+        std::vector<std::string> args = {"small.jpg", "--output", "out.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string label = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.out;
+        EXPECT_EQ(LumivexTest::StripLogTimeStamps(
+                      LumivexTest::ReadWholeFile(dir.File("errors.log"))),
+                  c.errors)
+            << label;
+        EXPECT_EQ(result.out.find("Loaded small.jpg") != std::string::npos, c.exitStatus == 0)
+            << label;
+        if (c.points < 0)
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt"))) << label;
+        else
+            EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out.txt")).points.size(),
+                      static_cast<std::size_t>(c.points))
+                << label;
+    }
+}
+
+} // namespace
