@@ -3,6 +3,7 @@
 #include "arrays/ArraySystem.h"
 #include "arrays/Quid.h"
 #include "driver/CodebookLoading.h"
+#include "driver/OptionValues.h"
 #include "driver/SettingsCheck.h"
 #include "arrays/ReadImage.h"
 #include "foundation/CmdOptions.h"
@@ -223,12 +224,15 @@ int mainLumivex(int argc, char** argv)
         return 1;
     WarnOfUnusedArguments(options->GetArguments());
 
+    // Settings with which no image could be described, or that would be read
+    // as other values, end the run before its first image, each named;
+    // otherwise a batch would run through writing empty or wrong files and
+    // succeed. The values are checked, and written back in the form every
+    // reader reads whole, before the pipeline's copy is made.
+    const bool valuesAccepted = CheckOptionValues(*options);
     // The pipeline points at the settings for the whole run.
     Util::PropertySet properties = CopyOptions(*options);
-    // A detector or descriptor with which no image could be described ends
-    // the run before its first image; otherwise a batch would run through
-    // writing empty files and succeed.
-    if (!CheckDetectorAndDescriptor(properties))
+    if (!CheckDetectorAndDescriptor(properties) || !valuesAccepted)
         return 1;
     const bool batch = options->GetBool("batch");
     Timer timer(1);

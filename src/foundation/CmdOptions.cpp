@@ -382,6 +382,15 @@ bool CmdOptions::GetBool(const std::string& name) const
     return atoi(value) != 0 || value == "yes" || value == "true";
 }
 
+bool CmdOptions::SetValue(const std::string& name, const std::string& value)
+{
+    const int index = Find(name);
+    if (index < 0)
+        return false;
+    mValues[index] = value;
+    return true;
+}
+
 void CmdOptions::HideOption(const std::string& name)
 {
     const int index = Find(name);

@@ -54,6 +54,9 @@ public:
     // On when the value reads as a non-zero integer or is "yes" or "true"; off
     // otherwise and when there is no such option.
     bool GetBool(const std::string& name) const;
+    // Replaces the current value of the option `name` (by the lookup rule of
+    // GetString); false, changing nothing, when there is no such option.
+    bool SetValue(const std::string& name, const std::string& value);
     // Keeps an option out of the usage text; an unknown name changes nothing.
     void HideOption(const std::string& name);
 

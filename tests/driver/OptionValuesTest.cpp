@@ -1,0 +1,338 @@
+#include "driver/OptionValues.h"
+
+#include "driver/mainPointDescriptor.h"
+#include "support/LogCapture.h"
+#include "support/PointFileSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using LumivexTest::LogCapture;
+using LumivexTest::RunLumivex;
+using LumivexTest::TempDir;
+
+const std::string kDriver = "Sandbox.yorn.mainLumivex: ";
+
+struct Checked
+{
+    bool accepted = false;
+    std::string value; // of the option looked at, after the check
+    std::vector<std::string> errors;
+};
+
+// Checks a run's option table holding the settings given (name, value).
+Checked Check(const std::vector<std::pair<std::string, std::string>>& settings,
+              const std::string& lookedAt)
+{
+    Oskavi::CmdOptions options;
+    Oskavi::Sandbox::Yorn::RegisterOptions(options);
+    for (const auto& [name, value] : settings)
+        EXPECT_TRUE(options.SetValue(name, value)) << name;
+    LogCapture log;
+    Checked checked;
+    checked.accepted = Oskavi::Sandbox::Yorn::CheckOptionValues(options);
+    checked.value = options.GetString(lookedAt, "<absent>");
+    checked.errors = log.Of("ERROR");
+    return checked;
+}
+
+std::string NotWhole(const std::string& name, const std::string& shown, const std::string& range)
+{
+    return kDriver + name + " \"" + shown + "\" is not a whole number from " + range;
+}
+
+std::string NotFinite(const std::string& name, const std::string& shown)
+{
+    return kDriver + name + " \"" + shown + "\" is not a finite number";
+}
+
+const std::string kInt = "-2147483648 to 2147483647";
+const std::string kFromZero = "0 to 2147483647";
+const std::string kFromOne = "1 to 2147483647";
+
+TEST(OptionValues, WholeNumbersAreWholeAndWithinTheirRange)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        const char* read;  // the value written back; null: refused
+        std::string error; // when refused
+    };
+    const Case cases[] = {
+        {"keepLimited", "25", "25", ""},
+        {"keepLimited", "1e9", "1000000000", ""},
+        {"keepLimited", "8.0", "8", ""},
+        {"keepLimited", "+8", "8", ""},
+        {"keepLimited", "1250e-2", nullptr, NotWhole("keepLimited", "1250e-2", kInt)},
+        {"keepLimited", "1200e-2", "12", ""},
+        {"keepLimited", ".5e1", "5", ""},
+        {"keepLimited", "-1", "-1", ""},
+        {"keepLimited", "-2147483648", "-2147483648", ""},
+        {"keepLimited", "2147483647", "2147483647", ""},
+        {"keepLimited", "2147483648", nullptr, NotWhole("keepLimited", "2147483648", kInt)},
+        {"keepLimited", "1e10", nullptr, NotWhole("keepLimited", "1e10", kInt)},
+        {"keepLimited", "0.5", nullptr, NotWhole("keepLimited", "0.5", kInt)},
+        {"keepLimited", "1.9", nullptr, NotWhole("keepLimited", "1.9", kInt)},
+        {"keepLimited", "abc", nullptr, NotWhole("keepLimited", "abc", kInt)},
+        {"keepLimited", "8abc", nullptr, NotWhole("keepLimited", "8abc", kInt)},
+        {"keepLimited", "", nullptr, NotWhole("keepLimited", "", kInt)},
+        {"keepLimited", " 8", nullptr, NotWhole("keepLimited", " 8", kInt)},
+        {"keepLimited", "0x10", nullptr, NotWhole("keepLimited", "0x10", kInt)},
+        {"keepLimited", "inf", nullptr, NotWhole("keepLimited", "inf", kInt)},
+        {"keepLimited", "nan", nullptr, NotWhole("keepLimited", "nan", kInt)},
+        {"keepLimited", "1e", nullptr, NotWhole("keepLimited", "1e", kInt)},
+        {"keepLimited", "1\n", nullptr, NotWhole("keepLimited", "1?", kInt)},
+        {"borderWidth", "0", "0", ""},
+        {"borderWidth", "1e1", "10", ""},
+        {"borderWidth", "-3", nullptr, NotWhole("borderWidth", "-3", kFromZero)},
+        {"ds_spacing", "1e9", "1000000000", ""},
+        {"ds_spacing", "0", nullptr, NotWhole("ds_spacing", "0", kFromOne)},
+        {"ds_spacing", "-6", nullptr, NotWhole("ds_spacing", "-6", kFromOne)},
+        {"descriptorBinCount", "1e3", "1000", ""},
+        {"descriptorBinCount", "1048576", "1048576", ""},
+        {"descriptorBinCount", "0", nullptr,
+         NotWhole("descriptorBinCount", "0", "1 to 1048576")},
+        {"descriptorBinCount", "1048577", nullptr,
+         NotWhole("descriptorBinCount", "1048577", "1 to 1048576")},
+        {"surf-haar-size", "0", nullptr, NotWhole("surf-haar-size", "0", kFromOne)},
+        {"surf-subregion-size", "2.0", "2", ""},
+        {"surf-spaciality", "23170", "23170", ""},
+        {"surf-spaciality", "23171", nullptr, NotWhole("surf-spaciality", "23171", "1 to 23170")},
+        {"surf-spaciality", "0", nullptr, NotWhole("surf-spaciality", "0", "1 to 23170")},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.name) + " \"" + c.value + "\"";
+        const Checked checked = Check({{c.name, c.value}}, c.name);
+        EXPECT_EQ(checked.accepted, c.read != nullptr) << label;
+        if (c.read) {
+            EXPECT_EQ(checked.value, c.read) << label;
+            EXPECT_EQ(checked.errors, std::vector<std::string>{}) << label;
+        } else {
+            EXPECT_EQ(checked.errors, std::vector<std::string>{c.error}) << label;
+        }
+    }
+}
+
+TEST(OptionValues, DecimalNumbersAreFinite)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        bool accepted; // and then kept as it is
+    };
+    const Case cases[] = {
+        {"harrisThreshold", "1e-9", true},     {"harrisThreshold", "1e-09", true},
+        {"harrisThreshold", ".5", true},       {"harrisThreshold", "5.", true},
+        {"harrisThreshold", "-0.5", true},     {"harrisThreshold", "1e-400", true},
+        {"harrisThreshold", "abc", false},     {"harrisThreshold", "", false},
+        {"harrisThreshold", "1e-9x", false},   {"harrisThreshold", "1e400", false},
+        {"harrisThreshold", "-1e400", false},  {"harrisThreshold", "inf", false},
+        {"harrisThreshold", "nan", false},     {"harrisThreshold", ".", false},
+        {"harrisThreshold", "0x1p3", false},   {"harrisK", "0.06", true},
+        {"harrisK", "0,06", false},            {"laplaceThreshold", "0.03", true},
+        {"laplaceThreshold", "abc", false},    {"codebookSigma", "", true},
+        {"codebookSigma", "100", true},        {"codebookSigma", "abc", false},
+        {"codebookSigma", "1e999", false},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.name) + " \"" + c.value + "\"";
+        const Checked checked = Check({{c.name, c.value}}, c.name);
+        EXPECT_EQ(checked.accepted, c.accepted) << label;
+        EXPECT_EQ(checked.value, c.value) << label;
+        if (c.accepted)
+            EXPECT_EQ(checked.errors, std::vector<std::string>{}) << label;
+        else
+            EXPECT_EQ(checked.errors, std::vector<std::string>{NotFinite(c.name, c.value)})
+                << label;
+    }
+}
+
+// ds_scales holds the dense detectors' scales, or with a dense SIFT
+// descriptor its grids.
+TEST(OptionValues, DenseScalesAndGrids)
+{
+    const std::string scale = " is not a scale, a finite number above 0; scales are joined by "
+                              "single \"+\"";
+    const std::string grid = " is not a dense SIFT grid, a spacing and an even cell size, whole "
+                             "numbers of at least 1, joined by one \"-\"; grids are joined by "
+                             "single \"+\"";
+    struct Case
+    {
+        const char* descriptor;
+        const char* value;
+        const char* read; // null: refused
+        std::string error;
+    };
+    const Case cases[] = {
+        {"sift", "", "", ""},
+        {"sift", "1.6+3.2", "1.6+3.2", ""},
+        {"sift", "1e-3", "1e-3", ""},
+        {"sift", "2", "2", ""},
+        {"sift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + scale},
+        {"sift", "0", nullptr, kDriver + "ds_scales \"0\"" + scale},
+        {"sift", "-1.6", nullptr, kDriver + "ds_scales \"-1.6\"" + scale},
+        {"sift", "1e-400", nullptr, kDriver + "ds_scales \"1e-400\"" + scale},
+        {"sift", "inf", nullptr, kDriver + "ds_scales \"inf\"" + scale},
+        {"sift", "1.6+nan", nullptr, kDriver + "ds_scales \"1.6+nan\": \"nan\"" + scale},
+        {"sift", "1.6++3.2", nullptr, kDriver + "ds_scales \"1.6++3.2\": \"\"" + scale},
+        {"sift", "1.6+", nullptr, kDriver + "ds_scales \"1.6+\": \"\"" + scale},
+        {"sift", "6-4", nullptr, kDriver + "ds_scales \"6-4\"" + scale},
+        {"dift", "6-4+8-4", "6-4+8-4", ""},
+        {"opponentdixt", "6.0-4", "6-4", ""},
+        {"dift", "1e1-4+8-4.0", "10-4+8-4", ""},
+        {"dift", "6-4.5", nullptr, kDriver + "ds_scales \"6-4.5\"" + grid},
+        {"dift", "6.5-4", nullptr, kDriver + "ds_scales \"6.5-4\"" + grid},
+        {"dift", "6-4-2", nullptr, kDriver + "ds_scales \"6-4-2\"" + grid},
+        {"dift", "-6-4", nullptr, kDriver + "ds_scales \"-6-4\"" + grid},
+        {"dift", "6--4", nullptr, kDriver + "ds_scales \"6--4\"" + grid},
+        {"dift", "6-3", nullptr, kDriver + "ds_scales \"6-3\"" + grid},
+        {"dift", "0-4", nullptr, kDriver + "ds_scales \"0-4\"" + grid},
+        {"dift", "6-0", nullptr, kDriver + "ds_scales \"6-0\"" + grid},
+        {"dift", "6", nullptr, kDriver + "ds_scales \"6\"" + grid},
+        {"dift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + grid},
+        {"dift", "6-4+abc", nullptr, kDriver + "ds_scales \"6-4+abc\": \"abc\"" + grid},
+        {"dift", "6-4+", nullptr, kDriver + "ds_scales \"6-4+\": \"\"" + grid},
+        {"dift", "1.6", nullptr, kDriver + "ds_scales \"1.6\"" + grid},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.descriptor) + " \"" + c.value + "\"";
+        const Checked checked = Check({{"descriptor", c.descriptor}, {"ds_scales", c.value}},
+                                      "ds_scales");
+        EXPECT_EQ(checked.accepted, c.read != nullptr) << label;
+        if (c.read) {
+            EXPECT_EQ(checked.value, c.read) << label;
+            EXPECT_EQ(checked.errors, std::vector<std::string>{}) << label;
+        } else {
+            EXPECT_EQ(checked.errors, std::vector<std::string>{c.error}) << label;
+        }
+    }
+}
+
+// What a run leaves in errors.log, without the time stamps of its lines.
+std::string ErrorLog(const TempDir& dir)
+{
+    return LumivexTest::StripLogTimeStamps(LumivexTest::ReadWholeFile(dir.File("errors.log")));
+}
+
+// A value refused ends the run before the first image, with every refused
+// value named, from the command line and from the ini file alike.
+TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
+{
+    const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* ini; // lumivex.ini, when not null
+        int exitStatus;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"--keepLimited", "0.5"},
+         nullptr,
+         1,
+         driver + "keepLimited \"0.5\" is not a whole number from " + kInt + "\n"},
+        {{"--harrisThreshold", "abc", "--ds_spacing", "1.5"},
+         nullptr,
+         1,
+         driver + "ds_spacing \"1.5\" is not a whole number from " + kFromOne + "\n" + driver +
+             "harrisThreshold \"abc\" is not a finite number\n"},
+        {{"--detector", "densesampling", "--descriptor", "sift"},
+         "ds_scales -1.6\n",
+         1,
+         driver + "ds_scales \"-1.6\" is not a scale, a finite number above 0; scales are "
+                  "joined by single \"+\"\n"},
+        {{"--detector", "densesampling", "--descriptor", "dift"},
+         "ds_scales 6--4\n",
+         1,
+         driver + "ds_scales \"6--4\" is not a dense SIFT grid, a spacing and an even cell "
+                  "size, whole numbers of at least 1, joined by one \"-\"; grids are joined by "
+                  "single \"+\"\n"},
+        {{"--descriptorBinCount", "0", "--descriptor", "rgbhistogram", "--exitOnErrorLogged"},
+         nullptr,
+         42,
+         driver + "descriptorBinCount \"0\" is not a whole number from 1 to 1048576\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                    LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+        if (c.ini)
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.ini);
+        std::vector<std::string> args = {"small.jpg", "--output", "out.txt"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string label = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.out;
+        EXPECT_EQ(ErrorLog(dir), c.errors) << label;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt"))) << label;
+        EXPECT_EQ(result.out.find("Loaded small.jpg"), std::string::npos) << label;
+    }
+}
+
+// A whole number is read whole: 1e9 is a billion, not 1.
+TEST(OptionValues, WholeNumbersAreReadWhole)
+{
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    const auto run = [&dir](const std::vector<std::string>& more, const std::string& output) {
+        std::vector<std::string> args = {"small.jpg", "--outputFormat", "binary", "--output",
+                                         output, "--noRandomizeSeed"};
+        args.insert(args.end(), more.begin(), more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << output << "\n" << result.out;
+        return LumivexTest::ReadPointFile(dir.File(output));
+    };
+    const std::vector<std::string> dense = {"--detector", "densesampling", "--descriptor", "none"};
+    std::vector<std::string> args = dense;
+
+    // The 160 x 106 image has points on a grid of spacing 6, every one kept
+    // when more are asked for than there are.
+    const LumivexTest::PointFileContents all = run(dense, "all.bin");
+    ASSERT_GT(all.points.size(), 100u);
+    args.insert(args.end(), {"--keepLimited", "1e9"});
+    EXPECT_EQ(run(args, "kept.bin").points, all.points);
+
+    // No grid point fits a spacing of a billion pixels.
+    args = {"--detector", "densesampling", "--ds_spacing", "1e9", "--descriptor", "none"};
+    EXPECT_EQ(run(args, "sparse.bin").points.size(), 0u);
+
+    // Ten bins per channel, three channels.
+    args = {"--detector", "densesampling", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+            "1e1"};
+    const LumivexTest::PointFileContents bins = run(args, "bins.bin");
+    EXPECT_EQ(bins.descriptorLength, 30);
+    args.back() = "10";
+    run(args, "bins10.bin");
+    EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("bins.bin")) ==
+                  LumivexTest::ReadWholeFile(dir.File("bins10.bin")));
+
+    // A border of 10 pixels: the plain grid starts at the region's top-left
+    // pixel, written in whole-image positions.
+    args = {"--detector", "dense", "--descriptor", "none", "--borderWidth", "1e1"};
+    const LumivexTest::PointFileContents border = run(args, "border.bin");
+    ASSERT_FALSE(border.points.empty());
+    EXPECT_EQ(border.points[0][0], 11);
+    EXPECT_EQ(border.points[0][1], 11);
+
+    // Dense SIFT grids of spacing 10 and cell size 4, written as plain
+    // numbers or not.
+    args = {"--detector", "none", "--descriptor", "dift", "--ds_scales", "1e1-4.0"};
+    run(args, "grid.bin");
+    args.back() = "10-4";
+    const LumivexTest::PointFileContents grid = run(args, "grid10.bin");
+    ASSERT_FALSE(grid.points.empty());
+    EXPECT_EQ(grid.points[1][0] - grid.points[0][0], 10);
+    EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("grid.bin")) ==
+                  LumivexTest::ReadWholeFile(dir.File("grid10.bin")));
+}
+
+} // namespace
