@@ -17,8 +17,8 @@ namespace {
 // each by its leading number; the last field that is not blank must be
 // that number alone (an integer for a grid cell, a decimal number for a box
 // bound) and only blanks may follow it. "P1x1#0abc", "P1x1#" and
-// "P1x1#0 more" go on after their last number, and would be read as
-// "P1x1#0" and "P1x1#0" without a word.
+// "P1x1#0 more" go on after their last number, and would each be read as
+// "P1x1#0" without a word.
 bool EndsWithItsLastNumber(const std::string& config, const char* delimiters, bool integers)
 {
     std::string::size_type cursor = 1;
