@@ -6,6 +6,9 @@
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -197,29 +200,63 @@ inline bool IsTextBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// What a text token is.
+enum class Parsed
+{
+    kValue,
+    kNotANumber,
+    // A number the array's type cannot hold.
+    kOutOfRange
+};
+
 // Converts the token [begin, end), which is followed by white space or a zero
-// byte, as the scanf conversion of the buffers' text form converts it (%lf,
-// %llu, and %u narrowed to the byte); true when the whole token is that one
-// number.
-bool ParseTextValue(const char* begin, const char* end, double* value)
+// byte and starts with no blank: a double as strtod reads it (decimal,
+// exponent and hexadecimal notation, nan and inf), an integer as one decimal
+// number with an optional sign. A number beyond the largest double is out of
+// range; one too small for a double reads as the nearest value it holds (0
+// or a denormal), as every reader of doubles rounds.
+Parsed ParseTextValue(const char* begin, const char* end, double* value)
 {
     char* stop = nullptr;
+    errno = 0;
     *value = std::strtod(begin, &stop);
-    return stop == end;
+    if (stop != end)
+        return Parsed::kNotANumber;
+    // strtod signals underflow with the same ERANGE; only an infinity that
+    // the text did not name is an overflow.
+    return errno == ERANGE && std::isinf(*value) ? Parsed::kOutOfRange : Parsed::kValue;
 }
 
-bool ParseTextValue(const char* begin, const char* end, unsigned long long* value)
+// A whole number of at most 64 bits: strtoull takes a minus sign as the
+// negation of what follows ("-1" would be the largest value), so a sign is
+// good only before zero.
+Parsed ParseUnsigned(const char* begin, const char* end, unsigned long long* value)
 {
     char* stop = nullptr;
+    errno = 0;
     *value = std::strtoull(begin, &stop, 10);
-    return stop == end;
+    if (stop != end)
+        return Parsed::kNotANumber;
+    if (errno == ERANGE || (*begin == '-' && *value != 0))
+        return Parsed::kOutOfRange;
+    return Parsed::kValue;
 }
 
-bool ParseTextValue(const char* begin, const char* end, unsigned char* value)
+Parsed ParseTextValue(const char* begin, const char* end, unsigned long long* value)
 {
-    char* stop = nullptr;
-    *value = static_cast<unsigned char>(static_cast<unsigned int>(std::strtoul(begin, &stop, 10)));
-    return stop == end;
+    return ParseUnsigned(begin, end, value);
+}
+
+Parsed ParseTextValue(const char* begin, const char* end, unsigned char* value)
+{
+    unsigned long long wide = 0;
+    const Parsed parsed = ParseUnsigned(begin, end, &wide);
+    if (parsed != Parsed::kValue)
+        return parsed;
+    if (wide > UCHAR_MAX)
+        return Parsed::kOutOfRange;
+    *value = static_cast<unsigned char>(wide);
+    return Parsed::kValue;
 }
 
 // The values of a text record: tokens separated by white space, each one
@@ -234,7 +271,8 @@ public:
     {
         kValue,
         kEnd,
-        kNotANumber
+        kNotANumber,
+        kOutOfRange
     };
 
     explicit TextValues(Util::IOBuffer* buf)
@@ -245,7 +283,8 @@ public:
     }
 
     // The next value: kEnd when only white space is left, kNotANumber when
-    // the next token is not one whole number (the value is then undefined).
+    // the next token is not one whole number, kOutOfRange when it is one
+    // the type cannot hold (the value is then undefined).
     template <class T>
     Got Next(T* value)
     {
@@ -271,8 +310,11 @@ public:
                 break;
         }
         mTokenEnd = end;
-        if (end - mPos > kLongestNumber || !ParseTextValue(mArea.get() + mPos, mArea.get() + end, value))
+        if (end - mPos > kLongestNumber)
             return Got::kNotANumber;
+        const Parsed parsed = ParseTextValue(mArea.get() + mPos, mArea.get() + end, value);
+        if (parsed != Parsed::kValue)
+            return parsed == Parsed::kOutOfRange ? Got::kOutOfRange : Got::kNotANumber;
         mPos = end;
         mValuesEnd = mBase + static_cast<long long>(end);
         return Got::kValue;
@@ -352,6 +394,11 @@ bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextV
                 continue;
             if (got == TextValues::Got::kEnd) {
                 LOG_ERROR(log, "read " << i << " values instead of " << count);
+            } else if (got == TextValues::Got::kOutOfRange) {
+                LOG_ERROR(log, "Out of the range of "
+                                   << StorageTypeName<typename ArrayT::StorType>::Get() << " at line "
+                                   << text->TokenLine() << " of " << buf->GetNameForMessages() << ": \""
+                                   << text->Token() << "\" (value " << i + 1 << " of " << count << ")");
             } else {
                 LOG_ERROR(log, "Not a number at line " << text->TokenLine() << " of "
                                                        << buf->GetNameForMessages()

@@ -13,12 +13,17 @@
 // made: plain values are counted, compressed blocks are walked through their
 // headers. A version 2 header (which carries no size) is refused by ReadRaw
 // and ReadRawList. The values of the text form are separated by white space
-// (blanks, line feeds, tabs), and each must be one whole number of the
-// array's type, doubles also nan and inf in any case and with a sign; a token
-// that is not is named with its line. A record whose values cannot all be
-// read (cut short, damaged, a text token that is not a number, or stored by a
-// compressor the reader does not know) gives an ERROR and no array: ReadRaw
-// leaves a null dst null, ReadRawList leaves the list as it was.
+// (blanks, line feeds, tabs), and each must be one number that the array's
+// type holds: for the integer types a decimal whole number with an optional
+// sign (a minus only before zero) up to the type's largest value, for doubles
+// what strtod reads (decimal, exponent and hexadecimal notation, nan and inf
+// in any case and with a sign) short of an overflow, a number too small for a
+// double reading as the nearest one it holds; a token that is not a number,
+// or is one out of the type's range, is named with its line (and the type).
+// A record whose values cannot all be read (cut short, damaged, a text token
+// that is refused, or stored by a compressor the reader does not know) gives
+// an ERROR and no array: ReadRaw leaves a null dst null, ReadRawList leaves
+// the list as it was.
 //
 // Instances: ReadRawHeader and ReadRaw for Array2dScalarReal64 ("real64"),
 // Array2dScalarUInt64 ("uint64") and Array2dVec3UInt8 ("uint8", three values

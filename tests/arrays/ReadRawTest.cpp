@@ -410,6 +410,117 @@ TEST(ReadRaw, TextTokensThatAreNotNumbersRefuseTheRecord)
         << ::testing::PrintToString(log.Lines());
 }
 
+// The text record "1 <token> 3" of three values of the type: an 8-bit image
+// of one pixel, or one row of three 64-bit integers or doubles.
+std::string ThreeTextValues(const std::string& type, const std::string& token)
+{
+    const std::string sizes = type == "uint8" ? "elemSize: 3, width: 1" : "elemSize: 1, width: 3";
+    return "version: 1, binary: 0, type: " + type + ", " + sizes + ", height: 1, nr: 1\n1 " +
+           token + " 3\n";
+}
+
+// The middle value of ThreeTextValues as ReadRaw reads it; false when no
+// array came.
+template <class ArrayT>
+bool ReadMiddleValue(const std::string& bytes, typename ArrayT::StorType* value)
+{
+    auto buf = MemoryBufferWith(bytes);
+    ArrayT* a = nullptr;
+    ReadRaw(a, buf.get());
+    std::unique_ptr<ArrayT> owner(a);
+    if (!a)
+        return false;
+    *value = a->Data()[1];
+    return true;
+}
+
+// A text value is one the array's type holds, or the file is refused as for
+// a token that is not a number, with the type in the message; never another
+// value than the text says (300 as 44, -1 as 255).
+TEST(ReadRaw, TextValuesBeyondTheirTypeAreRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Case
+    {
+        const char* type;
+        const char* token;
+        bool held;
+        unsigned long long integer; // the value of an integer type
+        double real;                // the value of real64
+    } cases[] = {
+        {"uint8", "0", true, 0, 0},
+        {"uint8", "255", true, 255, 0},
+        {"uint8", "+7", true, 7, 0},
+        {"uint8", "-0", true, 0, 0},
+        {"uint8", "007", true, 7, 0},
+        {"uint8", "256", false, 0, 0},
+        {"uint8", "300", false, 0, 0},
+        {"uint8", "-1", false, 0, 0},
+        {"uint8", "-255", false, 0, 0},
+        {"uint8", "4294967340", false, 0, 0},
+        {"uint8", "99999999999", false, 0, 0},
+        {"uint8", "18446744073709551616", false, 0, 0},
+        {"uint64", "0", true, 0, 0},
+        {"uint64", "-0", true, 0, 0},
+        {"uint64", "18446744073709551615", true, 18446744073709551615ull, 0},
+        {"uint64", "18446744073709551616", false, 0, 0},
+        {"uint64", "99999999999999999999999", false, 0, 0},
+        {"uint64", "-1", false, 0, 0},
+        {"uint64", "-18446744073709551615", false, 0, 0},
+        {"uint64", "-18446744073709551616", false, 0, 0},
+        {"real64", "1.7976931348623157e308", true, 0, DBL_MAX},
+        {"real64", "-1.7976931348623157e+308", true, 0, -DBL_MAX},
+        {"real64", "0x1.8p1", true, 0, 3.0},
+        {"real64", "inf", true, 0, inf},
+        {"real64", "-INFINITY", true, 0, -inf},
+        // Denormals read as themselves, and a number below the smallest as
+        // the nearest double, zero of its sign.
+        {"real64", "4.9406564584124654e-324", true, 0, std::numeric_limits<double>::denorm_min()},
+        {"real64", "2.2250738585072009e-308", true, 0, DBL_MIN - std::numeric_limits<double>::denorm_min()},
+        {"real64", "-1e-310", true, 0, -1e-310},
+        {"real64", "1e-400", true, 0, 0.0},
+        {"real64", "-1e-400", true, 0, -0.0},
+        {"real64", "1e400", false, 0, 0},
+        {"real64", "-1e400", false, 0, 0},
+        {"real64", "1.8e308", false, 0, 0},
+        {"real64", "0x1p1024", false, 0, 0},
+        {"real64", "-0x1p99999", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.token);
+        const std::string bytes = ThreeTextValues(c.type, c.token);
+        const std::string type = c.type;
+        if (!c.held) {
+            const std::string message = "Out of the range of " + type +
+                                        " at line 2 of a memory buffer: \"" + c.token +
+                                        "\" (value 2 of 3)";
+            if (type == "uint8")
+                ExpectNoArray<Array2dVec3UInt8>(c.token, bytes, message, true);
+            else if (type == "uint64")
+                ExpectNoArray<Array2dScalarUInt64>(c.token, bytes, message, true);
+            else
+                ExpectNoArray<Array2dScalarReal64>(c.token, bytes, message, true);
+            continue;
+        }
+        LogCapture log;
+        if (type == "uint8") {
+            unsigned char value = 0;
+            ASSERT_TRUE(ReadMiddleValue<Array2dVec3UInt8>(bytes, &value));
+            EXPECT_EQ(value, c.integer);
+        } else if (type == "uint64") {
+            unsigned long long value = 0;
+            ASSERT_TRUE(ReadMiddleValue<Array2dScalarUInt64>(bytes, &value));
+            EXPECT_EQ(value, c.integer);
+        } else {
+            double value = 0;
+            ASSERT_TRUE(ReadMiddleValue<Array2dScalarReal64>(bytes, &value));
+            EXPECT_EQ(value, c.real);
+            EXPECT_EQ(std::signbit(value), std::signbit(c.real));
+        }
+        EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+    }
+}
+
 // A text record holding every kind of value as the buffers' text writing
 // writes it reads back to the same values, through a memory buffer and
 // through a file.

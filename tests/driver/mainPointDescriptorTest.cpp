@@ -1141,6 +1141,11 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
          "version: 1, binary: 0, type: uint8, elemSize: 3, width: 0, height: 4, nr: "
          "9223372036854775807\n",
          "Header declares 9223372036854775807 empty arrays of 0 x 4; a record holds at most one"},
+        // Read as the pixel (44, 0, 0) before a value was checked against
+        // its type.
+        {"a300.raw",
+         "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n300 0 0\n",
+         "Out of the range of uint8 at line 2 of a300.raw: \"300\" (value 1 of 3)"},
     };
     for (const Case& c : cases) {
         TempDir dir;
