@@ -1,8 +1,9 @@
-// ReadRaw over one raw array record, for every array type the program reads
-// from such a record: 8-bit RGB images (an image file named ".raw", read
-// through ReadFile), doubles (codebooks and reduction matrices) and 64-bit
-// identifiers (table columns). A header names one type, so two of the three
-// readers refuse it at once.
+// The raw array reader over one record, for every array type the program
+// reads from such a record, as the program reads it: 8-bit RGB images (an
+// image file named ".raw", read through ReadFile) and doubles (codebooks and
+// reduction matrices, ReadRawFile) as whole files, and 64-bit identifiers
+// (table columns, ReadRaw) as one record among others. A header names one
+// type, so two of the three readers refuse it at once.
 
 #include "FuzzSupport.h"
 
@@ -20,13 +21,16 @@ namespace {
 using namespace Oskavi::Core::Array;
 
 template <class ArrayT>
-void ReadMatrix(const std::string& path)
+void ReadMatrix(const std::string& path, bool wholeFile)
 {
     std::unique_ptr<Oskavi::Util::IOBuffer> buffer = LumivexFuzz::ReadBufferOf(path);
     if (!buffer)
         return;
     ArrayT* read = nullptr;
-    ReadRaw(read, buffer.get());
+    if (wholeFile)
+        ReadRawFile(read, buffer.get());
+    else
+        ReadRaw(read, buffer.get());
     const std::unique_ptr<ArrayT> array(read);
     LumivexFuzz::TouchArray(array.get());
     LumivexFuzz::Touch(static_cast<double>(buffer->GetPosition()));
@@ -43,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<Array2dVec3UInt8> image(read);
     LumivexFuzz::TouchArray(image.get());
 
-    ReadMatrix<Array2dScalarReal64>(path);
-    ReadMatrix<Array2dScalarUInt64>(path);
+    ReadMatrix<Array2dScalarReal64>(path, true);
+    ReadMatrix<Array2dScalarUInt64>(path, false);
     return 0;
 }

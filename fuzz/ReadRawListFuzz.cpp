@@ -1,5 +1,5 @@
-// ReadRawList over one raw array record, as the codebook repository reads the
-// matrices of a codebook file into a fresh list.
+// ReadRawListFile over one raw array file, as the codebook repository reads
+// the matrices of a codebook file into a fresh list.
 
 #include "FuzzSupport.h"
 
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!buffer)
         return 0;
     Oskavi::Core::Matrix::MatList list;
-    Oskavi::Core::Array::ReadRawList(list, buffer.get());
+    Oskavi::Core::Array::ReadRawListFile(list, buffer.get());
     for (Oskavi::Core::Array::Array2dScalarReal64* matrix : list) {
         LumivexFuzz::TouchArray(matrix);
         delete matrix;

@@ -29,7 +29,7 @@ void ReadFile(Array2dVec3UInt8*& dst, Persistency::File file)
     if (ext == "raw") {
         std::unique_ptr<Util::IOBuffer> buffer(file.GetReadBuffer());
         if (buffer)
-            ReadRaw(dst, buffer.get());
+            ReadRawFile(dst, buffer.get());
     } else if (ext == "jpg" || ext == "jpeg" || ext == "png") {
         ReadImage(dst, file);
     } else {
@@ -75,7 +75,7 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
         break;
     case ImageRaw:
         buffer->Seek(0, 0);
-        ReadRaw(dst, buffer.get());
+        ReadRawFile(dst, buffer.get());
         break;
     default:
         LOG_ERROR(sLog, "Don't understand " << file.GetPath());

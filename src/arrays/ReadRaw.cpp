@@ -288,28 +288,9 @@ public:
     template <class T>
     Got Next(T* value)
     {
-        for (;;) {
-            while (mPos < mEnd && IsTextBlank(mArea[mPos]))
-                ++mPos;
-            if (mPos < mEnd)
-                break;
-            if (!ReadMore())
-                return Got::kEnd;
-        }
-        std::size_t end = mPos;
-        for (;;) {
-            while (end < mEnd && !IsTextBlank(mArea[end]) && end - mPos <= kLongestNumber)
-                ++end;
-            if (end < mEnd || end - mPos > kLongestNumber)
-                break;
-            // The token runs on past the bytes held.
-            const std::size_t length = end - mPos;
-            const bool more = ReadMore();
-            end = mPos + length;
-            if (!more)
-                break;
-        }
-        mTokenEnd = end;
+        if (!SkipBlanks())
+            return Got::kEnd;
+        const std::size_t end = FindTokenEnd();
         if (end - mPos > kLongestNumber)
             return Got::kNotANumber;
         const Parsed parsed = ParseTextValue(mArea.get() + mPos, mArea.get() + end, value);
@@ -320,7 +301,20 @@ public:
         return Got::kValue;
     }
 
-    // The token that was not a number, as a message shows it.
+    // Whether nothing but white space follows the last value, up to the end
+    // of the buffer (which Finish then leaves the buffer at). When something
+    // does, Token and TokenLine name its first word.
+    bool OnlyBlanksFollow()
+    {
+        if (SkipBlanks()) {
+            FindTokenEnd();
+            return false;
+        }
+        mValuesEnd = mBase + static_cast<long long>(mEnd);
+        return true;
+    }
+
+    // The token that was refused, as a message shows it.
     std::string Token() const
     {
         return Oskavi::StringShownInMessage(mArea.get() + mPos, mArea.get() + mTokenEnd);
@@ -349,6 +343,39 @@ public:
     void Finish() { mBuf->SetPosition(mValuesEnd); }
 
 private:
+    // Moves past white space; false when nothing else is left.
+    bool SkipBlanks()
+    {
+        for (;;) {
+            while (mPos < mEnd && IsTextBlank(mArea[mPos]))
+                ++mPos;
+            if (mPos < mEnd)
+                return true;
+            if (!ReadMore())
+                return false;
+        }
+    }
+
+    // The end of the token at mPos (kept as mTokenEnd), reading on while it
+    // runs past the bytes held, but no further than the longest number.
+    std::size_t FindTokenEnd()
+    {
+        std::size_t end = mPos;
+        for (;;) {
+            while (end < mEnd && !IsTextBlank(mArea[end]) && end - mPos <= kLongestNumber)
+                ++end;
+            if (end < mEnd || end - mPos > kLongestNumber)
+                break;
+            const std::size_t length = end - mPos;
+            const bool more = ReadMore();
+            end = mPos + length;
+            if (!more)
+                break;
+        }
+        mTokenEnd = end;
+        return end;
+    }
+
     // Moves the bytes from mPos on to the start of the area and reads more
     // after them; false when no more came.
     bool ReadMore()
@@ -430,6 +457,22 @@ bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextV
     return complete;
 }
 
+// For a text record that makes a whole file: whether nothing but white space
+// follows its values. More values than the header declares, or anything else
+// after them, mean a wrong header or a damaged file. False after an ERROR
+// naming the first word that follows.
+bool OnlyBlanksAfterValues(Util::IOBuffer* buf, const RawRecord& r, TextValues* text,
+                           log4cpp::Category& log)
+{
+    if (text->OnlyBlanksFollow())
+        return true;
+    LOG_ERROR(log, "Text after the last value at line "
+                       << text->TokenLine() << " of " << buf->GetNameForMessages() << ": \""
+                       << text->Token() << "\" (the header declares "
+                       << r.mWidth * r.mElemSize * r.mHeight * r.mNr << " values)");
+    return false;
+}
+
 // For a compressor the reader does not know: every block of every array is
 // reported as unread, as reading it would report it, and no destination is
 // made or touched. Leaves the position at the values.
@@ -446,6 +489,117 @@ void ReportUndecodableRecord(Util::IOBuffer* buf, const RawRecord& r, long long 
             LOG_ERROR(log, "read 0 bytes instead of "
                                << std::min(r.mRowsPerBlock, r.mHeight - y0) * r.mRowBytes);
         }
+    }
+}
+
+// ReadRaw, and for a whole file (ReadRawFile) the check that nothing but
+// white space follows a text record.
+template <class ArrayT>
+void ReadOneRecord(ArrayT*& dst, Util::IOBuffer* buf, bool wholeFile, log4cpp::Category& log)
+{
+    const long long start = buf->GetPosition();
+    RawRecord r;
+    if (!ReadRecordHeader<ArrayT>(buf, r, log))
+        return;
+    if (r.mNr == 0) {
+        LOG_ERROR(log, "Header declares no arrays");
+        return;
+    }
+    if (dst && !DestinationMatches(dst, r, log))
+        return;
+    if (!KnownCompressor(r)) {
+        ReportUndecodableRecord(buf, r, start, log);
+        return;
+    }
+    std::unique_ptr<ArrayT> created;
+    if (!dst) {
+        created.reset(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
+        if (!created->Data())
+            return;
+    }
+    ArrayT* target = dst ? dst : created.get();
+    std::unique_ptr<TextValues> text;
+    if (r.mBinary != 0)
+        buf->SetPosition(start + kRawHeaderBytes);
+    else
+        text.reset(new TextValues(buf));
+    bool complete = true;
+    for (long long k = 0; complete && k < r.mNr; ++k)
+        complete = ReadArrayValues(buf, r, target, text.get(), log);
+    if (text) {
+        if (complete && wholeFile)
+            complete = OnlyBlanksAfterValues(buf, r, text.get(), log);
+        text->Finish();
+        // The rest of the last line belongs to the record; the next record
+        // of a table file starts on the line after it.
+        if (!wholeFile)
+            buf->ReadLine();
+    }
+    // An array some of whose values were not there is not handed on.
+    if (created && complete)
+        dst = created.release();
+}
+
+// ReadRawList, and for a whole file (ReadRawListFile) the check that nothing
+// but white space follows a text record.
+template <class ArrayT>
+void ReadOneRecordList(std::vector<ArrayT*>& list, Util::IOBuffer* buf, bool wholeFile,
+                       log4cpp::Category& log)
+{
+    const long long start = buf->GetPosition();
+    RawRecord r;
+    if (!ReadRecordHeader<ArrayT>(buf, r, log))
+        return;
+    const std::size_t given = list.size();
+    const std::size_t count = static_cast<std::size_t>(r.mNr);
+    for (std::size_t k = 0; k < std::min(given, count); ++k)
+        if (!list[k] || !DestinationMatches(list[k], r, log))
+            return;
+    if (!KnownCompressor(r)) {
+        ReportUndecodableRecord(buf, r, start, log);
+        return;
+    }
+    // Every array is read into a new one, and the entries the list already
+    // has take their values only once the whole record has been read: a
+    // record found damaged part-way leaves the list as it was. (A list that
+    // comes empty, as the program's do, holds nothing twice.) All the new
+    // arrays together must fit.
+    long long totalValues = 0;
+    if (count > 0 &&
+        (__builtin_mul_overflow(r.mWidth * ArrayT::N * r.mHeight, static_cast<long long>(count),
+                                &totalValues) ||
+         !ArraySystem::FitsInMemory(static_cast<std::uint64_t>(totalValues),
+                                    sizeof(typename ArrayT::StorType)))) {
+        LOG_ERROR(log, "Header declares " << r.mNr << " arrays of " << r.mWidth << " x "
+                                           << r.mHeight << ": more than memory holds");
+        return;
+    }
+    std::vector<std::unique_ptr<ArrayT>> read;
+    bool complete = true;
+    for (std::size_t k = 0; complete && k < count; ++k) {
+        read.emplace_back(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
+        complete = read.back()->Data() != nullptr;
+    }
+    std::unique_ptr<TextValues> text;
+    if (complete && r.mBinary != 0)
+        buf->SetPosition(start + kRawHeaderBytes);
+    else if (complete)
+        text.reset(new TextValues(buf));
+    for (std::size_t k = 0; complete && k < count; ++k)
+        complete = ReadArrayValues(buf, r, read[k].get(), text.get(), log);
+    if (text && complete && wholeFile)
+        complete = OnlyBlanksAfterValues(buf, r, text.get(), log);
+    if (text)
+        text->Finish();
+    if (!complete)
+        return;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k >= given) {
+            list.push_back(read[k].release());
+            continue;
+        }
+        for (long long y = 0; r.mRowBytes > 0 && y < r.mHeight; ++y)
+            std::memcpy(list[k]->RowPtr(y), read[k]->RowPtr(y), static_cast<std::size_t>(r.mRowBytes));
     }
 }
 
@@ -511,101 +665,28 @@ template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRaw");
-    const long long start = buf->GetPosition();
-    RawRecord r;
-    if (!ReadRecordHeader<ArrayT>(buf, r, sLog))
-        return;
-    if (r.mNr == 0) {
-        LOG_ERROR(sLog, "Header declares no arrays");
-        return;
-    }
-    if (dst && !DestinationMatches(dst, r, sLog))
-        return;
-    if (!KnownCompressor(r)) {
-        ReportUndecodableRecord(buf, r, start, sLog);
-        return;
-    }
-    std::unique_ptr<ArrayT> created;
-    if (!dst) {
-        created.reset(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
-        if (!created->Data())
-            return;
-    }
-    ArrayT* target = dst ? dst : created.get();
-    std::unique_ptr<TextValues> text;
-    if (r.mBinary != 0)
-        buf->SetPosition(start + kRawHeaderBytes);
-    else
-        text.reset(new TextValues(buf));
-    bool complete = true;
-    for (long long k = 0; complete && k < r.mNr; ++k)
-        complete = ReadArrayValues(buf, r, target, text.get(), sLog);
-    if (text) {
-        text->Finish();
-        buf->ReadLine();
-    }
-    // An array some of whose values were not there is not handed on.
-    if (created && complete)
-        dst = created.release();
+    ReadOneRecord(dst, buf, false, sLog);
+}
+
+template <class ArrayT>
+void ReadRawFile(ArrayT*& dst, Util::IOBuffer* buf)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRaw");
+    ReadOneRecord(dst, buf, true, sLog);
 }
 
 template <class ArrayT>
 void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawList");
-    const long long start = buf->GetPosition();
-    RawRecord r;
-    if (!ReadRecordHeader<ArrayT>(buf, r, sLog))
-        return;
-    const std::size_t given = list.size();
-    const std::size_t count = static_cast<std::size_t>(r.mNr);
-    for (std::size_t k = 0; k < std::min(given, count); ++k)
-        if (!list[k] || !DestinationMatches(list[k], r, sLog))
-            return;
-    if (!KnownCompressor(r)) {
-        ReportUndecodableRecord(buf, r, start, sLog);
-        return;
-    }
-    // Every array is read into a new one, and the entries the list already
-    // has take their values only once the whole record has been read: a
-    // record found damaged part-way leaves the list as it was. (A list that
-    // comes empty, as the program's do, holds nothing twice.) All the new
-    // arrays together must fit.
-    long long totalValues = 0;
-    if (count > 0 &&
-        (__builtin_mul_overflow(r.mWidth * ArrayT::N * r.mHeight, static_cast<long long>(count),
-                                &totalValues) ||
-         !ArraySystem::FitsInMemory(static_cast<std::uint64_t>(totalValues),
-                                    sizeof(typename ArrayT::StorType)))) {
-        LOG_ERROR(sLog, "Header declares " << r.mNr << " arrays of " << r.mWidth << " x "
-                                           << r.mHeight << ": more than memory holds");
-        return;
-    }
-    std::vector<std::unique_ptr<ArrayT>> read;
-    bool complete = true;
-    for (std::size_t k = 0; complete && k < count; ++k) {
-        read.emplace_back(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
-        complete = read.back()->Data() != nullptr;
-    }
-    std::unique_ptr<TextValues> text;
-    if (complete && r.mBinary != 0)
-        buf->SetPosition(start + kRawHeaderBytes);
-    else if (complete)
-        text.reset(new TextValues(buf));
-    for (std::size_t k = 0; complete && k < count; ++k)
-        complete = ReadArrayValues(buf, r, read[k].get(), text.get(), sLog);
-    if (text)
-        text->Finish();
-    if (!complete)
-        return;
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k >= given) {
-            list.push_back(read[k].release());
-            continue;
-        }
-        for (long long y = 0; r.mRowBytes > 0 && y < r.mHeight; ++y)
-            std::memcpy(list[k]->RowPtr(y), read[k]->RowPtr(y), static_cast<std::size_t>(r.mRowBytes));
-    }
+    ReadOneRecordList(list, buf, false, sLog);
+}
+
+template <class ArrayT>
+void ReadRawListFile(std::vector<ArrayT*>& list, Util::IOBuffer* buf)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawList");
+    ReadOneRecordList(list, buf, true, sLog);
 }
 
 template bool ReadRawHeader<Array2dScalarReal64>(Util::IOBuffer*, long long*, long long*,
@@ -620,8 +701,12 @@ template bool ReadRawHeader<Array2dVec3UInt8>(Util::IOBuffer*, long long*, long 
 template void ReadRaw<Array2dScalarReal64>(Array2dScalarReal64*&, Util::IOBuffer*);
 template void ReadRaw<Array2dScalarUInt64>(Array2dScalarUInt64*&, Util::IOBuffer*);
 template void ReadRaw<Array2dVec3UInt8>(Array2dVec3UInt8*&, Util::IOBuffer*);
+template void ReadRawFile<Array2dScalarReal64>(Array2dScalarReal64*&, Util::IOBuffer*);
+template void ReadRawFile<Array2dVec3UInt8>(Array2dVec3UInt8*&, Util::IOBuffer*);
 template void ReadRawList<Array2dScalarReal64>(std::vector<Array2dScalarReal64*>&,
                                                Util::IOBuffer*);
+template void ReadRawListFile<Array2dScalarReal64>(std::vector<Array2dScalarReal64*>&,
+                                                   Util::IOBuffer*);
 
 } // namespace Array
 } // namespace Core

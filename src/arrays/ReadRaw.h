@@ -27,7 +27,9 @@
 //
 // Instances: ReadRawHeader and ReadRaw for Array2dScalarReal64 ("real64"),
 // Array2dScalarUInt64 ("uint64") and Array2dVec3UInt8 ("uint8", three values
-// per pixel); ReadRawList for Array2dScalarReal64.
+// per pixel); ReadRawFile for Array2dScalarReal64 (codebook and reduction
+// files) and Array2dVec3UInt8 (images); ReadRawList and ReadRawListFile for
+// Array2dScalarReal64.
 
 #include "arrays/Array2dTem.h"
 #include "foundation/IOBuffer.h"
@@ -54,12 +56,24 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
 template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf);
 
+// Reads a raw array file that holds one record, as ReadRaw does, and refuses
+// a text record (ERROR, no array) that anything but white space follows,
+// rather than leaving the rest for a next record: more values than the
+// header declares mean a wrong header or a damaged file. Logs as ReadRaw.
+template <class ArrayT>
+void ReadRawFile(ArrayT*& dst, Util::IOBuffer* buf);
+
 // Reads the nr arrays of the record into list[0] .. list[nr - 1], appending new
 // border-less arrays where the list is shorter; the caller owns them. Entries
 // the list has take their values only once the whole record has been read
 // (into new arrays, held alongside them meanwhile).
 template <class ArrayT>
 void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf);
+
+// ReadRawList for a raw array file that holds one record: a text record that
+// anything but white space follows is refused as ReadRawFile refuses it.
+template <class ArrayT>
+void ReadRawListFile(std::vector<ArrayT*>& list, Util::IOBuffer* buf);
 
 extern template bool ReadRawHeader<Array2dScalarReal64>(Util::IOBuffer*, long long*, long long*,
                                                         long long*, long long*, long long*,
@@ -73,8 +87,12 @@ extern template bool ReadRawHeader<Array2dVec3UInt8>(Util::IOBuffer*, long long*
 extern template void ReadRaw<Array2dScalarReal64>(Array2dScalarReal64*&, Util::IOBuffer*);
 extern template void ReadRaw<Array2dScalarUInt64>(Array2dScalarUInt64*&, Util::IOBuffer*);
 extern template void ReadRaw<Array2dVec3UInt8>(Array2dVec3UInt8*&, Util::IOBuffer*);
+extern template void ReadRawFile<Array2dScalarReal64>(Array2dScalarReal64*&, Util::IOBuffer*);
+extern template void ReadRawFile<Array2dVec3UInt8>(Array2dVec3UInt8*&, Util::IOBuffer*);
 extern template void ReadRawList<Array2dScalarReal64>(std::vector<Array2dScalarReal64*>&,
                                                       Util::IOBuffer*);
+extern template void ReadRawListFile<Array2dScalarReal64>(std::vector<Array2dScalarReal64*>&,
+                                                          Util::IOBuffer*);
 
 } // namespace Array
 } // namespace Core

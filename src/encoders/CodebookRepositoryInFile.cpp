@@ -46,7 +46,7 @@ MatList* CodebookRepositoryInFile::Get(const CodebookLocator& locator)
         std::unique_ptr<MatList> list(new MatList());
         std::unique_ptr<Util::IOBuffer> buffer(File(path, fileSystem, false).GetReadBuffer());
         if (buffer)
-            Core::Array::ReadRawList(*list, buffer.get());
+            Core::Array::ReadRawListFile(*list, buffer.get());
         return list.release();
     }
 

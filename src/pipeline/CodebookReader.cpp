@@ -65,7 +65,7 @@ Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer)
     }
     if (Oskavi::StringStartsWith(header, "version: ")) {
         Array::Array2dScalarReal64* codebook = nullptr;
-        Array::ReadRaw(codebook, buffer);
+        Array::ReadRawFile(codebook, buffer);
         return codebook;
     }
     return ReadTableCodebook(buffer);

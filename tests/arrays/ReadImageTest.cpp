@@ -86,6 +86,27 @@ TEST_F(ReadImageTest, RawArrayFiles)
     }
 }
 
+// A text raw image is the whole file: text after its values refuses it
+// (whatever the name), white space does not.
+TEST_F(ReadImageTest, TextRawFilesEndWithTheirValues)
+{
+    const std::string header = "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n";
+    for (const char* name : {"image.raw", "image.png"}) {
+        WriteWholeFile(mDir.File(name), header + "1 2 3 4 5 6 garbage\n");
+        LogCapture log;
+        EXPECT_EQ(Read(name), nullptr) << name;
+        EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Array.ReadRaw",
+                            std::string("Text after the last value at line 2 of ") + name +
+                                ": \"4\" (the header declares 3 values)"))
+            << ::testing::PrintToString(log.Lines());
+
+        WriteWholeFile(mDir.File(name), header + "1 2 3\n\n \n");
+        auto image = Read(name);
+        ASSERT_NE(image, nullptr) << name;
+        EXPECT_EQ(image->Value(0, 0, 2), 3);
+    }
+}
+
 TEST_F(ReadImageTest, UnreadableFiles)
 {
     WriteWholeFile(mDir.File("x.bmp"), "BM whatever follows here");

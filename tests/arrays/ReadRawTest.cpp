@@ -610,6 +610,93 @@ TEST(ReadRaw, TextValuesAsTheBuffersWriteThemReadBack)
     EXPECT_TRUE(std::isnan(a->Value(2, 1)) && std::signbit(a->Value(2, 1)));
 }
 
+// A raw array file is one record: anything but white space after the values
+// of a text record is refused by ReadRawFile and ReadRawListFile, with the
+// first word that follows and its line. ReadRaw leaves it for the record that
+// follows in a table file (see TextForm).
+TEST(ReadRaw, TextAfterTheValuesOfAWholeFileIsRefused)
+{
+    const std::string image = "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n";
+    const std::string matrix = "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 2\n";
+    const std::string after = "Text after the last value at line ";
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string error; // empty: the file reads
+    } cases[] = {
+        {"image, more values on its line", image + "1 2 3 4 5 6 garbage\n",
+         "2 of a memory buffer: \"4\" (the header declares 3 values)"},
+        {"image, a word on a later line", image + "1 2 3\n\n  \n\tgarbage\n",
+         "5 of a memory buffer: \"garbage\" (the header declares 3 values)"},
+        {"image, a zero byte after the values", image + "1 2 3 " + std::string(1, '\0') + "\n",
+         "2 of a memory buffer: \"?\" (the header declares 3 values)"},
+        {"image, a long word after the values", image + "1 2 3\n" + std::string(3000, 'x'),
+         "3 of a memory buffer: \"" + std::string(40, 'x') + "...\" (the header declares 3 values)"},
+        {"image, white space and line ends", image + "1 2 3 \n\n\t \r\n\v\f  \n", ""},
+        {"image, no line end", image + "1 2 3", ""},
+        {"matrix of two arrays, a fifth value", matrix + "1 2\n3 4\n5\n",
+         "4 of a memory buffer: \"5\" (the header declares 4 values)"},
+        {"matrix of two arrays, white space after", matrix + "1 2\n3 4\r\n\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool isImage = c.bytes.compare(0, image.size(), image) == 0;
+        {
+            LogCapture log;
+            auto buf = MemoryBufferWith(c.bytes);
+            bool read = false;
+            if (isImage) {
+                Array2dVec3UInt8* a = nullptr;
+                ReadRawFile(a, buf.get());
+                std::unique_ptr<Array2dVec3UInt8> owner(a);
+                read = a != nullptr;
+                if (a) {
+                    EXPECT_EQ(a->Value(0, 0, 0), 1);
+                    EXPECT_EQ(a->Value(0, 0, 2), 3);
+                }
+            } else {
+                Array2dScalarReal64* a = nullptr;
+                ReadRawFile(a, buf.get());
+                std::unique_ptr<Array2dScalarReal64> owner(a);
+                read = a != nullptr;
+                if (a) {
+                    EXPECT_EQ(a->Value(1, 0), 4.0) << "the last array remains";
+                }
+            }
+            EXPECT_EQ(read, c.error.empty());
+            if (c.error.empty()) {
+                EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+            } else {
+                EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kReadRaw) + ": " +
+                                                                    after + c.error});
+            }
+        }
+        if (isImage)
+            continue;
+        LogCapture log;
+        auto buf = MemoryBufferWith(c.bytes);
+        std::vector<Array2dScalarReal64*> list;
+        ReadRawListFile(list, buf.get());
+        EXPECT_EQ(list.size(), c.error.empty() ? 2u : 0u);
+        for (auto* a : list)
+            delete a;
+        if (!c.error.empty()) {
+            EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kReadRawList) + ": " +
+                                                                after + c.error});
+        }
+    }
+
+    // Read record by record, as the columns of a table file are, the same
+    // bytes give their array and leave the next line for the next record.
+    auto buf = MemoryBufferWith(image + "1 2 3\nversion: 1, binary: 0\n");
+    Array2dVec3UInt8* a = nullptr;
+    ReadRaw(a, buf.get());
+    std::unique_ptr<Array2dVec3UInt8> owner(a);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(buf->ReadLine(), "version: 1, binary: 0");
+}
+
 // A memory buffer that counts the bytes taken from it through Read.
 class CountingBuffer : public Oskavi::Util::IOBuffer
 {

@@ -1146,6 +1146,12 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
         {"a300.raw",
          "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n300 0 0\n",
          "Out of the range of uint8 at line 2 of a300.raw: \"300\" (value 1 of 3)"},
+        // Read as the pixel (1, 2, 3) before the text after the values was
+        // looked at.
+        {"garbage.raw",
+         "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n"
+         "1 2 3 4 5 6 garbage\n",
+         "Text after the last value at line 2 of garbage.raw: \"4\" (the header declares 3 values)"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -1198,6 +1204,12 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
                                 tableHeader + "version: 1, binary: 0, type: uint64, elemSize: 1, "
                                               "width: 3, height: 0, nr: 9223372036854775807\n");
     LumivexTest::WriteWholeFile(dir.File("text.raw"), text);
+    // 128 values and one more.
+    std::string extra = "version: 1, binary: 0, type: real64, elemSize: 1, width: 128, height: 1, "
+                        "nr: 1\n";
+    for (int i = 0; i < 129; ++i)
+        extra += "0.5 ";
+    LumivexTest::WriteWholeFile(dir.File("extra.raw"), extra + "\n");
     LumivexTest::WriteWholeFile(dir.File("nan.bin"), bindesc + points + codeword);
     LumivexTest::WriteWholeFile(dir.File("empty.bin"), "");
     LumivexTest::WriteWholeFile(dir.File("cut.bin"), withoutCodebook.substr(0, 1000));
@@ -1228,6 +1240,7 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
         {"short.raw", "no values read from short.raw"},
         {"ids.tab", "no values read from ids.tab"},
         {"text.raw", "value inf at row 0, column 1 of text.raw is not finite"},
+        {"extra.raw", "no values read from extra.raw"},
         {"nan.bin", "value nan at row 0, column 5 of nan.bin is not finite"},
     };
     // Named on the command line or in the ini file; as codebook, or as

@@ -123,6 +123,36 @@ TEST(CodebookRepositoryInFile, TheCurrentFileWinsEvenWhenEmpty)
     EXPECT_TRUE(list->empty());
 }
 
+// The current file is one raw record: a text record followed by more than
+// white space gives no matrices.
+TEST(CodebookRepositoryInFile, ATextFileWithTextAfterItsValuesGivesNoMatrices)
+{
+    CodebookFolder folder;
+    const std::string record =
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 2\n1 2\n3 4\n";
+    CodebookRepositoryInFile repository;
+    const auto locator = CodebookFolder::Locator("voc", "diffstat");
+    folder.WriteFile("voc.diffstat.raw", record + "5 6\n");
+    LogCapture log;
+    ListPtr list(repository.Get(locator));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->empty());
+    const std::vector<std::string> errors = log.Of("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    const std::string head = "Oskavi.Core.Array.ReadRawList: Text after the last value at line 4 of ";
+    const std::string tail = "voc.diffstat.raw: \"5\" (the header declares 4 values)";
+    EXPECT_EQ(errors[0].compare(0, head.size(), head), 0) << errors[0];
+    EXPECT_TRUE(errors[0].size() >= tail.size() &&
+                errors[0].compare(errors[0].size() - tail.size(), tail.size(), tail) == 0)
+        << errors[0];
+
+    folder.WriteFile("voc.diffstat.raw", record + "\n");
+    list.reset(repository.Get(locator));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ(RowsOf(*(*list)[1]), (Rows{{3, 4}}));
+}
+
 TEST(CodebookRepositoryInFile, AMissingPartIsReportedByItsOldName)
 {
     CodebookFolder folder;

@@ -121,6 +121,24 @@ TEST(CodebookReader, YieldsNothingWithoutABufferOrWhenAReaderFails)
     }
 }
 
+// A text raw codebook ends with its values: a value more than its header
+// declares, or any other text after them, gives no codewords.
+TEST(CodebookReader, TextRawCodebookWithTextAfterItsValuesGivesNoCodewords)
+{
+    const std::string header = "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n";
+    for (const char* rest : {"5\n", "# two codewords\n", "\n\n0.5"}) {
+        auto buffer = LumivexTest::MemoryBufferWith(header + "1 2\n3 4\n" + rest);
+        LumivexTest::LogCapture log;
+        EXPECT_EQ(ReadCodebookFromBuffer(buffer.get()), nullptr) << rest;
+        EXPECT_EQ(log.Count("ERROR"), 1u) << rest;
+    }
+    auto buffer = LumivexTest::MemoryBufferWith(header + "1 2\n3 4\n\n  \n");
+    std::unique_ptr<Oskavi::Core::Array::Array2dScalarReal64> codebook(
+        ReadCodebookFromBuffer(buffer.get()));
+    ASSERT_NE(codebook, nullptr);
+    EXPECT_EQ(codebook->Value(1, 1), 4.0);
+}
+
 // The point line of codeword r of a YORN1 codebook of 128 values: value j is
 // r * 1000 + j / 4, written with the digits it needs. Values first to last
 // (exclusive) are left out, or each written as replacement when one is given.
