@@ -1,6 +1,7 @@
 #include "features/PointDescriptorReader.h"
 
 #include "arrays/MatCreate.h"
+#include "foundation/LineReader.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
@@ -134,23 +135,12 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
     return std::string(type, sizeof(type));
 }
 
-// Whether the last point line of a file was read whole: a line feed ended it,
-// or it ends in the ";" that closes every point line. A file cut inside its
-// last line fails this.
-bool LastLineComplete(Util::IOBuffer* buffer, std::string text)
+// Whether a point line ends in the ";" that closes every point line, blanks
+// and a carriage return aside.
+bool EndsWithSemicolon(const std::string& text)
 {
-    if (buffer->Available() > 0)
-        return true;
-    const long long end = buffer->GetPosition();
-    if (end > 0 && buffer->SetPosition(end - 1)) {
-        char last = 0;
-        buffer->Read(&last, 1);
-        if (last == '\n')
-            return true;
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
-        text.pop_back();
-    return !text.empty() && text.back() == ';';
+    const std::size_t last = text.find_last_not_of(" \r");
+    return last != std::string::npos && text[last] == ';';
 }
 
 // Whether [begin, end) is one number as the point file writers print it:
@@ -290,28 +280,33 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
                      Util::IOBuffer* buffer, bool wantPoints, bool wantDescriptors)
 {
     log4cpp::Category& log = ReaderLog();
-    // Text files are always read from the start of their buffer.
+    // Text files are always read from the start of their buffer, and their
+    // lines may be of any length: a file of a long descriptor has lines of
+    // many megabytes.
     buffer->SetPosition(0);
-    const std::string first = buffer->ReadLine();
-    if (first != "YORN1") {
-        LOG_ERROR(log, "Unsupported region format: " << first);
+    Util::LineReader lines(buffer);
+    std::string text;
+    lines.Next(text);
+    if (text != "YORN1") {
+        LOG_ERROR(log, "Unsupported region format: " << text);
         return "";
     }
     int counts[2] = {0, 0};
     for (int& count : counts) {
-        if (buffer->Available() <= 0) {
+        if (!lines.Next(text)) {
             LOG_ERROR(log, "Truncated YORN1 file: the descriptor and point counts are missing");
             return "";
         }
-        count = Util::StringParser(buffer->ReadLine(), 0).GetInt(' ', false, false);
+        count = Util::StringParser(text, 0).GetInt(' ', false, false);
     }
     const int d = counts[0];
     const int n = counts[1];
     LOG_DEBUG(log, "Reading file; dimensionCount = " << d << "; pointCount = " << n);
 
     // Every point takes a line and every value at least one character, so the
-    // counts are bounded by the bytes that follow before they size anything.
-    const long long available = buffer->Available();
+    // counts are bounded by the bytes that follow before they size anything
+    // (the reader has taken bytes beyond the lines it gave).
+    const long long available = buffer->Size() - lines.Position();
     if (d < 0 || n < 0) {
         LOG_ERROR(log, "Negative count in YORN1 file: dimensionCount = "
                            << d << "; pointCount = " << n);
@@ -336,13 +331,11 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // are zero.
     const std::string file = buffer->GetNameForMessages();
     for (int i = 0; i < n; ++i) {
-        if (buffer->Available() <= 0) {
+        if (!lines.Next(text)) {
             LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines");
             return "";
         }
-        // The three header lines come first.
-        const LineOfFile where = {4LL + i, file};
-        const std::string text = buffer->ReadLine();
+        const LineOfFile where = {lines.LinesRead(), file};
         Util::StringParser line(text, 0);
         const std::string region = line.GetString(';', true);
         if (wantPoints && region.compare(0, 8, "<CIRCLE ") != 0) {
@@ -350,7 +343,9 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
             // The matrices made so far go with the unwinding.
             throw "Unsupported serialization type!";
         }
-        if (i == n - 1 && !LastLineComplete(buffer, text)) {
+        // A file cut inside its last line: no line feed ended that line, and
+        // it lacks the ";" that closes every point line.
+        if (i == n - 1 && !lines.EndedByLineFeed() && !EndsWithSemicolon(text)) {
             LOG_ERROR(log, "Truncated YORN1 file: the last point line is cut short");
             return "";
         }

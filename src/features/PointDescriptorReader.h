@@ -26,6 +26,10 @@
 // the ";" that closes the descriptor values. Point values after the fifth are
 // checked and not kept.
 //
+// YORN1 lines may be of any length (a descriptor of a million values takes
+// megabytes): they are read with a LineReader, not the buffer's ReadLine,
+// whose file area holds 1 MiB.
+//
 // A YORN1 point line that does not begin "<CIRCLE " while the points are
 // asked for is logged ("Unsupported region: ") and throws the text
 // "Unsupported serialization type!" (a const char*); the matrices made so far

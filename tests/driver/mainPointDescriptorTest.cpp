@@ -735,6 +735,43 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
     }
 }
 
+// A point file the program writes reads back whatever the length of its
+// lines: 400,000 histogram bins per channel give one point line of 2.4 MB,
+// taken again with --loadRegions (which describes the point anew, to the
+// same file) and with --codebook (one codeword, so the image's one cell
+// holds its one point).
+TEST(Driver, PointFileOfLongLinesReadsBackAsPointsAndAsCodebook)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::vector<std::string> histogram = {"--descriptor", "rgbhistogram",
+                                                "--descriptorBinCount", "400000"};
+    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
+                                     "50", "--output", "points.txt"};
+    args.insert(args.end(), histogram.begin(), histogram.end());
+    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string written = LumivexTest::ReadWholeFile(dir.File("points.txt"));
+    ASSERT_EQ(written.compare(0, 17, "YORN1\n1200000\n1\n<"), 0) << written.substr(0, 40);
+    ASSERT_GT(written.size(), 2400000u);
+
+    args = {"small.jpg", "--loadRegions", "points.txt", "--output", "again.txt"};
+    args.insert(args.end(), histogram.begin(), histogram.end());
+    result = RunLumivex(args, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+    EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("again.txt")) == written);
+
+    args = {"small.jpg", "--detector", "densesampling", "--ds_spacing", "50",
+            "--codebook", "points.txt", "--output", "coded.txt"};
+    args.insert(args.end(), histogram.begin(), histogram.end());
+    result = RunLumivex(args, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("coded.txt")),
+              "YORN1\n1\n1\n<CIRCLE 1 1 0 0 0>; 1;\n");
+}
+
 // SURF describes its own grid: detected or loaded points are replaced by it,
 // so each row holds a grid position and the descriptor computed there, the
 // same file as without a detector.

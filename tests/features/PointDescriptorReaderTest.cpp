@@ -1,7 +1,11 @@
 #include "features/PointDescriptorReader.h"
 
+#include "features/PointDescriptorWriter.h"
+#include "foundation/IOBufferFile.h"
+
 #include "support/BufferSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +368,59 @@ TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
     // The matrices made for the file went with the exception.
     EXPECT_EQ(points, nullptr);
     EXPECT_EQ(descriptors, nullptr);
+}
+
+// A file the writer makes reads back whatever the length of its lines: two
+// points of 600,000 descriptor values make lines of about 4 MB, read from a
+// file through the standard streams, whose own ReadLine holds 1 MiB.
+TEST(ReadBINDESC1FromBuffer, Yorn1LinesOfMegabytesReadBackFromAFile)
+{
+    const int d = 600000;
+    Array2dScalarReal64 points(5, 2, 0, 0);
+    Array2dScalarReal64 descriptors(d, 2, 0, 0);
+    // Values of six significant digits at most, which the text keeps exactly.
+    auto value = [](int i, int j) { return (j % 7919 + 3 * i) / 8.0; };
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 5; ++k)
+            points.RowPtr(i)[k] = 10 * i + k + 0.5;
+        for (int j = 0; j < d; ++j)
+            descriptors.RowPtr(i)[j] = value(i, j);
+    }
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("long.txt");
+    {
+        Oskavi::Util::IOBufferFile out(path, false, false, false);
+        ASSERT_TRUE(Oskavi::Core::Feature::WriteYORN1ToBuffer(&out, &points, &descriptors, "CIRCLE"));
+        ASSERT_TRUE(out.Close());
+    }
+    const std::string bytes = LumivexTest::ReadWholeFile(path);
+    const std::size_t firstLine = bytes.find('\n', bytes.find("<CIRCLE"));
+    ASSERT_GT(firstLine, std::size_t(3) * 1048576) << "a point line longer than 3 MiB";
+
+    for (const bool wantPoints : {true, false}) {
+        SCOPED_TRACE(wantPoints ? "points and descriptors" : "descriptors, as a codebook");
+        Oskavi::Util::IOBufferFile in(path, true, false, false);
+        Array2dScalarReal64* readPoints = nullptr;
+        Array2dScalarReal64* readDescriptors = nullptr;
+        LumivexTest::LogCapture log;
+        EXPECT_EQ(ReadBINDESC1FromBuffer(readPoints, readDescriptors, &in, wantPoints, true),
+                  "CIRCLE");
+        std::unique_ptr<Array2dScalarReal64> ownPoints(readPoints);
+        std::unique_ptr<Array2dScalarReal64> ownDescriptors(readDescriptors);
+        EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Of("ERROR"));
+        ASSERT_NE(readDescriptors, nullptr);
+        ASSERT_EQ(readDescriptors->Height(), 2);
+        ASSERT_EQ(readDescriptors->Width(), d);
+        int wrong = 0;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < d; ++j)
+                wrong += readDescriptors->RowPtr(i)[j] != value(i, j);
+        EXPECT_EQ(wrong, 0);
+        if (wantPoints) {
+            ASSERT_NE(readPoints, nullptr);
+            EXPECT_EQ(readPoints->RowPtr(1)[4], 14.5);
+        }
+    }
 }
 
 TEST(ReadBINDESC1FromBuffer, Yorn1ReaderLogsCounts)

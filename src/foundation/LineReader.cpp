@@ -1,0 +1,78 @@
+#include "foundation/LineReader.h"
+
+#include <cstring>
+
+namespace Oskavi {
+namespace Util {
+
+namespace {
+
+// Bytes taken from the buffer at a time.
+const std::size_t kPieceBytes = 65536;
+
+// White space as the C library's isspace sees it in the "C" locale.
+inline bool IsWhiteSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+} // namespace
+
+LineReader::LineReader(IOBuffer* buf)
+    : mBuf(buf), mArea(new char[kPieceBytes]), mTaken(buf->GetPosition())
+{
+}
+
+bool LineReader::Fill()
+{
+    mPos = 0;
+    mEnd = 0;
+    const long long got = mBuf->Read(mArea.get(), static_cast<long long>(kPieceBytes));
+    if (got > 0) {
+        mEnd = static_cast<std::size_t>(got);
+        mTaken += got;
+    }
+    return mEnd > 0;
+}
+
+bool LineReader::Next(std::string& text)
+{
+    text.clear();
+    if (mPos == mEnd && !Fill())
+        return false;
+    mEndedByLineFeed = false;
+    do {
+        const char* start = mArea.get() + mPos;
+        const std::size_t held = mEnd - mPos;
+        const void* lineFeed = std::memchr(start, '\n', held);
+        if (lineFeed) {
+            const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start);
+            text.append(start, length);
+            mPos += length + 1;
+            mEndedByLineFeed = true;
+            break;
+        }
+        text.append(start, held);
+        mPos = mEnd;
+    } while (Fill());
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    ++mLinesRead;
+    return true;
+}
+
+bool LineReader::SkipWhiteSpace()
+{
+    for (;;) {
+        for (; mPos < mEnd && IsWhiteSpace(mArea[mPos]); ++mPos)
+            if (mArea[mPos] == '\n')
+                ++mLinesRead;
+        if (mPos < mEnd)
+            return false;
+        if (!Fill())
+            return true;
+    }
+}
+
+} // namespace Util
+} // namespace Oskavi

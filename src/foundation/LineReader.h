@@ -1,0 +1,65 @@
+#pragma once
+
+// LineReader: the lines of a buffer, of any length, from the buffer's position
+// on. A line is the bytes up to a line feed, without it and without one
+// carriage return before it (so files with either line end read alike); the
+// last line may end with the buffer instead. Unlike the buffers' own
+// ReadLine, which a file buffer does in a fixed area, no line is too long:
+// the files the system writes itself (a point file with a descriptor of a
+// million values) have lines of many megabytes. Memory held is one line and
+// one piece of the buffer.
+//
+// The bytes are taken through Read in large pieces, so the buffer's position
+// runs ahead of the lines handed out; a caller that goes on reading the
+// buffer itself must not use the reader any more.
+
+#include "foundation/IOBuffer.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace Oskavi {
+namespace Util {
+
+class LineReader
+{
+public:
+    explicit LineReader(IOBuffer* buf);
+
+    // The next line into text; false, with text empty, when no byte is left.
+    bool Next(std::string& text);
+    // Whether the line Next gave last was ended by a line feed, rather than
+    // by the end of the buffer.
+    bool EndedByLineFeed() const { return mEndedByLineFeed; }
+    // The lines ended so far, by Next or by the line feeds SkipWhiteSpace
+    // passed over: the next line Next gives is line LinesRead() + 1 of the
+    // text the reader started at.
+    long long LinesRead() const { return mLinesRead; }
+
+    // The buffer position of the next byte the reader gives (the reader has
+    // taken bytes beyond it from the buffer).
+    long long Position() const { return mTaken - static_cast<long long>(mEnd - mPos); }
+
+    // Passes over white space (blanks, tabs, carriage returns, line feeds,
+    // vertical tabs and form feeds) and true when nothing else is left.
+    // Otherwise false, and the next line Next gives begins at the first
+    // byte that is not white space.
+    bool SkipWhiteSpace();
+
+private:
+    // Takes the next piece of the buffer; false when no byte came.
+    bool Fill();
+
+    IOBuffer* mBuf;
+    std::unique_ptr<char[]> mArea;
+    // The buffer position after the last piece taken.
+    long long mTaken;
+    std::size_t mPos = 0;
+    std::size_t mEnd = 0;
+    bool mEndedByLineFeed = false;
+    long long mLinesRead = 0;
+};
+
+} // namespace Util
+} // namespace Oskavi

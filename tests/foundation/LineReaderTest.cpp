@@ -1,0 +1,149 @@
+#include "foundation/LineReader.h"
+
+#include "foundation/IOBufferFile.h"
+
+#include "support/BufferSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Oskavi::Util::IOBuffer;
+using Oskavi::Util::IOBufferFile;
+using Oskavi::Util::LineReader;
+
+// Every line the reader gives, with whether a line feed ended it.
+struct Line
+{
+    std::string text;
+    bool lineFeed;
+    bool operator==(const Line& other) const
+    {
+        return text == other.text && lineFeed == other.lineFeed;
+    }
+};
+
+void PrintTo(const Line& line, std::ostream* out)
+{
+    *out << "{" << line.text.size() << " bytes \"" << line.text.substr(0, 20) << "\", "
+         << (line.lineFeed ? "line feed" : "end") << "}";
+}
+
+std::vector<Line> AllLines(IOBuffer* buf)
+{
+    LineReader reader(buf);
+    std::vector<Line> lines;
+    std::string text;
+    while (reader.Next(text)) {
+        lines.push_back({text, reader.EndedByLineFeed()});
+        EXPECT_EQ(reader.LinesRead(), static_cast<long long>(lines.size()));
+    }
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(reader.Position(), buf->Size());
+    return lines;
+}
+
+// Lines of any length, from a memory buffer and from a file read through the
+// standard streams, whose own ReadLine takes at most 1 MiB at a time.
+TEST(LineReader, LinesOfAnyLengthFromMemoryAndFromFiles)
+{
+    const std::string mib(1048576, 'm');
+    const std::string long5(5 * 1048576 + 17, 'x');
+    const std::string piece(65536, 'p');
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"one line feed", "\n", {{"", true}}},
+        {"last line without line feed", "ab\ncd", {{"ab", true}, {"cd", false}}},
+        {"carriage return before line feed dropped, others kept", "a\r\nb\rc\r\n\r\r\n",
+         {{"a", true}, {"b\rc", true}, {"\r", true}}},
+        {"carriage return ending the buffer dropped", "a\r", {{"a", false}}},
+        {"zero bytes kept", std::string("a\0b\n", 4), {{std::string("a\0b", 3), true}}},
+        {"empty lines", "\n\nx\n\n", {{"", true}, {"", true}, {"x", true}, {"", true}}},
+        {"line of 1 MiB", mib + "\nnext\n", {{mib, true}, {"next", true}}},
+        {"line of 5 MiB without line feed", "first\n" + long5, {{"first", true}, {long5, false}}},
+        {"line feed at the end of a piece", piece.substr(1) + "\n" + piece + "\n",
+         {{piece.substr(1), true}, {piece, true}}},
+        {"carriage return and line feed across pieces", piece.substr(1) + "\r\nz",
+         {{piece.substr(1), true}, {"z", false}}},
+    };
+    LumivexTest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto memory = LumivexTest::MemoryBufferWith(c.bytes);
+        EXPECT_EQ(AllLines(memory.get()), c.lines);
+        LumivexTest::WriteWholeFile(dir.File("lines.txt"), c.bytes);
+        IOBufferFile file(dir.File("lines.txt"), true, false, false);
+        ASSERT_TRUE(file.Valid());
+        EXPECT_EQ(AllLines(&file), c.lines);
+    }
+}
+
+// The reader starts at the buffer's position; Position tells where the next
+// line starts, however far ahead the reader has read.
+TEST(LineReader, StartsAtTheBufferPositionAndTellsWhereTheNextLineStarts)
+{
+    auto buf = LumivexTest::MemoryBufferWith("skip\nYORN1\n12\n3\nrest");
+    buf->SetPosition(5);
+    LineReader reader(buf.get());
+    std::string text;
+    const struct
+    {
+        const char* text;
+        long long next;
+    } expected[] = {{"YORN1", 11}, {"12", 14}, {"3", 16}, {"rest", 20}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(reader.Next(text));
+        EXPECT_EQ(text, e.text);
+        EXPECT_EQ(reader.Position(), e.next) << e.text;
+    }
+    EXPECT_FALSE(reader.Next(text));
+}
+
+// White space after the lines is passed over, counting its line feeds; the
+// first other byte starts the next line.
+TEST(LineReader, SkipWhiteSpaceStopsAtTheFirstOtherByte)
+{
+    const std::string blanks(200000, ' ');
+    const struct Case
+    {
+        const char* name;
+        std::string rest;
+        bool onlyWhiteSpace;
+        long long line;    // of the first other byte
+        std::string next;  // the line Next then gives
+    } cases[] = {
+        {"nothing", "", true, 0, ""},
+        {"every kind of white space", " \t\r\n\v\f\n  \n", true, 0, ""},
+        {"a long run of blanks", blanks + "\n" + blanks, true, 0, ""},
+        {"a word after blank lines", "\n \n\t x y\nz\n", false, 4, "x y"},
+        {"a word after a long run of blanks", blanks + "w", false, 2, "w"},
+        {"a zero byte", std::string(" \0", 2), false, 2, std::string("\0", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buf = LumivexTest::MemoryBufferWith("first\n" + c.rest);
+        LineReader reader(buf.get());
+        std::string text;
+        ASSERT_TRUE(reader.Next(text));
+        EXPECT_EQ(reader.SkipWhiteSpace(), c.onlyWhiteSpace);
+        if (c.onlyWhiteSpace) {
+            EXPECT_FALSE(reader.Next(text));
+            continue;
+        }
+        ASSERT_TRUE(reader.Next(text));
+        EXPECT_EQ(text, c.next);
+        EXPECT_EQ(reader.LinesRead(), c.line);
+    }
+}
+
+} // namespace
