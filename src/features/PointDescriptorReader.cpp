@@ -276,6 +276,45 @@ bool ReadPointPart(const std::string& region, double* row, const LineOfFile& lin
     return close == regionEnd || NothingAfter(close + 1, regionEnd, "point", line);
 }
 
+// A descriptor-length or point-count line: one whole number in decimal,
+// with an optional sign and blanks around it, that an int holds. False, after
+// an ERROR naming the line, for anything else: a count is never read from
+// the digits a line begins with ("2abc", "0.9").
+bool ReadCount(const std::string& text, const char* what, int* count, const LineOfFile& line)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    const char* digits = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
+    long long value = 0;
+    bool whole = digits < end;
+    for (const char* d = digits; whole && d < end; ++d) {
+        whole = *d >= '0' && *d <= '9';
+        // Past the range of an int the digits still decide whether the line
+        // is a number at all.
+        if (whole && value <= INT_MAX)
+            value = value * 10 + (*d - '0');
+    }
+    if (!whole) {
+        LOG_ERROR(ReaderLog(), "Damaged YORN1 file: "
+                                   << line << ": the " << what << " \""
+                                   << StringShownInMessage(text.data(), text.data() + text.size())
+                                   << "\" is not one whole number");
+        return false;
+    }
+    if (value > INT_MAX) {
+        LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": the " << what << " \""
+                                                      << StringShownInMessage(p, end)
+                                                      << "\" is out of the range of a count");
+        return false;
+    }
+    *count = static_cast<int>(*p == '-' ? -value : value);
+    return true;
+}
+
 std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descriptors,
                      Util::IOBuffer* buffer, bool wantPoints, bool wantDescriptors)
 {
@@ -291,13 +330,16 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
         LOG_ERROR(log, "Unsupported region format: " << text);
         return "";
     }
+    const std::string file = buffer->GetNameForMessages();
     int counts[2] = {0, 0};
-    for (int& count : counts) {
+    const char* countNames[2] = {"descriptor length", "point count"};
+    for (int k = 0; k < 2; ++k) {
         if (!lines.Next(text)) {
             LOG_ERROR(log, "Truncated YORN1 file: the descriptor and point counts are missing");
             return "";
         }
-        count = Util::StringParser(text, 0).GetInt(' ', false, false);
+        if (!ReadCount(text, countNames[k], &counts[k], {lines.LinesRead(), file}))
+            return "";
     }
     const int d = counts[0];
     const int n = counts[1];
@@ -329,7 +371,6 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // Every line is checked whole, whichever part is asked for: a line with
     // values missing or damaged is a damaged file, not a point whose values
     // are zero.
-    const std::string file = buffer->GetNameForMessages();
     for (int i = 0; i < n; ++i) {
         if (!lines.Next(text)) {
             LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines");
@@ -370,6 +411,17 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
         const std::size_t rest = static_cast<std::size_t>(line.GetCursor());
         if (!NothingAfter(text.data() + rest, text.data() + text.size(), "descriptor", where))
             return "";
+    }
+    // More point lines than the header declares mean a wrong count or a
+    // damaged file; white space and line ends after the last one do not.
+    if (!lines.SkipWhiteSpace()) {
+        lines.Next(text);
+        const LineOfFile where = {lines.LinesRead(), file};
+        LOG_ERROR(log, "Damaged YORN1 file: "
+                           << where << ": \""
+                           << StringShownInMessage(text.data(), text.data() + text.size())
+                           << "\" after the " << n << " point lines of the header");
+        return "";
     }
     if (wantPoints)
         points = pointMatrix.release();

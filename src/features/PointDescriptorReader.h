@@ -17,14 +17,16 @@
 // and every count that does not fit the bytes that follow it (negative, too
 // large, a truncated header, fewer point lines or bytes than promised, a cut
 // last line), so that a damaged file never passes for a good one with unread
-// rows. So is every YORN1 point line that is damaged, whichever parts are
-// asked for ("Damaged YORN1 file: line <n> of <file>: ...", the file being
-// "a memory buffer" for one): fewer than five point values, a descriptor
-// part of other than D values, a value that is not a number (a number as the
-// writers print it: decimal or exponent notation, or nan, inf, infinity in
-// any case, with a sign), or text after the ">" of the point values or after
-// the ";" that closes the descriptor values. Point values after the fifth are
-// checked and not kept.
+// rows. So is every damaged YORN1 line, whichever parts are asked for
+// ("Damaged YORN1 file: line <n> of <file>: ...", the file being "a memory
+// buffer" for one): a descriptor-length or point-count line that is not one
+// whole number (blanks around it aside); a point line with fewer than five
+// point values, a descriptor part of other than D values, a value that is not
+// a number (a number as the writers print it: decimal or exponent notation,
+// or nan, inf, infinity in any case, with a sign), or text after the ">" of
+// the point values or after the ";" that closes the descriptor values; and
+// anything but white space after the N-th point line. Point values after the
+// fifth are checked and not kept.
 //
 // YORN1 lines may be of any length (a descriptor of a million values takes
 // megabytes): they are read with a LineReader, not the buffer's ReadLine,

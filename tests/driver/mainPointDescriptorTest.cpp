@@ -715,6 +715,14 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
          "Damaged YORN1 file: line 4 of points.txt: 5 descriptor values, not the 4 of the header"},
         {"garbled value", header + "<CIRCLE 20 3O 2 0 0>; 1 2 3 4;\n" + good,
          "Damaged YORN1 file: line 4 of points.txt: \"3O\" is not a number"},
+        // Read as 2 points, the third line unread, before the lines after the
+        // count were looked at.
+        {"more point lines than the count", header + good + good + good,
+         "Damaged YORN1 file: line 6 of points.txt: \"<CIRCLE 20 30 2 0 0>; 1 2 3 4;\" after "
+         "the 2 point lines of the header"},
+        {"count with letters", "YORN1\n4\n2abc\n" + good + good,
+         "Damaged YORN1 file: line 3 of points.txt: the point count \"2abc\" is not one whole "
+         "number"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -1260,6 +1268,9 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
     }
     LumivexTest::WriteWholeFile(dir.File("damaged.txt"),
                                 "YORN1\n128\n3\n" + whole + ";\n" + damaged + ";\n" + whole + ";\n");
+    // A text codebook of 2 codewords whose header counts 1.
+    LumivexTest::WriteWholeFile(dir.File("uncounted.txt"),
+                                "YORN1\n128\n1\n" + whole + ";\n" + whole + ";\n");
     ::mkdir(dir.File("folder.raw").c_str(), 0755);
 
     const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
@@ -1274,6 +1285,7 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
         {"empty.bin", "no values read from empty.bin"},
         {"cut.bin", "no values read from cut.bin"},
         {"damaged.txt", "no values read from damaged.txt"},
+        {"uncounted.txt", "no values read from uncounted.txt"},
         {"short.raw", "no values read from short.raw"},
         {"ids.tab", "no values read from ids.tab"},
         {"text.raw", "value inf at row 0, column 1 of text.raw is not finite"},

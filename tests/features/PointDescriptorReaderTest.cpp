@@ -309,6 +309,87 @@ TEST(ReadBINDESC1FromBuffer, DamagedYorn1LinesRefuseTheFile)
     }
 }
 
+// The descriptor length and the point count are each one whole number on
+// their line, and nothing but white space follows the N-th point line: a
+// count read from the digits its line begins with, or point lines beyond the
+// count, would pass a damaged file, or one whose header is wrong, for good.
+TEST(ReadBINDESC1FromBuffer, Yorn1CountsAreWholeNumbersAndNoPointLineFollowsTheLast)
+{
+    const std::string point = "<CIRCLE 1 2 3 4 5>; 6;";
+    const std::string lines3 = point + "\n" + point + "\n" + point + "\n";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string error; // empty: the file reads, as 1 point of 1 value
+    } cases[] = {
+        {"count with letters", "YORN1\n1\n2abc\n" + lines3,
+         "line 3 of a memory buffer: the point count \"2abc\" is not one whole number"},
+        {"count with a word after it", "YORN1\n1\n0 junk\n",
+         "line 3 of a memory buffer: the point count \"0 junk\" is not one whole number"},
+        {"fraction as count", "YORN1\n1\n0.9\n" + point + "\n",
+         "line 3 of a memory buffer: the point count \"0.9\" is not one whole number"},
+        {"empty descriptor length", "YORN1\n\n1\n" + point + "\n",
+         "line 2 of a memory buffer: the descriptor length \"\" is not one whole number"},
+        {"sign alone", "YORN1\n+\n1\n" + point + "\n",
+         "line 2 of a memory buffer: the descriptor length \"+\" is not one whole number"},
+        {"hexadecimal length", "YORN1\n0x1\n1\n" + point + "\n",
+         "line 2 of a memory buffer: the descriptor length \"0x1\" is not one whole number"},
+        {"count beyond an int", "YORN1\n1\n4294967297\n" + point + "\n",
+         "line 3 of a memory buffer: the point count \"4294967297\" is out of the range of a "
+         "count"},
+        {"three point lines for one", "YORN1\n1\n1\n" + lines3,
+         "line 5 of a memory buffer: \"<CIRCLE 1 2 3 4 5>; 6;\" after the 1 point lines of the "
+         "header"},
+        {"a word after blank lines", "YORN1\n1\n1\n" + point + "\n\n  \r\n\t x\n",
+         "line 7 of a memory buffer: \"x\" after the 1 point lines of the header"},
+        {"a point line after no points", "YORN1\n1\n0\n" + point + "\n",
+         "line 4 of a memory buffer: \"<CIRCLE 1 2 3 4 5>; 6;\" after the 0 point lines of the "
+         "header"},
+        {"a zero byte after the last line", "YORN1\n1\n1\n" + point + "\n" + std::string(1, '\0'),
+         "line 5 of a memory buffer: \"?\" after the 1 point lines of the header"},
+        {"blanks around the counts", "YORN1\n 1 \n\t+1\t\n" + point + "\n", ""},
+        {"counts with carriage returns", "YORN1\r\n1\r\n1\r\n" + point + "\r\n", ""},
+        {"white space after the last line", "YORN1\n1\n1\n" + point + "\n\n \t\r\n\v\f\n  ", ""},
+    };
+    const struct
+    {
+        bool wantPoints, wantDescriptors;
+    } asked[] = {{true, true}, {false, true}};
+    for (const auto& c : cases) {
+        for (const auto& a : asked) {
+            SCOPED_TRACE(std::string(c.name) + (a.wantPoints ? ", points" : ", descriptors only"));
+            auto buffer = LumivexTest::MemoryBufferWith(c.bytes);
+            Array2dScalarReal64* points = nullptr;
+            Array2dScalarReal64* descriptors = nullptr;
+            LumivexTest::LogCapture log;
+            const std::string result =
+                ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), a.wantPoints, a.wantDescriptors);
+            std::unique_ptr<Array2dScalarReal64> ownPoints(points);
+            std::unique_ptr<Array2dScalarReal64> ownDescriptors(descriptors);
+            if (!c.error.empty()) {
+                EXPECT_EQ(result, "");
+                EXPECT_EQ(points, nullptr);
+                EXPECT_EQ(descriptors, nullptr);
+                EXPECT_EQ(log.Of("ERROR"),
+                          std::vector<std::string>{std::string(kCategory) +
+                                                   ": Damaged YORN1 file: " + c.error});
+                continue;
+            }
+            EXPECT_EQ(result, "CIRCLE");
+            EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+            ASSERT_NE(descriptors, nullptr);
+            ASSERT_EQ(descriptors->Height(), 1);
+            ASSERT_EQ(descriptors->Width(), 1);
+            EXPECT_EQ(descriptors->Value(0, 0), 6.0);
+            if (a.wantPoints) {
+                ASSERT_NE(points, nullptr);
+                EXPECT_EQ(points->Value(4, 0), 5.0);
+            }
+        }
+    }
+}
+
 // A file of descriptor length 0 holds no descriptor values on its lines.
 TEST(ReadBINDESC1FromBuffer, Yorn1WithoutDescriptorsRefusesDescriptorValues)
 {
