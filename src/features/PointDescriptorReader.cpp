@@ -52,7 +52,8 @@ bool ReadBlock(Util::IOBuffer* buffer, void* dst, std::int64_t n)
     const long long got = buffer->Read(dst, n);
     if (got != n) {
         LOG_ERROR(ReaderLog(), "Truncated BINDESC1 file: read " << got << " of " << n
-                                                                << " bytes");
+                                                                << " bytes of "
+                                                                << buffer->GetNameForMessages());
         return false;
     }
     return true;
@@ -67,7 +68,8 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
     unsigned char fields[16];
     const long long got = buffer->Read(type, 8) + buffer->Read(fields, 16);
     if (got != 24) {
-        LOG_ERROR(log, "Truncated BINDESC1 header: " << 8 + got << " of 32 bytes");
+        LOG_ERROR(log, "Truncated BINDESC1 header: " << 8 + got << " of 32 bytes in "
+                                                     << buffer->GetNameForMessages());
         return "";
     }
     std::uint32_t e, d, n, bytesPerValue;
@@ -109,7 +111,7 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
         LOG_ERROR(log, "Truncated BINDESC1 file: the header promises "
                            << n << " points of " << e << " values and " << d
                            << " descriptor values, but only " << available
-                           << " bytes follow it");
+                           << " bytes follow it in " << buffer->GetNameForMessages());
         return "";
     }
 
@@ -335,7 +337,8 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     const char* countNames[2] = {"descriptor length", "point count"};
     for (int k = 0; k < 2; ++k) {
         if (!lines.Next(text)) {
-            LOG_ERROR(log, "Truncated YORN1 file: the descriptor and point counts are missing");
+            LOG_ERROR(log, "Truncated YORN1 file: the descriptor and point counts of "
+                               << file << " are missing");
             return "";
         }
         if (!ReadCount(text, countNames[k], &counts[k], {lines.LinesRead(), file}))
@@ -351,13 +354,13 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     const long long available = buffer->Size() - lines.Position();
     if (d < 0 || n < 0) {
         LOG_ERROR(log, "Negative count in YORN1 file: dimensionCount = "
-                           << d << "; pointCount = " << n);
+                           << d << "; pointCount = " << n << " (lines 2 and 3 of " << file << ")");
         return "";
     }
     if (n > available || static_cast<std::int64_t>(n) * d > available) {
         LOG_ERROR(log, "Truncated YORN1 file: " << n << " points of " << d
                                                 << " values cannot fit in the " << available
-                                                << " bytes that follow the header");
+                                                << " bytes that follow the header of " << file);
         return "";
     }
 
@@ -373,7 +376,8 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // are zero.
     for (int i = 0; i < n; ++i) {
         if (!lines.Next(text)) {
-            LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines");
+            LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines in "
+                                                    << file);
             return "";
         }
         const LineOfFile where = {lines.LinesRead(), file};
@@ -387,7 +391,8 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
         // A file cut inside its last line: no line feed ended that line, and
         // it lacks the ";" that closes every point line.
         if (i == n - 1 && !lines.EndedByLineFeed() && !EndsWithSemicolon(text)) {
-            LOG_ERROR(log, "Truncated YORN1 file: the last point line is cut short");
+            LOG_ERROR(log, "Truncated YORN1 file: " << where
+                                                    << ", the last point line, is cut short");
             return "";
         }
         if (!ReadPointPart(region, wantPoints ? pointMatrix->RowPtr(i) : nullptr, where))

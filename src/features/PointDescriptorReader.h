@@ -17,7 +17,8 @@
 // and every count that does not fit the bytes that follow it (negative, too
 // large, a truncated header, fewer point lines or bytes than promised, a cut
 // last line), so that a damaged file never passes for a good one with unread
-// rows. So is every damaged YORN1 line, whichever parts are asked for
+// rows; the messages of counts and of cut files name the file ("a memory
+// buffer" for one). So is every damaged YORN1 line, whichever parts are asked for
 // ("Damaged YORN1 file: line <n> of <file>: ...", the file being "a memory
 // buffer" for one): a descriptor-length or point-count line that is not one
 // whole number (blanks around it aside); a point line with fewer than five

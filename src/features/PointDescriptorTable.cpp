@@ -131,10 +131,11 @@ PointDescriptorTable* PointDescriptorTable::ImportFromBuffer(const FeatureDefini
         ReadBINDESC1FromBuffer(pointsRead, descriptorsRead, buffer, true, true);
     std::unique_ptr<Matrix> points(pointsRead);
     std::unique_ptr<Matrix> descriptors(descriptorsRead);
-    if (type.compare(0, 6, "CIRCLE") != 0)
-        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '" << type << "'");
+    // A read that failed has said why, and read no type to warn about.
     if (!points || !descriptors)
         return nullptr;
+    if (type.compare(0, 6, "CIRCLE") != 0)
+        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '" << type << "'");
     LOG_DEBUG(sLog, "Loaded file: rows=" << points->Height() << "; cols=" << points->Width());
 
     std::unique_ptr<PointDescriptorTable> table(new PointDescriptorTable(definition));

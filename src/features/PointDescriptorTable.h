@@ -92,7 +92,8 @@ public:
     // Reads a point/descriptor file of either format from the buffer into a
     // new table made from the definition, owned by the caller; the buffer
     // stays the caller's. Null when the buffer holds no readable file (the
-    // reader logs why). A region type other than circles is read after a WARN.
+    // reader logs why, and nothing else is logged). A file of another region
+    // type than circles is read after a WARN.
     // A YORN1 line of another region type throws the reader's text
     // "Unsupported serialization type!".
     static PointDescriptorTable* ImportFromBuffer(const FeatureDefinition& definition,

@@ -692,8 +692,9 @@ TEST(Driver, LoadedPointsInACutBorderAreCountedInAWarning)
 }
 
 // A point file with a damaged line is one that cannot be read, as one cut
-// short is: the image fails with the reader's ERROR, its point file is not
-// written, and the run goes on.
+// short is: the image fails with the reader's ERROR, which names the file,
+// its point file is not written, and the run goes on. A failed read logs no
+// warning about a region type it never read.
 TEST(Driver, DamagedTextPointFileFailsTheImage)
 {
     const std::string header = "YORN1\n4\n2\n";
@@ -705,7 +706,12 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
         const char* error;
     } cases[] = {
         {"cut short", header + good + "<CIRCLE 20 30 2 0 0>; 1 2",
-         "Truncated YORN1 file: the last point line is cut short"},
+         "Truncated YORN1 file: line 5 of points.txt, the last point line, is cut short"},
+        {"cut after its first point line", "YORN1\n128\n564\n" + good,
+         "Truncated YORN1 file: 564 points of 128 values cannot fit in the 31 bytes that follow "
+         "the header of points.txt"},
+        {"a point line missing", header + good,
+         "Truncated YORN1 file: 1 of 2 point lines in points.txt"},
         {"short point part", header + "<CIRCLE 30 40>; 5 6;\n" + good,
          "Damaged YORN1 file: line 4 of points.txt: 2 point values, fewer than the 5 of x, y, scale, "
          "orientation and cornerness"},
@@ -740,6 +746,7 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
                       "failed somehow.\n")
             << c.name;
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt"))) << c.name;
+        EXPECT_FALSE(Contains(result.out, "Data type of file read")) << c.name << "\n" << result.out;
     }
 }
 

@@ -342,11 +342,19 @@ TEST(PointDescriptorTable, ImportWarnsOnOtherRegionTypesAndFailsOnBadFiles)
     EXPECT_EQ(none->GetSize(), 0);
     EXPECT_EQ(none->Descriptors().GetStorage()->Height(), 0);
 
+    // A file that cannot be read, of an unknown format or cut short, is
+    // reported by the reader alone: no type was read to warn about.
     const std::string bad = dir.File("bad.txt");
     LumivexTest::WriteWholeFile(bad, "P5\n");
+    const std::string cut = dir.File("cut.txt");
+    LumivexTest::WriteWholeFile(cut, "YORN1\n0\n2\n<CIRCLE 1 2 3 4 5>;;\n");
+    for (const std::string& path : {bad, cut}) {
+        LumivexTest::LogCapture log;
+        EXPECT_FALSE(Import(path, 0)) << path;
+        EXPECT_EQ(log.Count("ERROR"), 1u) << path;
+        EXPECT_EQ(log.Count("WARN"), 0u) << ::testing::PrintToString(log.Lines());
+    }
     LumivexTest::LogCapture log;
-    EXPECT_FALSE(Import(bad, 0));
-    EXPECT_TRUE(log.Has("WARN", kTableCategory, "Data type of file read is not CIRCLE, but 'ERROR'"));
     EXPECT_FALSE(PointDescriptorTable::ImportFromBuffer(FeatureDefinition("x"), nullptr, 0));
     EXPECT_TRUE(log.Has("ERROR", kTableCategory, "ImportFromBuffer: no buffer to read points from"));
 
