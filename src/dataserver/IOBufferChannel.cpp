@@ -27,7 +27,7 @@ const int kNativeTextArea = 1024;
 log4cpp::Category& IOBufferChannel::sLog = Oskavi::GetLogCategory("Oskavi.Util.IOBufferChannel");
 
 IOBufferChannel::IOBufferChannel(const std::string& name, bool readMode, Channel* channel)
-    : mReadMode(readMode), mFileId(-1), mChannel(channel)
+    : mReadMode(readMode), mFileName(name), mFileId(-1), mChannel(channel)
 {
     if (!mChannel) {
         const CmdOptions* options = CmdOptions::GetInstance();
@@ -102,6 +102,11 @@ bool IOBufferChannel::SetPosition(long long p)
         return false;
     }
     return IOBuffer::SetPosition(position);
+}
+
+std::string IOBufferChannel::GetFileName() const
+{
+    return mFileName;
 }
 
 long long IOBufferChannel::Read(void* buffer, long long n)

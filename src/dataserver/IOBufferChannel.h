@@ -53,6 +53,8 @@ public:
     // the text through Write.
     // Moves the remote file's position; no request when p is the position.
     bool SetPosition(long long p) override;
+    // The remote file's name, as it was opened.
+    std::string GetFileName() const override;
 
 private:
     template <class T>
@@ -61,6 +63,7 @@ private:
     long long SeekRemote(long long p);
 
     bool mReadMode;
+    std::string mFileName;
     int mFileId;
     Channel* mChannel;
 

@@ -3,6 +3,8 @@
 #include "dataserver/Channel.h"
 #include "dataserver/server/DataServerTestSupport.h"
 #include "dataserver/server/TestDataServer.h"
+#include "arrays/ReadRaw.h"
+#include "features/PointDescriptorReader.h"
 #include "support/LogCapture.h"
 #include "support/OptionSupport.h"
 #include "support/TestSupport.h"
@@ -192,6 +194,39 @@ TEST_F(IOBufferChannelTest, ReadsLinesWithGetsAndReadLine)
     EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{"Oskavi.Util.IOBufferChannel: [ReadLine]: line larger than buffer"});
     EXPECT_EQ(longLines.ReadLine(), std::string(20000 - 16384, 'y'));
     EXPECT_EQ(longLines.GetPosition(), 20001);
+}
+
+// A remote file gives its name, as it was opened, to the readers' messages
+// of damaged data; a local buffer would be "a memory buffer" there.
+TEST_F(IOBufferChannelTest, ARemoteFileIsNamedInTheMessagesOfDamagedData)
+{
+    using Oskavi::Core::Array::Array2dScalarReal64;
+    mServer.PutFile("points/damaged.txt", "YORN1\n2\n1\n<CIRCLE 1 2 3 4 5>; 6 x7;\n");
+    mServer.PutFile("words.raw",
+                    "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 1\n"
+                    "0.5 abc\n");
+    IOBufferChannel points("points/damaged.txt", true, &mChannel);
+    ASSERT_TRUE(points.Valid());
+    EXPECT_EQ(points.GetFileName(), "points/damaged.txt");
+    EXPECT_EQ(points.GetNameForMessages(), "points/damaged.txt");
+
+    LogCapture log;
+    Array2dScalarReal64* read = nullptr;
+    Array2dScalarReal64* descriptors = nullptr;
+    EXPECT_EQ(Oskavi::Core::Feature::ReadBINDESC1FromBuffer(read, descriptors, &points, true, true), "");
+    EXPECT_TRUE(log.Has("ERROR", "Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer",
+                        "Damaged YORN1 file: line 4 of points/damaged.txt: \"x7\" is not a number"))
+        << ::testing::PrintToString(log.Lines());
+
+    IOBufferChannel words("words.raw", true, &mChannel);
+    Oskavi::Core::Array::ReadRawFile(read, &words);
+    EXPECT_EQ(read, nullptr);
+    EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Array.ReadRaw",
+                        "Not a number at line 2 of words.raw: \"abc\" (value 2 of 2)"))
+        << ::testing::PrintToString(log.Lines());
+
+    // A buffer that is not open still has the name it was asked for.
+    EXPECT_EQ(IOBufferChannel("nowhere.txt", true, &mChannel).GetFileName(), "nowhere.txt");
 }
 
 TEST_F(IOBufferChannelTest, NativeTypesTravelAsTextWithABlank)
