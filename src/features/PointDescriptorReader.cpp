@@ -26,6 +26,9 @@ namespace {
 using Array::Array2dScalarReal64;
 typedef std::unique_ptr<Array2dScalarReal64> MatrixPtr;
 
+// Bytes of a first line other than "YORN1" that its message shows.
+const std::size_t kFirstLineShown = 1048575;
+
 log4cpp::Category& ReaderLog()
 {
     static log4cpp::Category& sLog =
@@ -327,7 +330,9 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     buffer->SetPosition(0);
     Util::LineReader lines(buffer);
     std::string text;
-    lines.Next(text);
+    // The first line is "YORN1" in a good file; of any other, no more is kept
+    // than its message shows (the buffers' line area held as much).
+    lines.Next(text, kFirstLineShown);
     if (text != "YORN1") {
         LOG_ERROR(log, "Unsupported region format: " << text);
         return "";

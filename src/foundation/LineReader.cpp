@@ -1,5 +1,6 @@
 #include "foundation/LineReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Oskavi {
@@ -37,25 +38,34 @@ bool LineReader::Fill()
 
 bool LineReader::Next(std::string& text)
 {
+    return Next(text, std::string::npos);
+}
+
+bool LineReader::Next(std::string& text, std::size_t keep)
+{
     text.clear();
     if (mPos == mEnd && !Fill())
         return false;
     mEndedByLineFeed = false;
+    std::size_t lineLength = 0;
     do {
         const char* start = mArea.get() + mPos;
         const std::size_t held = mEnd - mPos;
         const void* lineFeed = std::memchr(start, '\n', held);
+        const std::size_t length =
+            lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) : held;
+        if (text.size() < keep)
+            text.append(start, std::min(length, keep - text.size()));
+        lineLength += length;
         if (lineFeed) {
-            const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start);
-            text.append(start, length);
             mPos += length + 1;
             mEndedByLineFeed = true;
             break;
         }
-        text.append(start, held);
         mPos = mEnd;
     } while (Fill());
-    if (!text.empty() && text.back() == '\r')
+    // Only the line's own last byte is the carriage return of its line end.
+    if (lineLength == text.size() && !text.empty() && text.back() == '\r')
         text.pop_back();
     ++mLinesRead;
     return true;

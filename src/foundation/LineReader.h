@@ -29,6 +29,10 @@ public:
 
     // The next line into text; false, with text empty, when no byte is left.
     bool Next(std::string& text);
+    // The same, keeping at most keep bytes of the line in text: the rest of
+    // it is passed over, so a line that is short by design costs no more
+    // memory, however long a damaged file makes it.
+    bool Next(std::string& text, std::size_t keep);
     // Whether the line Next gave last was ended by a line feed, rather than
     // by the end of the buffer.
     bool EndedByLineFeed() const { return mEndedByLineFeed; }

@@ -506,6 +506,22 @@ TEST(ReadBINDESC1FromBuffer, Yorn1LinesOfMegabytesReadBackFromAFile)
     }
 }
 
+// The first line of a YORN1 file is short by design: of a long one, no more
+// is held and shown than the first MiB.
+TEST(ReadBINDESC1FromBuffer, LongFirstLineIsShownInPart)
+{
+    const std::string first = "YORN1" + std::string(3 * 1048576, 'x');
+    auto buffer = LumivexTest::MemoryBufferWith(first + "\n0\n0\n");
+    Array2dScalarReal64* points = nullptr;
+    Array2dScalarReal64* descriptors = nullptr;
+    LumivexTest::LogCapture log;
+    EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true), "");
+    EXPECT_EQ(points, nullptr);
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{std::string(kCategory) + ": Unsupported region format: " +
+                                       first.substr(0, 1048575)});
+}
+
 TEST(ReadBINDESC1FromBuffer, Yorn1ReaderLogsCounts)
 {
     auto buffer = LumivexTest::MemoryBufferWith("YORN1\n3\n0\n");

@@ -109,6 +109,41 @@ TEST(LineReader, StartsAtTheBufferPositionAndTellsWhereTheNextLineStarts)
     EXPECT_FALSE(reader.Next(text));
 }
 
+// A line read with a bound keeps its first bytes only, and the reader goes
+// on after its end; the carriage return of a line end is dropped only where
+// the whole line was kept.
+TEST(LineReader, ALineReadWithABoundKeepsItsFirstBytes)
+{
+    const std::string longLine(3 * 65536 + 5, 'z');
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::size_t keep;
+        std::string kept;
+    } cases[] = {
+        {"shorter than the bound", "abc\r\nnext\n", 10, "abc"},
+        {"as long as the bound", "abc\nnext\n", 3, "abc"},
+        {"longer than the bound", "abcdefgh\nnext\n", 4, "abcd"},
+        {"cut before its carriage return", "ab\r\nnext\n", 2, "ab"},
+        {"cut at its carriage return", "ab\rc\nnext\n", 3, "ab\r"},
+        {"a line of many pieces", longLine + "\nnext\n", 70000, longLine.substr(0, 70000)},
+        {"nothing kept", "abc\nnext\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buf = LumivexTest::MemoryBufferWith(c.bytes);
+        LineReader reader(buf.get());
+        std::string text = "old";
+        ASSERT_TRUE(reader.Next(text, c.keep));
+        EXPECT_EQ(text, c.kept);
+        EXPECT_TRUE(reader.EndedByLineFeed());
+        ASSERT_TRUE(reader.Next(text));
+        EXPECT_EQ(text, "next");
+        EXPECT_EQ(reader.LinesRead(), 2);
+    }
+}
+
 // White space after the lines is passed over, counting its line feeds; the
 // first other byte starts the next line.
 TEST(LineReader, SkipWhiteSpaceStopsAtTheFirstOtherByte)
