@@ -20,14 +20,14 @@ namespace {
 
 using namespace Oskavi::Core::Array;
 
-template <class ArrayT>
-void ReadMatrix(const std::string& path, bool wholeFile)
+template <class ArrayT, bool WholeFile>
+void ReadMatrix(const std::string& path)
 {
     std::unique_ptr<Oskavi::Util::IOBuffer> buffer = LumivexFuzz::ReadBufferOf(path);
     if (!buffer)
         return;
     ArrayT* read = nullptr;
-    if (wholeFile)
+    if constexpr (WholeFile)
         ReadRawFile(read, buffer.get());
     else
         ReadRaw(read, buffer.get());
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<Array2dVec3UInt8> image(read);
     LumivexFuzz::TouchArray(image.get());
 
-    ReadMatrix<Array2dScalarReal64>(path, true);
-    ReadMatrix<Array2dScalarUInt64>(path, false);
+    ReadMatrix<Array2dScalarReal64, true>(path);
+    ReadMatrix<Array2dScalarUInt64, false>(path);
     return 0;
 }
