@@ -8,17 +8,24 @@
 # it (clang-14 and its libFuzzer, libclang-rt-14-dev): the unversioned clang
 # may be another release whose libFuzzer is not there. Without that compiler
 # and its libFuzzer it says so and succeeds, unless CI is set: there a replay
-# that cannot run fails the run.
+# that cannot run fails the run. CI counts as set only with a true value (1,
+# true, yes or on, in any case): tools that export CI=0 or CI=false outside CI
+# mean that it is not.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$top/build/fuzz}"
 cc=clang-14
 cxx=clang++-14
+ci="${CI:-}"
+case "${ci,,}" in
+  1|true|yes|on) under_ci=1 ;;
+  *) under_ci= ;;
+esac
 
 if ! command -v "$cxx" >/dev/null 2>&1 ||
    ! printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
      "$cxx" -x c++ -fsanitize=fuzzer - -o /dev/null >/dev/null 2>&1; then
-  if [ -n "${CI:-}" ]; then
+  if [ -n "$under_ci" ]; then
     echo "lumivex: $cxx with libFuzzer not found; CI is set, so the fuzz corpora must be replayed (install clang-14 and libclang-rt-14-dev)" >&2
     exit 1
   fi
