@@ -11,7 +11,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
+#include <string>
 #include <sstream>
 
 namespace {
@@ -193,32 +194,8 @@ TEST(ArraySystem, ScratchIsCountedWithTheBlocks)
                                        ")"});
 }
 
-// Run by the test below in a process of its own, under a data limit that it
-// names in LUMIVEX_DATA_LIMIT.
-TEST(ArraySystemUnderALimit, CeilingKeepsBelowTheLimit)
-{
-    const char* named = std::getenv("LUMIVEX_DATA_LIMIT");
-    if (!named)
-        GTEST_SKIP() << "runs only under the data limit that the test below sets";
-    const std::uint64_t limit = std::strtoull(named, nullptr, 10);
-    ArraySystem& system = ArraySystem::Instance();
-    const std::uint64_t ceiling = ArraySystem::CeilingBytes();
-    // Below the limit by the margin (32 MiB and a sixteenth) at least, and
-    // not by much more: the test's own code and data are small.
-    EXPECT_LE(ceiling, limit - (32u << 20) - limit / 16);
-    EXPECT_GE(ceiling, limit - (64u << 20) - limit / 16);
-    EXPECT_FALSE(ArraySystem::FitsInMemory(ceiling + 1, 1));
-    EXPECT_TRUE(ArraySystem::FitsInMemory(ceiling, 1));
-    // A block that the system would still grant is refused untried.
-    const std::int32_t refusals = system.RefusalCount();
-    const std::uint64_t count = ceiling - system.BytesInUse() + 1;
-    unsigned char* block = system.Allocate<unsigned char>(count);
-    EXPECT_EQ(block, nullptr);
-    if (block)
-        system.Deallocate(block, count);
-    EXPECT_EQ(system.RefusalCount(), refusals + 1);
-}
-
+// The allocator reads its limits once, when it is first used: the probe
+// program reads them in a process of its own, started under a data limit.
 TEST(ArraySystem, CeilingFollowsTheProcessDataLimit)
 {
     if (LumivexTest::kUnderAddressSanitizer)
@@ -226,15 +203,28 @@ TEST(ArraySystem, CeilingFollowsTheProcessDataLimit)
     if (!LumivexTest::PathExists("/usr/bin/prlimit"))
         GTEST_SKIP() << "needs prlimit (util-linux)";
     const std::uint64_t limit = std::uint64_t(1) << 30;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     LumivexTest::TempDir dir;
     const LumivexTest::ProcessResult result = LumivexTest::RunProcess(
-        "/usr/bin/prlimit",
-        {"--data=" + std::to_string(limit), self,
-         "--gtest_filter=ArraySystemUnderALimit.CeilingKeepsBelowTheLimit"},
-        dir.Path(), {"LUMIVEX_DATA_LIMIT=" + std::to_string(limit)});
-    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("[  PASSED  ] 1 test."), std::string::npos) << result.out;
+        "/usr/bin/prlimit", {"--data=" + std::to_string(limit), LUMIVEX_CEILING_PROBE}, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    std::map<std::string, std::uint64_t> figures;
+    std::istringstream lines(result.out);
+    std::string word, name;
+    std::uint64_t value = 0;
+    while (lines >> word)
+        if (word == "probe" && lines >> name >> value)
+            figures[name] = value;
+    ASSERT_EQ(figures.size(), 5u) << result.out;
+    // Below the limit by the margin (32 MiB and a sixteenth) at least, and
+    // not by much more: the probe's own code and data are small.
+    const std::uint64_t ceiling = figures["ceiling"];
+    EXPECT_LE(ceiling, limit - (32u << 20) - limit / 16);
+    EXPECT_GE(ceiling, limit - (64u << 20) - limit / 16);
+    EXPECT_EQ(figures["fitsCeiling"], 1u);
+    EXPECT_EQ(figures["fitsBeyond"], 0u);
+    // A block that the system would still grant is refused untried.
+    EXPECT_EQ(figures["handedOut"], 0u);
+    EXPECT_EQ(figures["refusals"], 1u);
 }
 
 } // namespace
