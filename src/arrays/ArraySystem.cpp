@@ -198,6 +198,12 @@ void ArraySystem::ReleaseScratch(std::uint64_t count, std::uint64_t elementSize)
                                         << oldBytes << " to " << mBytesInUse);
 }
 
+void ArraySystem::ScratchRefusedBySystem(std::uint64_t count, std::uint64_t elementSize)
+{
+    ReleaseScratch(count, elementSize);
+    ReportRefusal(count, elementSize);
+}
+
 void ArraySystem::DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize)
 {
     ++mReleaseCount;

@@ -71,10 +71,11 @@ public:
     bool ReserveScratch(std::uint64_t count, std::uint64_t elementSize);
     // Counts out what ReserveScratch counted in.
     void ReleaseScratch(std::uint64_t count, std::uint64_t elementSize);
-    // The ERROR message and memory report of memory not had, counted as a
-    // refusal; also for working memory the system refused after the guard
-    // had counted it in.
-    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
+    // For working memory that ReserveScratch counted in and the system then
+    // refused: counts it out and reports it as the guard reports a refusal
+    // (the same ERROR message and memory report, counted as a refusal), so
+    // that every holder of working memory fails alike.
+    void ScratchRefusedBySystem(std::uint64_t count, std::uint64_t elementSize);
 
     // Readings for tests and memory reports; the system itself only logs.
     std::uint64_t BytesInUse() const { return mBytesInUse; }
@@ -110,6 +111,9 @@ private:
     void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
     void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
     void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
+    // The ERROR message and memory report of memory not had, counted as a
+    // refusal.
+    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
     // Whether a block of count elements fits under the ceiling beside the
     // blocks in use.
     bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;

@@ -36,10 +36,8 @@ T* NewSlots(int n)
     if (!system.ReserveScratch(slots, sizeof(T)))
         return nullptr;
     T* values = new (std::nothrow) T[slots]();
-    if (!values) {
-        system.ReleaseScratch(slots, sizeof(T));
-        system.ReportRefusal(slots, sizeof(T));
-    }
+    if (!values)
+        system.ScratchRefusedBySystem(slots, sizeof(T));
     return values;
 }
 

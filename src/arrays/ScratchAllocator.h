@@ -6,7 +6,9 @@
 // with the blocks in use (ArraySystem::ReserveScratch), so the memory guard
 // sees them and refuses them as it refuses a block: after the allocator's
 // ERROR message, allocate throws std::bad_alloc, and the image being
-// described fails as when a block is refused.
+// described fails as when a block is refused. Memory the guard admits and
+// the system then refuses gets the same message and is counted as a refusal
+// as well.
 
 #include "arrays/ArraySystem.h"
 
@@ -39,7 +41,7 @@ public:
         try {
             return std::allocator<T>().allocate(n);
         } catch (...) {
-            system.ReleaseScratch(n, sizeof(T));
+            system.ScratchRefusedBySystem(n, sizeof(T));
             throw;
         }
     }

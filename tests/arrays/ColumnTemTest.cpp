@@ -1,12 +1,16 @@
 #include "arrays/ColumnTem.h"
 
 #include "arrays/ArraySystem.h"
+#include "support/AddressHeadroom.h"
 #include "support/LogCapture.h"
 #include "support/MemoryRoom.h"
+#include "support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,60 @@ TEST(ColumnTem, SlotsAreCountedByTheMemoryGuard)
     EXPECT_EQ(column[1], 3.0);
     ASSERT_TRUE(column.Reserve(1000, true));
     EXPECT_EQ(column[1], 3.0);
+}
+
+// Slots that the guard admits and the system refuses fail the column as the
+// guard's own refusal does: the allocator's ERROR message and memory report,
+// one refusal counted, the column's own message, and the column unchanged.
+TEST(ColumnTem, SlotsTheSystemRefusesAreReportedAsARefusal)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space: no "
+                        "process under an address-space limit can run";
+    // 256 MiB of slots: far below the guard's ceiling, far beyond the 16 MiB
+    // of address space the child may still map.
+    const int count = 32 << 20;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(ColumnTem<double>&)> grow;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"keeping the values", [count](ColumnTem<double>& c) { return c.Reserve(count, true); },
+         "Couldn't allocate 33554432 x 8 (256.0MB)"},
+        {"dropping the values", [count](ColumnTem<double>& c) { return c.Reserve(count, false); },
+         "Couldn't allocate 33554432 x 8 (256.0MB)"},
+    };
+    for (const Case& c : cases) {
+        const std::string outcome = LumivexTest::UnderAddressHeadroom(
+            [&c] {
+                ArraySystem& system = ArraySystem::Instance();
+                ColumnTem<double> column(2);
+                column[1] = 3.0;
+                const std::uint64_t before = system.BytesInUse();
+                const std::int32_t refusals = system.RefusalCount();
+                LumivexTest::LogCapture log;
+                const bool grown = c.grow(column);
+                std::ostringstream text;
+                text << "grown " << grown << ", bytes added " << system.BytesInUse() - before
+                     << ", refusals added " << system.RefusalCount() - refusals << ", column "
+                     << column.GetCapacity() << " " << column[1];
+                for (const std::string& error : log.Of("ERROR"))
+                    text << "\n" << error;
+                for (const std::string& info : log.Of("INFO"))
+                    if (info.rfind("Oskavi.Process.MemoryInfo: At out of memory, usage = ", 0) == 0)
+                        text << "\nmemory report";
+                return text.str();
+            },
+            16 << 20);
+        EXPECT_EQ(outcome, "grown 0, bytes added 0, refusals added 1, column 2 3\n"
+                           "Oskavi.Core.Array.ArraySystem: " +
+                               std::string(c.error) +
+                               "\nOskavi.Core.Column.ColumnTem: ColumnTem: could not resize, no "
+                               "memory\nmemory report")
+            << c.name;
+    }
 }
 
 } // namespace
