@@ -1,5 +1,6 @@
 #include "arrays/ArraySystem.h"
 
+#include "foundation/GroupMemoryGuard.h"
 #include "foundation/Log.h"
 #include "foundation/MemoryInfo.h"
 #include "foundation/MemoryLimit.h"
@@ -133,6 +134,22 @@ bool ArraySystem::FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t eleme
     return mBytesInUse <= ceiling && count * elementSize <= ceiling - mBytesInUse;
 }
 
+bool ArraySystem::Admits(std::uint64_t count, std::uint64_t elementSize)
+{
+    if (!FitsBesideBlocksInUse(count, elementSize))
+        return false;
+    Process::GroupMemoryGuard& group = Process::GroupMemoryGuard::ThisProcess();
+    const std::uint64_t bytes = count * elementSize;
+    if (group.Admits(bytes))
+        return true;
+    // Freed blocks stay in the heap for reuse (see the constructor), and the
+    // group counts them as held although the next blocks would take them
+    // again: near the limit they are handed back to the system, so that what
+    // the group holds is what is in use, and the block is weighed once more.
+    malloc_trim(0);
+    return group.AdmitsAfresh(bytes, Process::GroupMemoryGuard::MonotonicNow());
+}
+
 void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
 {
     const std::uint64_t oldBytes = mBytesInUse;
@@ -144,14 +161,14 @@ void* ArraySystem::DoAllocate(std::uint64_t count, std::uint64_t elementSize)
     // With overcommit a block the machine cannot hold is still handed out,
     // and the kernel ends the process when its pages are touched; the same
     // happens under a control group's limit. So a block beyond the ceiling
-    // less the blocks in use counts as exhausted memory without being tried,
+    // less the blocks in use, or beyond what the group's limit leaves beside
+    // what the group holds, counts as exhausted memory without being tried,
     // and the image that needs it fails instead.
     // Only blocks handed out are counted: a refused one would otherwise stay
     // in the books and refuse every later image. An empty block still gets an
     // address of its own.
-    void* block = FitsBesideBlocksInUse(count, elementSize)
-                      ? std::calloc(count == 0 ? 1 : count, elementSize)
-                      : nullptr;
+    void* block =
+        Admits(count, elementSize) ? std::calloc(count == 0 ? 1 : count, elementSize) : nullptr;
     if (block)
         mBytesInUse += bytes;
     else
@@ -179,7 +196,7 @@ void ArraySystem::ReportRefusal(std::uint64_t count, std::uint64_t elementSize)
 
 bool ArraySystem::ReserveScratch(std::uint64_t count, std::uint64_t elementSize)
 {
-    if (!FitsBesideBlocksInUse(count, elementSize)) {
+    if (!Admits(count, elementSize)) {
         ReportRefusal(count, elementSize);
         return false;
     }

@@ -6,7 +6,10 @@
 // handed out only while the blocks in use and it together fit under the
 // ceiling: the machine's physical memory, or less where the process is held
 // to less (its control group's memory limit, its address-space or data
-// limit; see MemoryLimit), read once when the allocator is first used.
+// limit; see MemoryLimit), read once when the allocator is first used. Under
+// a control group's limit it must also fit beside what the whole group holds
+// at the time, the memory of the other processes in the group included
+// (see GroupMemoryGuard).
 //
 // Blocks are zero-filled (calloc-style: fresh pages come zeroed at no cost), so
 // no uninitialised value can reach an output file and runs are reproducible.
@@ -117,6 +120,10 @@ private:
     // Whether a block of count elements fits under the ceiling beside the
     // blocks in use.
     bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;
+    // Whether a block of count elements may be had: it fits beside the
+    // blocks in use and under the control groups' limits beside what the
+    // groups hold.
+    bool Admits(std::uint64_t count, std::uint64_t elementSize);
 
     static log4cpp::Category& sLog;
 

@@ -1,9 +1,11 @@
 #include "foundation/MemoryLimit.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -111,20 +113,67 @@ bool PathBelowRoot(const std::string& group, const std::string& root, std::strin
     return below.find("/..") == std::string::npos && (below.empty() || below[0] == '/');
 }
 
-// The smallest limit of the group below the mount and of every group above
-// it up to the mount's root: a parent's limit holds for all its children.
-std::uint64_t SmallestLimitUpTo(const GroupMount& mount, std::string below)
+// The groups with a limit from the group below the mount up to the mount's
+// root, innermost first: a parent's limit holds for all its children.
+void AddLimitedGroupsUpTo(const GroupMount& mount, std::string below,
+                          std::vector<MemoryLimit::LimitedGroup>& groups)
 {
     const char* const name = mount.mUnified ? "/memory.max" : "/memory.limit_in_bytes";
-    std::uint64_t smallest = MemoryLimit::sNone;
     for (;;) {
         std::string text;
-        if (ReadFirstLine(mount.mPoint + below + name, text))
-            smallest = std::min(smallest, ParseGroupLimit(text));
+        if (ReadFirstLine(mount.mPoint + below + name, text)) {
+            const std::uint64_t limit = ParseGroupLimit(text);
+            if (limit != MemoryLimit::sNone) {
+                MemoryLimit::LimitedGroup group;
+                group.mStatFile = mount.mPoint + below + "/memory.stat";
+                group.mLimit = limit;
+                group.mUnified = mount.mUnified;
+                groups.push_back(group);
+            }
+        }
         if (below.empty())
-            return smallest;
+            return;
         below.erase(below.rfind('/'));
     }
+}
+
+// A count of bytes as memory.stat writes it: decimal digits alone.
+bool ParseByteCount(const std::string& text, std::uint64_t& value)
+{
+    value = 0;
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || __builtin_mul_overflow(value, 10u, &value) ||
+            __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
+            return false;
+    }
+    return true;
+}
+
+// The whole of a small file the kernel writes, up to maxBytes; false when it
+// cannot be opened or read. Read with plain system calls: it is read again
+// while blocks are handed out.
+bool ReadSmallFile(const std::string& path, std::string& text, std::size_t maxBytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    text.clear();
+    char piece[4096];
+    bool readable = true;
+    while (text.size() < maxBytes) {
+        const ssize_t n = read(fd, piece, sizeof(piece));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            readable = false;
+        if (n <= 0)
+            break;
+        text.append(piece, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return readable;
 }
 
 std::uint64_t ToBytes(rlim_t limit)
@@ -136,8 +185,8 @@ std::uint64_t ToBytes(rlim_t limit)
 
 const std::uint64_t MemoryLimit::sNone;
 
-std::uint64_t MemoryLimit::GroupLimitBytes(const std::string& cgroupFile,
-                                           const std::string& mountInfoFile)
+std::vector<MemoryLimit::LimitedGroup> MemoryLimit::LimitedGroups(const std::string& cgroupFile,
+                                                                  const std::string& mountInfoFile)
 {
     // Lines "hierarchy:controllers:path": "0::path" for the unified
     // hierarchy, a list holding "memory" for the v1 memory controller.
@@ -160,14 +209,61 @@ std::uint64_t MemoryLimit::GroupLimitBytes(const std::string& cgroupFile,
             memoryPath = path;
     }
 
-    std::uint64_t smallest = sNone;
+    std::vector<LimitedGroup> groups;
     for (const GroupMount& mount : MemoryGroupMounts(mountInfoFile)) {
         const std::string& group = mount.mUnified ? unifiedPath : memoryPath;
         std::string below;
         if (!group.empty() && PathBelowRoot(group, mount.mRoot, below))
-            smallest = std::min(smallest, SmallestLimitUpTo(mount, below));
+            AddLimitedGroupsUpTo(mount, below, groups);
     }
+    return groups;
+}
+
+std::uint64_t MemoryLimit::GroupLimitBytes(const std::string& cgroupFile,
+                                           const std::string& mountInfoFile)
+{
+    std::uint64_t smallest = sNone;
+    for (const LimitedGroup& group : LimitedGroups(cgroupFile, mountInfoFile))
+        smallest = std::min(smallest, group.mLimit);
     return smallest;
+}
+
+std::uint64_t MemoryLimit::GroupHeldBytes(const LimitedGroup& group)
+{
+    // memory.stat holds a few dozen lines "name value"; 1 MiB is far more.
+    std::string text;
+    if (!ReadSmallFile(group.mStatFile, text, std::size_t(1) << 20))
+        return sNone;
+    const std::string key = group.mUnified ? "anon " : "total_rss ";
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(start, key.size(), key) == 0) {
+            std::uint64_t value = 0;
+            return ParseByteCount(text.substr(start + key.size(), end - start - key.size()), value)
+                       ? value
+                       : sNone;
+        }
+        start = end + 1;
+    }
+    return sNone;
+}
+
+std::uint64_t MemoryLimit::GroupRoom(const std::vector<LimitedGroup>& groups)
+{
+    std::uint64_t room = sNone;
+    for (const LimitedGroup& group : groups) {
+        const std::uint64_t held = GroupHeldBytes(group);
+        if (held == sNone)
+            continue;
+        std::uint64_t taken = 0;
+        if (__builtin_add_overflow(held, Margin(group.mLimit), &taken) || taken >= group.mLimit)
+            room = 0;
+        else
+            room = std::min(room, group.mLimit - taken);
+    }
+    return room;
 }
 
 MemoryLimit::Readings MemoryLimit::Read()

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Oskavi {
 namespace Process {
@@ -51,6 +52,37 @@ public:
     // What a limit keeps back for the memory that is not asked for in counted
     // blocks: 32 MiB and a sixteenth of the limit.
     static std::uint64_t Margin(std::uint64_t limit);
+
+    // A control group with a memory limit: the group of this process or one
+    // above it, whose limit holds for all the processes below it.
+    struct LimitedGroup
+    {
+        // Its memory.stat, which says what the group holds now.
+        std::string mStatFile;
+        // Its limit in bytes.
+        std::uint64_t mLimit = sNone;
+        // Of the unified hierarchy (v2), else of the v1 memory controller.
+        bool mUnified = false;
+    };
+
+    // The groups with a memory limit among the group that cgroupFile names
+    // and the groups above it, found as GroupLimitBytes finds their limits,
+    // innermost first.
+    static std::vector<LimitedGroup> LimitedGroups(const std::string& cgroupFile,
+                                                   const std::string& mountInfoFile);
+
+    // The memory the group holds that the kernel cannot reclaim, from its
+    // memory.stat: its anonymous memory ("anon" of v2, "total_rss" of v1,
+    // both counting the groups below it), not its page cache, which the
+    // kernel gives back when the group nears its limit. sNone when the file
+    // cannot be read or holds no such line.
+    static std::uint64_t GroupHeldBytes(const LimitedGroup& group);
+
+    // The memory still to be had under the groups now: for each group whose
+    // figures can be read, its limit less what it holds less
+    // Margin(limit), none when that is not positive; the smallest of these,
+    // or sNone when no group's figures can be read.
+    static std::uint64_t GroupRoom(const std::vector<LimitedGroup>& groups);
 
     // The smallest memory limit of the control group that cgroupFile (in the
     // form of /proc/self/cgroup) names and of the groups above it, as far as

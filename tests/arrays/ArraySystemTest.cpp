@@ -1,6 +1,8 @@
 #include "arrays/ArraySystem.h"
 
+#include "foundation/GroupMemoryGuard.h"
 #include "foundation/MemoryInfo.h"
+#include "foundation/MemoryLimit.h"
 #include "support/LogCapture.h"
 #include "support/Sanitizer.h"
 #include "support/TestSupport.h"
@@ -13,12 +15,16 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sstream>
 
 namespace {
 
 using LumivexTest::LogCapture;
 using Oskavi::Core::Array::ArraySystem;
+using Oskavi::Process::GroupMemoryGuard;
+using Oskavi::Process::MemoryLimit;
 
 const std::string kAllocator = "Oskavi.Core.Array.ArraySystem: ";
 
@@ -192,6 +198,83 @@ TEST(ArraySystem, ScratchIsCountedWithTheBlocks)
                                        Oskavi::Process::MemoryInfo::Bytes2String(
                                            static_cast<long long>(count)) +
                                        ")"});
+}
+
+// A group of 1 GiB whose other processes hold a given anonymous memory
+// beside a page cache at the limit, put in place of this process's own
+// groups for the life of the object.
+class SharedGroup
+{
+public:
+    explicit SharedGroup(std::uint64_t anonBytes)
+        : mSaved(std::move(GroupMemoryGuard::ThisProcess()))
+    {
+        MemoryLimit::LimitedGroup group;
+        group.mStatFile = mDir.File("memory.stat");
+        group.mLimit = std::uint64_t(1) << 30;
+        group.mUnified = true;
+        LumivexTest::WriteWholeFile(group.mStatFile, "anon " + std::to_string(anonBytes) +
+                                                         "\nfile 1073741824\n");
+        GroupMemoryGuard::ThisProcess() = GroupMemoryGuard({group});
+    }
+    ~SharedGroup() { GroupMemoryGuard::ThisProcess() = std::move(mSaved); }
+    SharedGroup(const SharedGroup&) = delete;
+    SharedGroup& operator=(const SharedGroup&) = delete;
+
+private:
+    LumivexTest::TempDir mDir;
+    GroupMemoryGuard mSaved;
+};
+
+// Under a shared group's limit, a block or scratch memory is had only while
+// it fits beside what the whole group holds, less the margin of the limit
+// (96 MiB of 1 GiB); the page cache is not counted.
+TEST(ArraySystem, BlocksFitBesideWhatTheSharedGroupHolds)
+{
+    ArraySystem& system = ArraySystem::Instance();
+    const std::uint64_t kMiB = 1 << 20;
+    struct Case
+    {
+        const char* name;
+        std::uint64_t othersHold;
+        bool scratch; // ReserveScratch instead of Allocate
+        std::uint64_t count;
+        bool had;
+    };
+    const Case cases[] = {
+        {"page cache at the limit", 50 * kMiB, false, 64 * kMiB, true},
+        {"page cache at the limit, scratch", 50 * kMiB, true, 64 * kMiB, true},
+        // 1024 - 900 - 96 MiB leave 28 MiB.
+        {"others hold most of it", 900 * kMiB, false, 64 * kMiB, false},
+        {"others hold most of it, scratch", 900 * kMiB, true, 64 * kMiB, false},
+        {"a block that fits beside the others", 900 * kMiB, false, 28 * kMiB, true},
+        {"one byte more", 900 * kMiB, false, 28 * kMiB + 1, false},
+        {"others hold all of it", 1000 * kMiB, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        const SharedGroup group(c.othersHold);
+        const std::uint64_t before = system.BytesInUse();
+        const std::int32_t refusals = system.RefusalCount();
+        LogCapture log;
+        bool had = false;
+        if (c.scratch) {
+            had = system.ReserveScratch(c.count, 1);
+            if (had)
+                system.ReleaseScratch(c.count, 1);
+        } else {
+            unsigned char* block = system.Allocate<unsigned char>(c.count);
+            had = block != nullptr;
+            if (block)
+                system.Deallocate(block, c.count);
+        }
+        EXPECT_EQ(had, c.had) << c.name;
+        EXPECT_EQ(system.BytesInUse(), before) << c.name;
+        EXPECT_EQ(system.RefusalCount(), refusals + (c.had ? 0 : 1)) << c.name;
+        const std::vector<std::string> refused = {
+            kAllocator + "Couldn't allocate " + std::to_string(c.count) + " x 1 (" +
+            Oskavi::Process::MemoryInfo::Bytes2String(static_cast<long long>(c.count)) + ")"};
+        EXPECT_EQ(log.Of("ERROR"), c.had ? std::vector<std::string>{} : refused) << c.name;
+    }
 }
 
 // The allocator reads its limits once, when it is first used: the probe

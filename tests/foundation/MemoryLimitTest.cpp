@@ -123,6 +123,180 @@ TEST(MemoryLimit, GroupLimitOfV1AndV2Hierarchies)
     }
 }
 
+TEST(MemoryLimit, LimitedGroupsNameEachLimitAndItsFigures)
+{
+    const std::string v2Mount = "30 25 0:26 / @/unified rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
+    const std::string v1Mount = "35 31 0:32 / @/memory rw,relatime shared:9 - cgroup cgroup rw,memory\n";
+    struct Group
+    {
+        std::string statFile; // below the folder
+        std::uint64_t limit;
+        bool unified;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string cgroup;
+        std::string mounts;
+        std::vector<std::pair<std::string, std::string>> files; // below the folder
+        std::vector<Group> groups;
+    };
+    const Case cases[] = {
+        {"v2 job and step both limited", "0::/slurm/job_7/step_0/task_0\n", v2Mount,
+         {{"unified/slurm/job_7/memory.max", "2147483648\n"},
+          {"unified/slurm/job_7/step_0/memory.max", "1073741824\n"},
+          {"unified/slurm/job_7/step_0/task_0/memory.max", "max\n"}},
+         {{"unified/slurm/job_7/step_0/memory.stat", 1073741824, true},
+          {"unified/slurm/job_7/memory.stat", 2147483648, true}}},
+        {"v1 job", "4:memory:/slurm/uid_1/job_9\n", v1Mount,
+         {{"memory/slurm/uid_1/job_9/memory.limit_in_bytes", "536870912\n"},
+          {"memory/slurm/uid_1/memory.limit_in_bytes", "9223372036854771712\n"}},
+         {{"memory/slurm/uid_1/job_9/memory.stat", 536870912, false}}},
+        {"container at the mount root", "0::/\n", v2Mount, {{"unified/memory.max", "100000000\n"}},
+         {{"unified/memory.stat", 100000000, true}}},
+        {"no limit", "0::/job\n", v2Mount, {{"unified/job/memory.max", "max\n"}}, {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const auto& [path, contents] : c.files) {
+            const std::string file = dir.File(path);
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+            LumivexTest::WriteWholeFile(file, contents);
+        }
+        LumivexTest::WriteWholeFile(dir.File("cgroup"), c.cgroup);
+        LumivexTest::WriteWholeFile(dir.File("mountinfo"), InFolder(c.mounts, dir.Path()));
+        const std::vector<MemoryLimit::LimitedGroup> groups =
+            MemoryLimit::LimitedGroups(dir.File("cgroup"), dir.File("mountinfo"));
+        ASSERT_EQ(groups.size(), c.groups.size()) << c.name;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            EXPECT_EQ(groups[i].mStatFile, dir.File(c.groups[i].statFile)) << c.name << " " << i;
+            EXPECT_EQ(groups[i].mLimit, c.groups[i].limit) << c.name << " " << i;
+            EXPECT_EQ(groups[i].mUnified, c.groups[i].unified) << c.name << " " << i;
+        }
+    }
+}
+
+// Lines of a v2 memory.stat, as the kernel writes them, around the value of
+// anon.
+std::string V2Stat(const std::string& anon, const std::string& file)
+{
+    return "anon_thp 0\nanon " + anon + "\nfile " + file +
+           "\nkernel 4448256\nshmem 0\nfile_mapped 1323008\nactive_anon 16384\n";
+}
+
+// Lines of a v1 memory.stat around the value of total_rss.
+std::string V1Stat(const std::string& totalRss, const std::string& totalCache)
+{
+    return "cache 13168640\nrss 7593984\nrss_huge 0\nhierarchical_memory_limit 536870912\n"
+           "total_cache " + totalCache + "\ntotal_rss_huge 2097152\ntotal_rss " + totalRss +
+           "\ntotal_shmem 0\n";
+}
+
+TEST(MemoryLimit, GroupHeldBytesIsTheGroupsAnonymousMemory)
+{
+    struct Case
+    {
+        const char* name;
+        bool unified;
+        const char* contents; // null: no file
+        std::uint64_t held;
+    };
+    const std::string v2 = V2Stat("52428800", "1073741824");
+    const std::string v1 = V1Stat("943718400", "536870912");
+    const std::string v2Last = "file 7\nanon 12345";
+    const Case cases[] = {
+        {"v2: anon, not the page cache", true, v2.c_str(), 52428800},
+        {"v1: total_rss, with the groups below", false, v1.c_str(), 943718400},
+        {"v2 figures read as v1", false, v2.c_str(), kNone},
+        {"v1 figures read as v2", true, v1.c_str(), kNone},
+        {"last line without its end", true, v2Last.c_str(), 12345},
+        {"zero", true, "anon 0\n", 0},
+        {"no file", true, nullptr, kNone},
+        {"empty file", true, "", kNone},
+        {"value not a number", true, "anon 12x\n", kNone},
+        {"value missing", true, "anon \n", kNone},
+        {"value negative", true, "anon -5\n", kNone},
+        {"value beyond 64 bits", true, "anon 18446744073709551616\n", kNone},
+        {"value near 2^64", true, "anon 18446744073709551614\n", 18446744073709551614ULL},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        MemoryLimit::LimitedGroup group;
+        group.mStatFile = dir.File("memory.stat");
+        group.mLimit = 1 << 30;
+        group.mUnified = c.unified;
+        if (c.contents)
+            LumivexTest::WriteWholeFile(group.mStatFile, c.contents);
+        EXPECT_EQ(MemoryLimit::GroupHeldBytes(group), c.held) << c.name;
+    }
+    TempDir dir;
+    MemoryLimit::LimitedGroup folder;
+    folder.mStatFile = dir.Path();
+    folder.mUnified = true;
+    EXPECT_EQ(MemoryLimit::GroupHeldBytes(folder), kNone) << "a folder";
+}
+
+TEST(MemoryLimit, GroupRoomIsTheLimitLessWhatTheGroupHoldsAndTheMargin)
+{
+    // The margin is 32 MiB and a sixteenth of the limit: 96 MiB of 1 GiB,
+    // 160 MiB of 2 GiB.
+    struct Group
+    {
+        std::uint64_t limit;
+        const char* stat; // null: no file
+        bool unified = true;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Group> groups;
+        std::uint64_t room;
+    };
+    const std::string cacheAtLimit = V2Stat("52428800", "1073741824");    // 50 MiB, 1 GiB
+    const std::string othersHoldMost = V2Stat("943718400", "10485760");   // 900 MiB, 10 MiB
+    const std::string othersHoldAll = V2Stat("1006632960", "0");          // 960 MiB
+    const std::string v1CacheAtLimit = V1Stat("52428800", "1073741824");  // 50 MiB, 1 GiB
+    const std::string jobHolds = V2Stat("1610612736", "0");               // 1.5 GiB
+    const std::string stepHolds = V2Stat("104857600", "0");               // 100 MiB
+    const Case cases[] = {
+        // 1024 - 50 - 96 MiB: the page cache is the kernel's to take back.
+        {"page cache at the limit", {{1024 * kMiB, cacheAtLimit.c_str()}}, 878 * kMiB},
+        {"v1 page cache at the limit", {{1024 * kMiB, v1CacheAtLimit.c_str(), false}}, 878 * kMiB},
+        // 1024 - 900 - 96 MiB.
+        {"others hold most of it", {{1024 * kMiB, othersHoldMost.c_str()}}, 28 * kMiB},
+        {"others hold all beside the margin", {{1024 * kMiB, othersHoldAll.c_str()}}, 0},
+        // The job: 2048 - 1536 - 160 MiB; the step: 1024 - 100 - 96 MiB.
+        {"the job's limit binds",
+         {{1024 * kMiB, stepHolds.c_str()}, {2048 * kMiB, jobHolds.c_str()}},
+         352 * kMiB},
+        {"the step's limit binds",
+         {{1024 * kMiB, othersHoldMost.c_str()}, {2048 * kMiB, stepHolds.c_str()}},
+         28 * kMiB},
+        {"a group without figures counts for nothing",
+         {{1024 * kMiB, nullptr}, {2048 * kMiB, jobHolds.c_str()}},
+         352 * kMiB},
+        {"no figures at all", {{1024 * kMiB, nullptr}}, kNone},
+        {"no group", {}, kNone},
+        {"limit below the margin", {{16 * kMiB, "anon 0\n"}}, 0},
+        {"group holding more than its limit", {{1024 * kMiB, "anon 2147483648\n"}}, 0},
+        {"held near 2^64", {{1024 * kMiB, "anon 18446744073709551614\n"}}, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<MemoryLimit::LimitedGroup> groups;
+        for (std::size_t i = 0; i < c.groups.size(); ++i) {
+            MemoryLimit::LimitedGroup group;
+            group.mStatFile = dir.File("memory.stat." + std::to_string(i));
+            group.mLimit = c.groups[i].limit;
+            group.mUnified = c.groups[i].unified;
+            if (c.groups[i].stat)
+                LumivexTest::WriteWholeFile(group.mStatFile, c.groups[i].stat);
+            groups.push_back(group);
+        }
+        EXPECT_EQ(MemoryLimit::GroupRoom(groups), c.room) << c.name;
+    }
+}
+
 TEST(MemoryLimit, UnreadableFilesMeanNoLimit)
 {
     TempDir dir;
