@@ -79,6 +79,12 @@ public:
     // (the same ERROR message and memory report, counted as a refusal), so
     // that every holder of working memory fails alike.
     void ScratchRefusedBySystem(std::uint64_t count, std::uint64_t elementSize);
+    // The ERROR message and memory report of memory not had, counted as a
+    // refusal: for memory that was never counted in and that the system or
+    // a size check refuses (the bytes of an image file, a decoded image too
+    // large for memory), so that the image fails for want of memory and not
+    // for its file.
+    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
 
     // Readings for tests and memory reports; the system itself only logs.
     std::uint64_t BytesInUse() const { return mBytesInUse; }
@@ -114,9 +120,6 @@ private:
     void DoDeallocate(void* block, std::uint64_t count, std::uint64_t elementSize);
     void DoExternal(std::uint64_t count, void* block, std::uint64_t elementSize);
     void Register(void* block, std::uint64_t count, std::uint64_t elementSize);
-    // The ERROR message and memory report of memory not had, counted as a
-    // refusal.
-    void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
     // Whether a block of count elements fits under the ceiling beside the
     // blocks in use.
     bool FitsBesideBlocksInUse(std::uint64_t count, std::uint64_t elementSize) const;
