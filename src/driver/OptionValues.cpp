@@ -127,7 +127,13 @@ bool CheckDenseScales(CmdOptions& options)
     const bool denseSift = Core::Feature::DescriptorFamilyOf(options.GetString("descriptor", "")) ==
                            Core::Feature::DescriptorFamily::DenseSift;
     std::string grids;
+    bool named = false;
     for (const std::string& piece : SplitAt(text, '+')) {
+        // The readers pass over an empty piece ("+1.6", "1.6++3.2", "1.6+"),
+        // so such texts keep the scales they always named.
+        if (piece.empty())
+            continue;
+        named = true;
         // The piece is named when the value holds more than it.
         const std::string refused =
             "ds_scales " + Shown(text) + (piece == text ? "" : ": " + Shown(piece));
@@ -137,15 +143,20 @@ bool CheckDenseScales(CmdOptions& options)
                 LOG_ERROR(DriverLog(), refused << " is not a dense SIFT grid, a spacing and an "
                                                   "even cell size, whole numbers of at least 1, "
                                                   "joined by one \"-\"; grids are joined by "
-                                                  "single \"+\"");
+                                                  "\"+\"");
                 return false;
             }
             grids += (grids.empty() ? "" : "+") + grid;
         } else if (!IsScale(piece)) {
             LOG_ERROR(DriverLog(), refused << " is not a scale, a finite number above 0; scales "
-                                              "are joined by single \"+\"");
+                                              "are joined by \"+\"");
             return false;
         }
+    }
+    if (!named) {
+        LOG_ERROR(DriverLog(), "ds_scales " << Shown(text) << " names no "
+                                            << (denseSift ? "dense SIFT grid" : "scale"));
+        return false;
     }
     if (denseSift)
         options.SetValue("ds_scales", grids);

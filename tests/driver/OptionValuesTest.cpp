@@ -160,10 +160,10 @@ TEST(OptionValues, DecimalNumbersAreFinite)
 TEST(OptionValues, DenseScalesAndGrids)
 {
     const std::string scale = " is not a scale, a finite number above 0; scales are joined by "
-                              "single \"+\"";
+                              "\"+\"";
     const std::string grid = " is not a dense SIFT grid, a spacing and an even cell size, whole "
                              "numbers of at least 1, joined by one \"-\"; grids are joined by "
-                             "single \"+\"";
+                             "\"+\"";
     struct Case
     {
         const char* descriptor;
@@ -182,8 +182,11 @@ TEST(OptionValues, DenseScalesAndGrids)
         {"sift", "1e-400", nullptr, kDriver + "ds_scales \"1e-400\"" + scale},
         {"sift", "inf", nullptr, kDriver + "ds_scales \"inf\"" + scale},
         {"sift", "1.6+nan", nullptr, kDriver + "ds_scales \"1.6+nan\": \"nan\"" + scale},
-        {"sift", "1.6++3.2", nullptr, kDriver + "ds_scales \"1.6++3.2\": \"\"" + scale},
-        {"sift", "1.6+", nullptr, kDriver + "ds_scales \"1.6+\": \"\"" + scale},
+        // Empty pieces are passed over, as the readers always did.
+        {"sift", "1.6++3.2", "1.6++3.2", ""},
+        {"sift", "+1.6+", "+1.6+", ""},
+        {"sift", "+", nullptr, kDriver + "ds_scales \"+\" names no scale"},
+        {"sift", "1.6+ ", nullptr, kDriver + "ds_scales \"1.6+ \": \" \"" + scale},
         {"sift", "6-4", nullptr, kDriver + "ds_scales \"6-4\"" + scale},
         {"dift", "6-4+8-4", "6-4+8-4", ""},
         {"opponentdixt", "6.0-4", "6-4", ""},
@@ -199,7 +202,8 @@ TEST(OptionValues, DenseScalesAndGrids)
         {"dift", "6", nullptr, kDriver + "ds_scales \"6\"" + grid},
         {"dift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + grid},
         {"dift", "6-4+abc", nullptr, kDriver + "ds_scales \"6-4+abc\": \"abc\"" + grid},
-        {"dift", "6-4+", nullptr, kDriver + "ds_scales \"6-4+\": \"\"" + grid},
+        {"dift", "+6-4++8-4+", "6-4+8-4", ""},
+        {"dift", "++", nullptr, kDriver + "ds_scales \"++\" names no dense SIFT grid"},
         {"dift", "1.6", nullptr, kDriver + "ds_scales \"1.6\"" + grid},
     };
     for (const Case& c : cases) {
@@ -248,13 +252,13 @@ TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
          "ds_scales -1.6\n",
          1,
          driver + "ds_scales \"-1.6\" is not a scale, a finite number above 0; scales are "
-                  "joined by single \"+\"\n"},
+                  "joined by \"+\"\n"},
         {{"--detector", "densesampling", "--descriptor", "dift"},
          "ds_scales 6--4\n",
          1,
          driver + "ds_scales \"6--4\" is not a dense SIFT grid, a spacing and an even cell "
                   "size, whole numbers of at least 1, joined by one \"-\"; grids are joined by "
-                  "single \"+\"\n"},
+                  "\"+\"\n"},
         {{"--descriptorBinCount", "0", "--descriptor", "rgbhistogram", "--exitOnErrorLogged"},
          nullptr,
          42,
@@ -336,3 +340,36 @@ TEST(OptionValues, WholeNumbersAreReadWhole)
 }
 
 } // namespace
+
+// A "+" at either end of ds_scales, or two in a row, stand for nothing: the
+// scales and grids named are described as when they are joined plainly.
+TEST(OptionValues, EmptyScalePiecesChangeNothing)
+{
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    struct Case
+    {
+        const char* descriptor;
+        const char* plain;
+        const char* padded;
+    };
+    const Case cases[] = {
+        {"sift", "1.6+3.2", "+1.6++3.2+"},
+        {"dift", "6-4+8-4", "+6-4++8-4+"},
+    };
+    for (const Case& c : cases) {
+        const auto run = [&](const char* scales, const std::string& output) {
+            const LumivexTest::ProcessResult result = RunLumivex(
+                {"small.jpg", "--detector", "densesampling", "--descriptor", c.descriptor,
+                 "--ds_scales", scales, "--outputFormat", "binary", "--output", output},
+                dir.Path());
+            EXPECT_EQ(result.exitStatus, 0) << scales << "\n" << result.out;
+            return LumivexTest::ReadWholeFile(dir.File(output));
+        };
+        const std::string plain = run(c.plain, "plain.bin");
+        EXPECT_GT(LumivexTest::ReadPointFile(dir.File("plain.bin")).points.size(), 100u)
+            << c.plain;
+        EXPECT_TRUE(run(c.padded, "padded.bin") == plain) << c.padded;
+    }
+}
