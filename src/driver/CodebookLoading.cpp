@@ -1,5 +1,6 @@
 #include "driver/CodebookLoading.h"
 
+#include "driver/DriverLog.h"
 #include "foundation/Log.h"
 #include "foundation/RepositoryInFileSystem.h"
 #include "pipeline/CodebookReader.h"
@@ -67,7 +68,7 @@ Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Cat
 bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFeature& feature,
                   Timer& timer)
 {
-    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Sandbox.yorn.mainLumivex");
+    log4cpp::Category& sLog = DriverLog();
     const std::string codebookName = properties.GetString("codebook", "");
     if (codebookName.empty())
         return true;

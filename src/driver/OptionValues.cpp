@@ -1,9 +1,9 @@
 #include "driver/OptionValues.h"
 
+#include "driver/DriverLog.h"
 #include "features/ComputeRegionDescriptor.h"
 #include "foundation/DecimalText.h"
 #include "foundation/Log.h"
-#include "foundation/StringUtil.h"
 #include "pipeline/ExtractionNames.h"
 
 #include <climits>
@@ -51,18 +51,6 @@ const DecimalOption sDecimalOptions[] = {
 
 // Stands for an option the table does not hold; no value can be this.
 const char* const sAbsent = "\x01" "absent";
-
-log4cpp::Category& DriverLog()
-{
-    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Sandbox.yorn.mainLumivex");
-    return sLog;
-}
-
-// A value as messages show outside text.
-std::string Shown(const std::string& text)
-{
-    return "\"" + StringShownInMessage(text.data(), text.data() + text.size()) + "\"";
-}
 
 // The value of a whole decimal number within [least, most]; false for any
 // other text.
@@ -136,7 +124,7 @@ bool CheckDenseScales(CmdOptions& options)
         named = true;
         // The piece is named when the value holds more than it.
         const std::string refused =
-            "ds_scales " + Shown(text) + (piece == text ? "" : ": " + Shown(piece));
+            "ds_scales " + ShownQuoted(text) + (piece == text ? "" : ": " + ShownQuoted(piece));
         if (denseSift) {
             const std::string grid = DenseSiftGrid(piece);
             if (grid.empty()) {
@@ -154,7 +142,7 @@ bool CheckDenseScales(CmdOptions& options)
         }
     }
     if (!named) {
-        LOG_ERROR(DriverLog(), "ds_scales " << Shown(text) << " names no "
+        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text) << " names no "
                                             << (denseSift ? "dense SIFT grid" : "scale"));
         return false;
     }
@@ -177,7 +165,7 @@ bool CheckOptionValues(CmdOptions& options)
             options.SetValue(option.mName, std::to_string(value));
             continue;
         }
-        LOG_ERROR(DriverLog(), option.mName << " " << Shown(text)
+        LOG_ERROR(DriverLog(), option.mName << " " << ShownQuoted(text)
                                             << " is not a whole number from " << option.mLeast
                                             << " to " << option.mMost);
         accepted = false;
@@ -187,7 +175,7 @@ bool CheckOptionValues(CmdOptions& options)
         if (text == sAbsent || (option.mMayBeEmpty && text.empty()) ||
             IsFiniteDecimalNumber(text))
             continue;
-        LOG_ERROR(DriverLog(), option.mName << " " << Shown(text) << " is not a finite number");
+        LOG_ERROR(DriverLog(), option.mName << " " << ShownQuoted(text) << " is not a finite number");
         accepted = false;
     }
     return CheckDenseScales(options) && accepted;

@@ -19,7 +19,8 @@ namespace Yorn {
 //   values per channel must be countable in an int); each up to 2147483647;
 // - decimal numbers, any finite decimal number: harrisThreshold, harrisK,
 //   laplaceThreshold, and codebookSigma unless it is empty;
-// - ds_scales unless it is empty, pieces joined by single "+": for a dense
+// - ds_scales unless it is empty, pieces joined by "+" (an empty piece
+//   stands for nothing, but some piece must be named): for a dense
 //   SIFT descriptor (a name ending in "dift" or "dixt") each piece a grid,
 //   a spacing and a cell size joined by one "-", whole numbers of at least 1
 //   with an even cell size (the pooling windows need half a cell of whole

@@ -1,13 +1,13 @@
 #include "driver/SettingsCheck.h"
 
 #include "arrays/Array2dTem.h"
+#include "driver/DriverLog.h"
 #include "features/CalculateFISTDescriptors.h"
 #include "features/ComputeRegionDescriptor.h"
 #include "features/DenseSift.h"
 #include "features/DescriptorName.h"
 #include "features/GetColorChannels.h"
 #include "foundation/Log.h"
-#include "foundation/StringUtil.h"
 #include "pipeline/ExtractionNames.h"
 
 #include <memory>
@@ -21,18 +21,6 @@ namespace Yorn {
 namespace {
 
 using Core::Feature::DescriptorFamily;
-
-log4cpp::Category& DriverLog()
-{
-    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Sandbox.yorn.mainLumivex");
-    return sLog;
-}
-
-// A setting's value as messages show outside text.
-std::string Shown(const std::string& text)
-{
-    return "\"" + StringShownInMessage(text.data(), text.data() + text.size()) + "\"";
-}
 
 // Which channels a color model gives does not depend on the image, so one
 // pixel tells whether it gives any.
@@ -77,13 +65,13 @@ bool CheckDescriptor(const std::string& descriptor, const std::string& denseScal
     case DescriptorFamily::None:
         return true;
     case DescriptorFamily::Vift:
-        LOG_ERROR(DriverLog(), "descriptor " << Shown(descriptor)
+        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor)
                                              << ": the VIFT descriptors are not built in");
         return false;
     case DescriptorFamily::Region:
         if (Core::Feature::RegionDescriptorLength(descriptor, 1) >= 0)
             return true;
-        LOG_ERROR(DriverLog(), "descriptor " << Shown(descriptor) << " is no descriptor name");
+        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " is no descriptor name");
         return false;
     case DescriptorFamily::Fist:
     case DescriptorFamily::Surf:
@@ -93,7 +81,7 @@ bool CheckDescriptor(const std::string& descriptor, const std::string& denseScal
     const std::string model = ColorModelOf(descriptor, family);
     if (!ColorModelGivesChannels(model)) {
         LOG_ERROR(DriverLog(), "descriptor "
-                                   << Shown(descriptor) << ": its color model " << Shown(model)
+                                   << ShownQuoted(descriptor) << ": its color model " << ShownQuoted(model)
                                    << " gives no channels; the color models are rg, opponent, w, "
                                       "c, hsv, transformedcolor, rgb, extopponent, exopponent, t, "
                                       "tunergb... and tunechan-..., or none at all for "
@@ -102,7 +90,7 @@ bool CheckDescriptor(const std::string& descriptor, const std::string& denseScal
     }
     // The grids replace every point, so without them no image has any.
     if (family == DescriptorFamily::DenseSift && denseScales.empty()) {
-        LOG_ERROR(DriverLog(), "descriptor " << Shown(descriptor)
+        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor)
                                              << " needs ds_scales, its grids as spacing-cellsize "
                                                 "items joined by \"+\" (such as 6-4+8-4), and "
                                                 "ds_scales is empty");
@@ -118,7 +106,7 @@ bool CheckDetectorAndDescriptor(const Util::PropertySet& properties)
     bool accepted = true;
     const std::string detector = properties.GetString("detector", "");
     if (!Core::Feature::IsDetectorName(detector)) {
-        LOG_ERROR(DriverLog(), "detector " << Shown(detector) << " is no detector; the detectors are "
+        LOG_ERROR(DriverLog(), "detector " << ShownQuoted(detector) << " is no detector; the detectors are "
                                            << Core::Feature::DetectorNamesText());
         accepted = false;
     }

@@ -3,6 +3,7 @@
 #include "arrays/ArraySystem.h"
 #include "arrays/Quid.h"
 #include "driver/CodebookLoading.h"
+#include "driver/DriverLog.h"
 #include "driver/OptionValues.h"
 #include "driver/SettingsCheck.h"
 #include "arrays/ReadImage.h"
@@ -13,7 +14,6 @@
 #include "foundation/PersistencyFile.h"
 #include "foundation/PropertySet.h"
 #include "foundation/RepositoryInFileSystem.h"
-#include "foundation/StringUtil.h"
 #include "foundation/Timer.h"
 #include "pipeline/InterestPointFeature.h"
 
@@ -40,12 +40,6 @@ const char* const sHiddenOptions[] = {
     "extraBoxes", "featurePrefix", "data", "descriptorOpponentWeight", "surf-haar-size",
     "surf-spaciality", "surf-subregion-size",
 };
-
-log4cpp::Category& DriverLog()
-{
-    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Sandbox.yorn.mainLumivex");
-    return sLog;
-}
 
 // The images of the run: the argument itself, or in batch mode the lines of
 // the list file it names, taken unchanged, without empty lines and lines that
@@ -169,10 +163,7 @@ void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
         return;
     std::string unused;
     for (std::size_t i = 1; i < arguments.size(); ++i)
-        unused += (i > 1 ? " \"" : "\"") +
-                  StringShownInMessage(arguments[i].data(),
-                                       arguments[i].data() + arguments[i].size()) +
-                  "\"";
+        unused += (i > 1 ? " " : "") + ShownQuoted(arguments[i]);
     LOG_WARN(DriverLog(), "Arguments not used: " << unused
                                                  << "; one run takes one image or, with --batch, "
                                                     "one list file");
