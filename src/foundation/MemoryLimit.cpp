@@ -27,19 +27,29 @@ bool ReadFirstLine(const std::string& path, std::string& line)
     return file && std::getline(file, line);
 }
 
+// A count of bytes as the control group files write it: decimal digits
+// alone, within 64 bits.
+bool ParseByteCount(const std::string& text, std::uint64_t& value)
+{
+    value = 0;
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || __builtin_mul_overflow(value, 10u, &value) ||
+            __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
+            return false;
+    }
+    return true;
+}
+
 // A limit as the control group files write it: decimal bytes or "max".
 std::uint64_t ParseGroupLimit(const std::string& text)
 {
     std::istringstream in(text);
     std::string token;
-    if (!(in >> token) || token == "max")
-        return MemoryLimit::sNone;
     std::uint64_t value = 0;
-    for (const char c : token) {
-        if (c < '0' || c > '9' || __builtin_mul_overflow(value, 10u, &value) ||
-            __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
-            return MemoryLimit::sNone;
-    }
+    if (!(in >> token) || !ParseByteCount(token, value))
+        return MemoryLimit::sNone;
     return value >= kUnlimitedFrom ? MemoryLimit::sNone : value;
 }
 
@@ -135,20 +145,6 @@ void AddLimitedGroupsUpTo(const GroupMount& mount, std::string below,
             return;
         below.erase(below.rfind('/'));
     }
-}
-
-// A count of bytes as memory.stat writes it: decimal digits alone.
-bool ParseByteCount(const std::string& text, std::uint64_t& value)
-{
-    value = 0;
-    if (text.empty())
-        return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || __builtin_mul_overflow(value, 10u, &value) ||
-            __builtin_add_overflow(value, static_cast<std::uint64_t>(c - '0'), &value))
-            return false;
-    }
-    return true;
 }
 
 // The whole of a small file the kernel writes, up to maxBytes; false when it
