@@ -1,6 +1,7 @@
 #include "features/PointDescriptorReader.h"
 
 #include "arrays/MatCreate.h"
+#include "foundation/DecimalText.h"
 #include "foundation/LineReader.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -293,30 +296,23 @@ bool ReadCount(const std::string& text, const char* what, int* count, const Line
         ++p;
     while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
         --end;
-    const char* digits = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
-    long long value = 0;
-    bool whole = digits < end;
-    for (const char* d = digits; whole && d < end; ++d) {
-        whole = *d >= '0' && *d <= '9';
-        // Past the range of an int the digits still decide whether the line
-        // is a number at all.
-        if (whole && value <= INT_MAX)
-            value = value * 10 + (*d - '0');
-    }
-    if (!whole) {
+    const std::string number(p, end);
+    if (!IsIntegerText(number)) {
         LOG_ERROR(ReaderLog(), "Damaged YORN1 file: "
                                    << line << ": the " << what << " \""
                                    << StringShownInMessage(text.data(), text.data() + text.size())
                                    << "\" is not one whole number");
         return false;
     }
-    if (value > INT_MAX) {
+    errno = 0;
+    const long long value = std::strtoll(number.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX || value < -INT_MAX) {
         LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": the " << what << " \""
                                                       << StringShownInMessage(p, end)
                                                       << "\" is out of the range of a count");
         return false;
     }
-    *count = static_cast<int>(*p == '-' ? -value : value);
+    *count = static_cast<int>(value);
     return true;
 }
 
