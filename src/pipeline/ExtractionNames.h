@@ -1,10 +1,11 @@
 #pragma once
 
-// The detector and descriptor names the pipeline knows. The detector and
-// descriptor dispatches (ApplyDetector, ComputeDescriptors) and the check of
-// a run's settings before its first image read names through these
-// functions, so that a name the check lets through is one the dispatch
-// serves, and the other way round.
+// The detector and descriptor names the pipeline knows. The descriptor
+// dispatch (ComputeDescriptors) and the check of a run's settings before its
+// first image both read descriptor names through DescriptorFamilyOf, so that
+// a name the check lets through is one the dispatch serves, and the other way
+// round. The detector names are those of ApplyDetector's own chain, which
+// its test holds this list to.
 
 #include <string>
 
