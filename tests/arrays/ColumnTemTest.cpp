@@ -149,11 +149,7 @@ TEST(ColumnTem, SlotsTheSystemRefusesAreReportedAsARefusal)
                 text << "grown " << grown << ", bytes added " << system.BytesInUse() - before
                      << ", refusals added " << system.RefusalCount() - refusals << ", column "
                      << column.GetCapacity() << " " << column[1];
-                for (const std::string& error : log.Of("ERROR"))
-                    text << "\n" << error;
-                for (const std::string& info : log.Of("INFO"))
-                    if (info.rfind("Oskavi.Process.MemoryInfo: At out of memory, usage = ", 0) == 0)
-                        text << "\nmemory report";
+                text << LumivexTest::RefusalLog(log);
                 return text.str();
             },
             16 << 20);

@@ -97,11 +97,7 @@ TEST(ScratchAllocator, MemoryTheSystemRefusesIsReportedAsARefusal)
                 std::ostringstream text;
                 text << "thrown " << thrown << ", bytes added " << system.BytesInUse() - before
                      << ", refusals added " << system.RefusalCount() - refusals;
-                for (const std::string& error : log.Of("ERROR"))
-                    text << "\n" << error;
-                for (const std::string& info : log.Of("INFO"))
-                    if (info.rfind("Oskavi.Process.MemoryInfo: At out of memory, usage = ", 0) == 0)
-                        text << "\nmemory report";
+                text << LumivexTest::RefusalLog(log);
                 return text.str();
             },
             16 << 20);

@@ -223,11 +223,8 @@ TEST(CalculateFISTDescriptors, MemoryRefusedForTheChannelsBlamesNoColorModel)
             Oskavi::Core::Feature::CalculateFISTDescriptors(&image, &table, name);
         }
         EXPECT_GT(ArraySystem::Instance().RefusalCount(), refusals);
-        const std::vector<std::string> errors = log.Of("ERROR");
-        EXPECT_FALSE(errors.empty());
-        for (const std::string& error : errors)
-            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
-                << error;
+        EXPECT_FALSE(log.Of("ERROR").empty());
+        EXPECT_EQ(LumivexTest::ErrorsBesideRefusals(log), std::vector<std::string>{});
         EXPECT_EQ(table.GetDescriptorLength(), 0);
         EXPECT_EQ(table.GetSize(), 2);
     }

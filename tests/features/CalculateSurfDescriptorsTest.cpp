@@ -160,11 +160,8 @@ TEST(CalculateSurfDescriptors, MemoryRefusedForTheChannelsBlamesNoColorModel)
             CalculateSurfDescriptors(image.get(), table.get(), name, 3, 2, 4);
         }
         EXPECT_GT(ArraySystem::Instance().RefusalCount(), refusals);
-        const std::vector<std::string> errors = log.Of("ERROR");
-        EXPECT_FALSE(errors.empty());
-        for (const std::string& error : errors)
-            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
-                << error;
+        EXPECT_FALSE(log.Of("ERROR").empty());
+        EXPECT_EQ(LumivexTest::ErrorsBesideRefusals(log), std::vector<std::string>{});
         EXPECT_EQ(table->GetDescriptorLength(), 0);
 
         Table described = EmptyTable();

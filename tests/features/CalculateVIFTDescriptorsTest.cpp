@@ -123,11 +123,8 @@ TEST(CalculateVIFTDescriptors, MemoryRefusedForTheChannelsBlamesNoColorModel)
             EXPECT_FALSE(Table(CalculateVIFTDescriptors(&scale, name, 4)));
         }
         EXPECT_GT(Oskavi::Core::Array::ArraySystem::Instance().RefusalCount(), refusals);
-        const std::vector<std::string> errors = log.Of("ERROR");
-        EXPECT_FALSE(errors.empty());
-        for (const std::string& error : errors)
-            EXPECT_EQ(error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0), 0u)
-                << error;
+        EXPECT_FALSE(log.Of("ERROR").empty());
+        EXPECT_EQ(LumivexTest::ErrorsBesideRefusals(log), std::vector<std::string>{});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/AddressHeadroom.h"
 
 #include "arrays/ArraySystem.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,17 @@ std::string UnderAddressHeadroom(const std::function<std::string()>& call, long 
                       << status << ")";
         return "";
     }
+    return text;
+}
+
+std::string RefusalLog(const LogCapture& log)
+{
+    std::string text;
+    for (const std::string& error : log.Of("ERROR"))
+        text += "\n" + error;
+    for (const std::string& info : log.Of("INFO"))
+        if (info.rfind("Oskavi.Process.MemoryInfo: At out of memory, usage = ", 0) == 0)
+            text += "\nmemory report";
     return text;
 }
 

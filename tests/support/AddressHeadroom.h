@@ -12,8 +12,15 @@
 
 namespace LumivexTest {
 
+class LogCapture;
+
 // The call's text, or "" after a test failure when the child could not
 // limit itself or did not answer.
 std::string UnderAddressHeadroom(const std::function<std::string()>& call, long long headroom);
+
+// What a refusal leaves in a capture, for the text a call hands back: each
+// ERROR message after a line feed, then "\nmemory report" when the
+// allocator's memory report was logged.
+std::string RefusalLog(const LogCapture& log);
 
 } // namespace LumivexTest

@@ -5,9 +5,12 @@
 // memory) fills the allocator's books up to that room below its ceiling.
 
 #include "arrays/ArraySystem.h"
+#include "support/LogCapture.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace LumivexTest {
 
@@ -32,5 +35,17 @@ private:
     unsigned char* mToken;
     std::uint64_t mAnnounced;
 };
+
+// The ERROR messages of a capture other than the allocator's refusals
+// ("Couldn't allocate ..."): when memory runs out under a MemoryRoom, any
+// such message would blame something other than memory.
+inline std::vector<std::string> ErrorsBesideRefusals(const LogCapture& log)
+{
+    std::vector<std::string> others;
+    for (const std::string& error : log.Of("ERROR"))
+        if (error.rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate ", 0) != 0)
+            others.push_back(error);
+    return others;
+}
 
 } // namespace LumivexTest
