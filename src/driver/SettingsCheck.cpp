@@ -3,9 +3,9 @@
 #include "arrays/Array2dTem.h"
 #include "driver/DriverLog.h"
 #include "features/CalculateFISTDescriptors.h"
+#include "features/CalculateSurfDescriptors.h"
 #include "features/ComputeRegionDescriptor.h"
 #include "features/DenseSift.h"
-#include "features/DescriptorName.h"
 #include "features/GetColorChannels.h"
 #include "foundation/Log.h"
 #include "pipeline/ExtractionNames.h"
@@ -47,7 +47,7 @@ std::string ColorModelOf(const std::string& descriptor, DescriptorFamily family)
     case DescriptorFamily::Fist:
         return Core::Feature::ParseFISTDescriptorName(descriptor).mColorModel;
     case DescriptorFamily::Surf:
-        return Core::Feature::EraseFirstToken(descriptor, "surf");
+        return Core::Feature::SurfColorModel(descriptor);
     case DescriptorFamily::DenseSift:
         return Core::Feature::DenseSiftColorModel(descriptor);
     default:

@@ -13,6 +13,11 @@ namespace Oskavi {
 namespace Core {
 namespace Feature {
 
+std::string SurfColorModel(const std::string& name)
+{
+    return EraseFirstToken(name, "surf");
+}
+
 void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTable* table,
                               std::string name, int haarSize, int subregionSize, int spaciality)
 {
@@ -32,7 +37,7 @@ void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTab
         InstallEmptyDescriptors(table);
         return;
     }
-    const std::string model = EraseFirstToken(name, "surf");
+    const std::string model = SurfColorModel(name);
     std::vector<std::unique_ptr<Plane>> channels;
     bool memoryRefused = false;
     for (Plane* channel : GetColorChannels(image, model, &memoryRefused))

@@ -26,6 +26,10 @@ namespace Feature {
 void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTable* table,
                               std::string name, int haarSize, int subregionSize, int spaciality);
 
+// The color model of a SURF name: the name without its first "surf"
+// ("opponentsurf" gives "opponent").
+std::string SurfColorModel(const std::string& name);
+
 } // namespace Feature
 } // namespace Core
 } // namespace Oskavi
