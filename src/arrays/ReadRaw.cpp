@@ -194,12 +194,6 @@ const std::size_t kTextArea = 65536;
 // takes 317.
 const std::size_t kLongestNumber = 1023;
 
-// White space, as scanf skips it in the "C" locale.
-inline bool IsTextBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // What a text token is.
 enum class Parsed
 {

@@ -1,5 +1,7 @@
 #include "foundation/LineReader.h"
 
+#include "foundation/StringUtil.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,12 +12,6 @@ namespace {
 
 // Bytes taken from the buffer at a time.
 const std::size_t kPieceBytes = 65536;
-
-// White space as the C library's isspace sees it in the "C" locale.
-inline bool IsWhiteSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 } // namespace
 
@@ -74,7 +70,7 @@ bool LineReader::Next(std::string& text, std::size_t keep)
 bool LineReader::SkipWhiteSpace()
 {
     for (;;) {
-        for (; mPos < mEnd && IsWhiteSpace(mArea[mPos]); ++mPos)
+        for (; mPos < mEnd && IsTextBlank(mArea[mPos]); ++mPos)
             if (mArea[mPos] == '\n')
                 ++mLinesRead;
         if (mPos < mEnd)

@@ -8,6 +8,14 @@
 
 namespace Oskavi {
 
+// White space as isspace sees it in the "C" locale (blank, tab, line feed,
+// vertical tab, form feed, carriage return), with no locale to consult: the
+// readers of text files test it for every byte.
+inline bool IsTextBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // True when the text begins with the prefix (always for an empty prefix).
 bool StringStartsWith(const std::string& text, const std::string& prefix);
 
