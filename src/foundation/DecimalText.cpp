@@ -1,6 +1,10 @@
 #include "foundation/DecimalText.h"
 
+#include "foundation/StringUtil.h"
+
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 namespace Oskavi {
 
@@ -87,6 +91,44 @@ bool IsIntegerText(const std::string& text)
     for (; i < text.size(); ++i)
         if (!IsDigit(text[i]))
             return false;
+    return true;
+}
+
+std::string WithoutSurroundingBlanks(const std::string& text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsTextBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsTextBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool ReadWholeDecimalNumber(const std::string& text, long long least, long long most,
+                            long long& value)
+{
+    const std::string number = WithoutSurroundingBlanks(text);
+    if (!IsWholeDecimalNumber(number))
+        return false;
+    // strtod rounds correctly, and a whole number within bounds that a
+    // double holds exactly is read exactly.
+    const double read = std::strtod(number.c_str(), nullptr);
+    if (!(read >= static_cast<double>(least) && read <= static_cast<double>(most)))
+        return false;
+    value = static_cast<long long>(read);
+    return true;
+}
+
+bool ReadFiniteDecimalNumber(const std::string& text, double& value)
+{
+    const std::string number = WithoutSurroundingBlanks(text);
+    if (!IsDecimalNumber(number))
+        return false;
+    const double read = std::strtod(number.c_str(), nullptr);
+    if (!std::isfinite(read))
+        return false;
+    value = read;
     return true;
 }
 

@@ -55,4 +55,49 @@ TEST(DecimalText, NumbersWholeNumbersAndIntegers)
     }
 }
 
+TEST(DecimalText, ReadersTakeTheNumberWrittenWithBlanksAroundIt)
+{
+    struct Case
+    {
+        const char* text;
+        bool whole;        // read as a whole number from -10 to 2147483647
+        long long wholeValue;
+        bool finite;       // read as a finite decimal number
+        double finiteValue;
+    };
+    const Case cases[] = {
+        {"5", true, 5, true, 5.0},
+        {" 5", true, 5, true, 5.0},
+        {"10 ", true, 10, true, 10.0},
+        {"\t7\t", true, 7, true, 7.0},
+        {" \n8.0\r ", true, 8, true, 8.0},
+        {"1e3", true, 1000, true, 1000.0},
+        {"-10", true, -10, true, -10.0},
+        {"-11", false, 0, true, -11.0},
+        {"2147483647", true, 2147483647, true, 2147483647.0},
+        {"2147483648", false, 0, true, 2147483648.0},
+        {" 0.5 ", false, 0, true, 0.5},
+        {"1e-9", false, 0, true, 1e-9},
+        {"1e400", false, 0, false, 0.0},
+        {"", false, 0, false, 0.0},
+        {"  ", false, 0, false, 0.0},
+        {"5 5", false, 0, false, 0.0},
+        {"8abc", false, 0, false, 0.0},
+        {"inf", false, 0, false, 0.0},
+        {"nan", false, 0, false, 0.0},
+        {"0x10", false, 0, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        long long whole = -99;
+        EXPECT_EQ(Oskavi::ReadWholeDecimalNumber(c.text, -10, 2147483647, whole), c.whole)
+            << '"' << c.text << '"';
+        EXPECT_EQ(whole, c.whole ? c.wholeValue : -99) << '"' << c.text << '"';
+        double finite = -99.0;
+        EXPECT_EQ(Oskavi::ReadFiniteDecimalNumber(c.text, finite), c.finite) << '"' << c.text << '"';
+        EXPECT_EQ(finite, c.finite ? c.finiteValue : -99.0) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(Oskavi::WithoutSurroundingBlanks(" \t a b \n"), "a b");
+    EXPECT_EQ(Oskavi::WithoutSurroundingBlanks(" \t "), "");
+}
+
 } // namespace
