@@ -7,8 +7,6 @@
 #include "pipeline/ExtractionNames.h"
 
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,25 +50,6 @@ const DecimalOption sDecimalOptions[] = {
 // Stands for an option the table does not hold; no value can be this.
 const char* const sAbsent = "\x01" "absent";
 
-// The value of a whole decimal number within [least, most]; false for any
-// other text.
-bool ReadWholeNumber(const std::string& text, long long least, long long most, long long& value)
-{
-    if (!IsWholeDecimalNumber(text))
-        return false;
-    // Every bound is an int, which a double holds exactly.
-    const double number = std::strtod(text.c_str(), nullptr);
-    if (!(number >= static_cast<double>(least) && number <= static_cast<double>(most)))
-        return false;
-    value = static_cast<long long>(number);
-    return true;
-}
-
-bool IsFiniteDecimalNumber(const std::string& text)
-{
-    return IsDecimalNumber(text) && std::isfinite(std::strtod(text.c_str(), nullptr));
-}
-
 // The pieces of the text between single separators: "a+b" gives "a" and
 // "b", "a++b" gives "a", "" and "b".
 std::vector<std::string> SplitAt(const std::string& text, char separator)
@@ -93,61 +72,115 @@ std::string DenseSiftGrid(const std::string& piece)
     const std::vector<std::string> numbers = SplitAt(piece, '-');
     long long spacing = 0;
     long long cellSize = 0;
-    if (numbers.size() != 2 || !ReadWholeNumber(numbers[0], 1, INT_MAX, spacing) ||
-        !ReadWholeNumber(numbers[1], 1, INT_MAX, cellSize) || cellSize % 2 != 0)
+    if (numbers.size() != 2 || !ReadWholeDecimalNumber(numbers[0], 1, INT_MAX, spacing) ||
+        !ReadWholeDecimalNumber(numbers[1], 1, INT_MAX, cellSize) || cellSize % 2 != 0)
         return std::string();
     return std::to_string(spacing) + "-" + std::to_string(cellSize);
 }
 
-bool IsScale(const std::string& piece)
+// A scale, a finite number above 0, as its reader reads it (the number
+// without the blanks around it), or "" when the piece is none.
+std::string DenseScale(const std::string& piece)
 {
-    return IsFiniteDecimalNumber(piece) && std::strtod(piece.c_str(), nullptr) > 0.0;
+    double scale = 0.0;
+    if (!ReadFiniteDecimalNumber(piece, scale) || !(scale > 0.0))
+        return std::string();
+    return WithoutSurroundingBlanks(piece);
 }
 
-// ds_scales in the form its reader takes: the dense SIFT grids, written back
-// in plain decimal form, or the dense detectors' scales, left as they are
-// (their reader reads a decimal number whole).
+// The two forms ds_scales is read in.
+enum class DenseScalesForm
+{
+    Scales,
+    Grids,
+};
+
+const char* const sFormRules[] = {
+    "a scale, a finite number above 0; scales are joined by \"+\"",
+    "a dense SIFT grid, a spacing and an even cell size, whole numbers of at least 1, joined "
+    "by one \"-\"; grids are joined by \"+\"",
+};
+
+const char* const sFormNames[] = {"scale", "dense SIFT grid"};
+
+// The text in the form given, each piece as its reader reads it, joined by
+// "+" without the empty pieces, which stand for nothing ("+1.6", "1.6++3.2",
+// "1.6+"): the readers would take some of them for a scale of 0. Empty,
+// with the piece refused (the whole text when it names nothing), when the
+// text is not in that form.
+std::string InForm(const std::string& text, DenseScalesForm form, std::string& refused)
+{
+    std::string joined;
+    for (const std::string& piece : SplitAt(text, '+')) {
+        if (piece.empty())
+            continue;
+        const std::string read =
+            form == DenseScalesForm::Grids ? DenseSiftGrid(piece) : DenseScale(piece);
+        if (read.empty()) {
+            refused = piece;
+            return std::string();
+        }
+        joined += (joined.empty() ? "" : "+") + read;
+    }
+    if (joined.empty())
+        refused = text;
+    return joined;
+}
+
+void LogRefusedDenseScales(const std::string& text, const std::string& refused,
+                           DenseScalesForm form)
+{
+    const int f = static_cast<int>(form);
+    if (refused == text && text.find_first_not_of('+') == std::string::npos) {
+        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text) << " names no " << sFormNames[f]);
+        return;
+    }
+    // The piece is named when the value holds more than it.
+    LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text)
+                                        << (refused == text ? "" : ": " + ShownQuoted(refused))
+                                        << " is not " << sFormRules[f]);
+}
+
+// ds_scales is checked in the form in which the run reads it: as grids for a
+// dense SIFT descriptor, as scales where the points of a dense detector are
+// described. A run that reads it in neither form (the points of another
+// detector, or a SURF grid in place of the dense points) takes a text that
+// is valid in either, so that one ini file can serve runs of both kinds.
+// The accepted text is written back as read, so that the readers, which
+// read every piece by its leading number, read the scales or grids checked.
 bool CheckDenseScales(CmdOptions& options)
 {
     const std::string text = options.GetString("ds_scales", sAbsent);
     if (text == sAbsent || text.empty())
         return true;
-    const bool denseSift = Core::Feature::DescriptorFamilyOf(options.GetString("descriptor", "")) ==
-                           Core::Feature::DescriptorFamily::DenseSift;
-    std::string grids;
-    bool named = false;
-    for (const std::string& piece : SplitAt(text, '+')) {
-        // The readers pass over an empty piece ("+1.6", "1.6++3.2", "1.6+"),
-        // so such texts keep the scales they always named.
-        if (piece.empty())
-            continue;
-        named = true;
-        // The piece is named when the value holds more than it.
-        const std::string refused =
-            "ds_scales " + ShownQuoted(text) + (piece == text ? "" : ": " + ShownQuoted(piece));
-        if (denseSift) {
-            const std::string grid = DenseSiftGrid(piece);
-            if (grid.empty()) {
-                LOG_ERROR(DriverLog(), refused << " is not a dense SIFT grid, a spacing and an "
-                                                  "even cell size, whole numbers of at least 1, "
-                                                  "joined by one \"-\"; grids are joined by "
-                                                  "\"+\"");
-                return false;
-            }
-            grids += (grids.empty() ? "" : "+") + grid;
-        } else if (!IsScale(piece)) {
-            LOG_ERROR(DriverLog(), refused << " is not a scale, a finite number above 0; scales "
-                                              "are joined by \"+\"");
+    const Core::Feature::DescriptorFamily family =
+        Core::Feature::DescriptorFamilyOf(options.GetString("descriptor", ""));
+    const bool readsGrids = family == Core::Feature::DescriptorFamily::DenseSift;
+    const bool readsScales = !readsGrids && family != Core::Feature::DescriptorFamily::Surf &&
+                             Core::Feature::IsDenseDetectorName(options.GetString("detector", ""));
+    std::string refused;
+    if (readsGrids || readsScales) {
+        const DenseScalesForm form = readsGrids ? DenseScalesForm::Grids : DenseScalesForm::Scales;
+        const std::string read = InForm(text, form, refused);
+        if (read.empty()) {
+            LogRefusedDenseScales(text, refused, form);
             return false;
         }
+        options.SetValue("ds_scales", read);
+        return true;
     }
-    if (!named) {
-        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text) << " names no "
-                                            << (denseSift ? "dense SIFT grid" : "scale"));
+    std::string read = InForm(text, DenseScalesForm::Scales, refused);
+    if (read.empty())
+        read = InForm(text, DenseScalesForm::Grids, refused);
+    if (read.empty()) {
+        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text)
+                                            << " is neither scales (finite numbers above 0) nor "
+                                               "dense SIFT grids (a spacing and an even cell "
+                                               "size, whole numbers of at least 1, joined by one "
+                                               "\"-\"), joined by \"+\"");
         return false;
     }
-    if (denseSift)
-        options.SetValue("ds_scales", grids);
+    options.SetValue("ds_scales", read);
     return true;
 }
 
@@ -161,7 +194,7 @@ bool CheckOptionValues(CmdOptions& options)
         if (text == sAbsent)
             continue;
         long long value = 0;
-        if (ReadWholeNumber(text, option.mLeast, option.mMost, value)) {
+        if (ReadWholeDecimalNumber(text, option.mLeast, option.mMost, value)) {
             options.SetValue(option.mName, std::to_string(value));
             continue;
         }
@@ -172,9 +205,15 @@ bool CheckOptionValues(CmdOptions& options)
     }
     for (const DecimalOption& option : sDecimalOptions) {
         const std::string text = options.GetString(option.mName, sAbsent);
-        if (text == sAbsent || (option.mMayBeEmpty && text.empty()) ||
-            IsFiniteDecimalNumber(text))
+        if (text == sAbsent)
             continue;
+        double value = 0.0;
+        // A blank text stands for an empty one where that is allowed.
+        const std::string number = WithoutSurroundingBlanks(text);
+        if ((option.mMayBeEmpty && number.empty()) || ReadFiniteDecimalNumber(number, value)) {
+            options.SetValue(option.mName, number);
+            continue;
+        }
         LOG_ERROR(DriverLog(), option.mName << " " << ShownQuoted(text) << " is not a finite number");
         accepted = false;
     }

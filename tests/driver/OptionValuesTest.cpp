@@ -1,6 +1,8 @@
 #include "driver/OptionValues.h"
 
 #include "driver/mainPointDescriptor.h"
+#include "foundation/DecimalText.h"
+#include "support/CodebookFiles.h"
 #include "support/LogCapture.h"
 #include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
@@ -83,12 +85,19 @@ TEST(OptionValues, WholeNumbersAreWholeAndWithinTheirRange)
         {"keepLimited", "abc", nullptr, NotWhole("keepLimited", "abc", kInt)},
         {"keepLimited", "8abc", nullptr, NotWhole("keepLimited", "8abc", kInt)},
         {"keepLimited", "", nullptr, NotWhole("keepLimited", "", kInt)},
-        {"keepLimited", " 8", nullptr, NotWhole("keepLimited", " 8", kInt)},
+        // Blanks around the number are no part of it.
+        {"keepLimited", " 8", "8", ""},
+        {"keepLimited", "10 ", "10", ""},
+        {"keepLimited", "\t1e3 ", "1000", ""},
+        {"keepLimited", " ", nullptr, NotWhole("keepLimited", " ", kInt)},
+        {"keepLimited", "1 0", nullptr, NotWhole("keepLimited", "1 0", kInt)},
         {"keepLimited", "0x10", nullptr, NotWhole("keepLimited", "0x10", kInt)},
         {"keepLimited", "inf", nullptr, NotWhole("keepLimited", "inf", kInt)},
         {"keepLimited", "nan", nullptr, NotWhole("keepLimited", "nan", kInt)},
         {"keepLimited", "1e", nullptr, NotWhole("keepLimited", "1e", kInt)},
-        {"keepLimited", "1\n", nullptr, NotWhole("keepLimited", "1?", kInt)},
+        {"keepLimited", "1\n", "1", ""},
+        {"keepLimited", "1\nx", nullptr, NotWhole("keepLimited", "1?x", kInt)},
+        {"ds_spacing", " 5", "5", ""},
         {"borderWidth", "0", "0", ""},
         {"borderWidth", "1e1", "10", ""},
         {"borderWidth", "-3", nullptr, NotWhole("borderWidth", "-3", kFromZero)},
@@ -126,7 +135,7 @@ TEST(OptionValues, DecimalNumbersAreFinite)
     {
         const char* name;
         const char* value;
-        bool accepted; // and then kept as it is
+        bool accepted; // and then kept as it is, without blanks around it
     };
     const Case cases[] = {
         {"harrisThreshold", "1e-9", true},     {"harrisThreshold", "1e-09", true},
@@ -140,13 +149,18 @@ TEST(OptionValues, DecimalNumbersAreFinite)
         {"harrisK", "0,06", false},            {"laplaceThreshold", "0.03", true},
         {"laplaceThreshold", "abc", false},    {"codebookSigma", "", true},
         {"codebookSigma", "100", true},        {"codebookSigma", "abc", false},
-        {"codebookSigma", "1e999", false},
+        {"codebookSigma", "1e999", false},     {"harrisK", " 0.06", true},
+        {"laplaceThreshold", "0.03\t", true}, {"codebookSigma", " 100 ", true},
+        {"codebookSigma", " ", true},          {"harrisThreshold", " ", false},
+        {"harrisThreshold", "1 e-9", false},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.name) + " \"" + c.value + "\"";
         const Checked checked = Check({{c.name, c.value}}, c.name);
         EXPECT_EQ(checked.accepted, c.accepted) << label;
-        EXPECT_EQ(checked.value, c.value) << label;
+        EXPECT_EQ(checked.value,
+                  c.accepted ? Oskavi::WithoutSurroundingBlanks(c.value) : std::string(c.value))
+            << label;
         if (c.accepted)
             EXPECT_EQ(checked.errors, std::vector<std::string>{}) << label;
         else
@@ -156,7 +170,8 @@ TEST(OptionValues, DecimalNumbersAreFinite)
 }
 
 // ds_scales holds the dense detectors' scales, or with a dense SIFT
-// descriptor its grids.
+// descriptor its grids; it is checked in the form the run reads it, and
+// written back as read.
 TEST(OptionValues, DenseScalesAndGrids)
 {
     const std::string scale = " is not a scale, a finite number above 0; scales are joined by "
@@ -164,52 +179,80 @@ TEST(OptionValues, DenseScalesAndGrids)
     const std::string grid = " is not a dense SIFT grid, a spacing and an even cell size, whole "
                              "numbers of at least 1, joined by one \"-\"; grids are joined by "
                              "\"+\"";
+    const std::string neither = " is neither scales (finite numbers above 0) nor dense SIFT grids "
+                                "(a spacing and an even cell size, whole numbers of at least 1, "
+                                "joined by one \"-\"), joined by \"+\"";
     struct Case
     {
+        const char* detector;
         const char* descriptor;
         const char* value;
         const char* read; // null: refused
         std::string error;
     };
+    const char* const dense = "densesampling";
+    const char* const hl = "harrislaplace";
     const Case cases[] = {
-        {"sift", "", "", ""},
-        {"sift", "1.6+3.2", "1.6+3.2", ""},
-        {"sift", "1e-3", "1e-3", ""},
-        {"sift", "2", "2", ""},
-        {"sift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + scale},
-        {"sift", "0", nullptr, kDriver + "ds_scales \"0\"" + scale},
-        {"sift", "-1.6", nullptr, kDriver + "ds_scales \"-1.6\"" + scale},
-        {"sift", "1e-400", nullptr, kDriver + "ds_scales \"1e-400\"" + scale},
-        {"sift", "inf", nullptr, kDriver + "ds_scales \"inf\"" + scale},
-        {"sift", "1.6+nan", nullptr, kDriver + "ds_scales \"1.6+nan\": \"nan\"" + scale},
-        // Empty pieces are passed over, as the readers always did.
-        {"sift", "1.6++3.2", "1.6++3.2", ""},
-        {"sift", "+1.6+", "+1.6+", ""},
-        {"sift", "+", nullptr, kDriver + "ds_scales \"+\" names no scale"},
-        {"sift", "1.6+ ", nullptr, kDriver + "ds_scales \"1.6+ \": \" \"" + scale},
-        {"sift", "6-4", nullptr, kDriver + "ds_scales \"6-4\"" + scale},
-        {"dift", "6-4+8-4", "6-4+8-4", ""},
-        {"opponentdixt", "6.0-4", "6-4", ""},
-        {"dift", "1e1-4+8-4.0", "10-4+8-4", ""},
-        {"dift", "6-4.5", nullptr, kDriver + "ds_scales \"6-4.5\"" + grid},
-        {"dift", "6.5-4", nullptr, kDriver + "ds_scales \"6.5-4\"" + grid},
-        {"dift", "6-4-2", nullptr, kDriver + "ds_scales \"6-4-2\"" + grid},
-        {"dift", "-6-4", nullptr, kDriver + "ds_scales \"-6-4\"" + grid},
-        {"dift", "6--4", nullptr, kDriver + "ds_scales \"6--4\"" + grid},
-        {"dift", "6-3", nullptr, kDriver + "ds_scales \"6-3\"" + grid},
-        {"dift", "0-4", nullptr, kDriver + "ds_scales \"0-4\"" + grid},
-        {"dift", "6-0", nullptr, kDriver + "ds_scales \"6-0\"" + grid},
-        {"dift", "6", nullptr, kDriver + "ds_scales \"6\"" + grid},
-        {"dift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + grid},
-        {"dift", "6-4+abc", nullptr, kDriver + "ds_scales \"6-4+abc\": \"abc\"" + grid},
-        {"dift", "+6-4++8-4+", "6-4+8-4", ""},
-        {"dift", "++", nullptr, kDriver + "ds_scales \"++\" names no dense SIFT grid"},
-        {"dift", "1.6", nullptr, kDriver + "ds_scales \"1.6\"" + grid},
+        // Scales, where a dense detector's points are described.
+        {dense, "sift", "", "", ""},
+        {dense, "sift", "1.6+3.2", "1.6+3.2", ""},
+        {dense, "sift", "1e-3", "1e-3", ""},
+        {"dense", "", "2", "2", ""},
+        {"denseall", "rgbhistogram", " 2 + 3.5\t", "2+3.5", ""},
+        {dense, "sift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + scale},
+        {dense, "sift", "0", nullptr, kDriver + "ds_scales \"0\"" + scale},
+        {dense, "sift", "-1.6", nullptr, kDriver + "ds_scales \"-1.6\"" + scale},
+        {dense, "sift", "1e-400", nullptr, kDriver + "ds_scales \"1e-400\"" + scale},
+        {dense, "sift", "inf", nullptr, kDriver + "ds_scales \"inf\"" + scale},
+        {dense, "sift", "1.6+nan", nullptr, kDriver + "ds_scales \"1.6+nan\": \"nan\"" + scale},
+        // Empty pieces stand for nothing and are dropped: the readers would
+        // take some of them for a scale of 0.
+        {dense, "sift", "1.6++3.2", "1.6+3.2", ""},
+        {dense, "sift", "+1.6+", "1.6", ""},
+        {dense, "sift", "1.6++", "1.6", ""},
+        {dense, "sift", "++1.6", "1.6", ""},
+        {dense, "none", "1.6+++3.2", "1.6+3.2", ""},
+        {dense, "sift", "+", nullptr, kDriver + "ds_scales \"+\" names no scale"},
+        {dense, "sift", "1.6+ ", nullptr, kDriver + "ds_scales \"1.6+ \": \" \"" + scale},
+        {dense, "sift", "6-4", nullptr, kDriver + "ds_scales \"6-4\"" + scale},
+        {dense, "huesift", "6-4+8-4", nullptr, kDriver + "ds_scales \"6-4+8-4\": \"6-4\"" + scale},
+        // Grids, for a dense SIFT descriptor, whatever the detector.
+        {hl, "dift", "6-4+8-4", "6-4+8-4", ""},
+        {dense, "dift", "6-4+8-4", "6-4+8-4", ""},
+        {hl, "opponentdixt", "6.0-4", "6-4", ""},
+        {hl, "dift", "1e1-4+8-4.0", "10-4+8-4", ""},
+        {hl, "dift", " 6 - 4 ", "6-4", ""},
+        {hl, "dift", "6-4.5", nullptr, kDriver + "ds_scales \"6-4.5\"" + grid},
+        {hl, "dift", "6.5-4", nullptr, kDriver + "ds_scales \"6.5-4\"" + grid},
+        {hl, "dift", "6-4-2", nullptr, kDriver + "ds_scales \"6-4-2\"" + grid},
+        {hl, "dift", "-6-4", nullptr, kDriver + "ds_scales \"-6-4\"" + grid},
+        {hl, "dift", "6--4", nullptr, kDriver + "ds_scales \"6--4\"" + grid},
+        {hl, "dift", "6-3", nullptr, kDriver + "ds_scales \"6-3\"" + grid},
+        {hl, "dift", "0-4", nullptr, kDriver + "ds_scales \"0-4\"" + grid},
+        {hl, "dift", "6-0", nullptr, kDriver + "ds_scales \"6-0\"" + grid},
+        {hl, "dift", "6", nullptr, kDriver + "ds_scales \"6\"" + grid},
+        {dense, "dift", "abc", nullptr, kDriver + "ds_scales \"abc\"" + grid},
+        {hl, "dift", "6-4+abc", nullptr, kDriver + "ds_scales \"6-4+abc\": \"abc\"" + grid},
+        {hl, "dift", "+6-4++8-4+", "6-4+8-4", ""},
+        {hl, "dift", "++", nullptr, kDriver + "ds_scales \"++\" names no dense SIFT grid"},
+        {dense, "dift", "1.6", nullptr, kDriver + "ds_scales \"1.6\"" + grid},
+        // Read in neither form (the points of another detector, or SURF's
+        // own grid in place of the dense points): either form is taken.
+        {hl, "sift", "6-4+8-4", "6-4+8-4", ""},
+        {hl, "sift", "1.6++3.2", "1.6+3.2", ""},
+        {hl, "", "+6.0-4", "6-4", ""},
+        {dense, "surf", "6-4", "6-4", ""},
+        {dense, "surf", "1.6", "1.6", ""},
+        {"laplacian", "rgbhistogram", "1.6+6-4", nullptr, kDriver + "ds_scales \"1.6+6-4\"" + neither},
+        {hl, "sift", "6-3", nullptr, kDriver + "ds_scales \"6-3\"" + neither},
+        {hl, "sift", "+", nullptr, kDriver + "ds_scales \"+\"" + neither},
     };
     for (const Case& c : cases) {
-        const std::string label = std::string(c.descriptor) + " \"" + c.value + "\"";
-        const Checked checked = Check({{"descriptor", c.descriptor}, {"ds_scales", c.value}},
-                                      "ds_scales");
+        const std::string label =
+            std::string(c.detector) + " " + c.descriptor + " \"" + c.value + "\"";
+        const Checked checked = Check(
+            {{"detector", c.detector}, {"descriptor", c.descriptor}, {"ds_scales", c.value}},
+            "ds_scales");
         EXPECT_EQ(checked.accepted, c.read != nullptr) << label;
         if (c.read) {
             EXPECT_EQ(checked.value, c.read) << label;
@@ -356,7 +399,11 @@ TEST(OptionValues, EmptyScalePiecesChangeNothing)
     };
     const Case cases[] = {
         {"sift", "1.6+3.2", "+1.6++3.2+"},
+        {"sift", "1.6", "1.6++"},
+        {"sift", "1.6", "++1.6"},
+        {"sift", "1.6+3.2", "1.6+++3.2"},
         {"dift", "6-4+8-4", "+6-4++8-4+"},
+        {"dift", "6-4", "6-4++"},
     };
     for (const Case& c : cases) {
         const auto run = [&](const char* scales, const std::string& output) {
@@ -371,5 +418,71 @@ TEST(OptionValues, EmptyScalePiecesChangeNothing)
         EXPECT_GT(LumivexTest::ReadPointFile(dir.File("plain.bin")).points.size(), 100u)
             << c.plain;
         EXPECT_TRUE(run(c.padded, "padded.bin") == plain) << c.padded;
+    }
+}
+
+// Blanks around a number are no part of it, and a ds_scales text that is a
+// valid setting in either of its forms is taken where the run reads neither:
+// these settings write what the plain ones write.
+TEST(OptionValues, NumbersWithBlanksAndUnreadScalesKeepTheirBytes)
+{
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    const auto codebook = LumivexTest::MatrixOf({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    LumivexTest::WriteWholeFile(
+        dir.File("codebook.raw"),
+        LumivexTest::CodebookFileBytes(*codebook, LumivexTest::CodebookKind::Raw));
+    struct Case
+    {
+        std::vector<std::string> plain;
+        std::vector<std::string> written;
+        const char* ini; // lumivex.ini of the written run, when not null
+    };
+    const std::vector<std::string> dense = {"--detector", "densesampling", "--descriptor", "sift"};
+    const auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {{"--descriptor", "sift"}, {"--descriptor", "sift"}, "ds_scales 6-4+8-4\n"},
+        {{"--descriptor", "sift"}, {"--descriptor", "sift", "--ds_scales", "1.6++3.2"}, nullptr},
+        {with(dense, {"--ds_spacing", "5"}), with(dense, {"--ds_spacing", " 5"}), nullptr},
+        {with(dense, {"--ds_spacing", "5"}), dense, "ds_spacing \" 5\"\n"},
+        {with(dense, {"--keepLimited", "10"}), with(dense, {"--keepLimited", "10 "}), nullptr},
+        {with(dense, {"--ds_scales", "1.6+3.2"}), with(dense, {"--ds_scales", " 1.6 +\t3.2 "}),
+         nullptr},
+        {{"--descriptor", "sift", "--harrisK", "0.06"},
+         {"--descriptor", "sift", "--harrisK", "\t0.06"},
+         nullptr},
+        {{"--descriptor", "dift", "--ds_scales", "6-4"},
+         {"--descriptor", "dift", "--ds_scales", " 6 -4 "},
+         nullptr},
+        {{"--detector", "densesampling", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+          "1", "--codebook", "codebook.raw", "--codebookMode", "unc", "--codebookSigma", "0.5"},
+         {"--detector", "densesampling", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+          "1", "--codebook", "codebook.raw", "--codebookMode", "unc", "--codebookSigma",
+          " 0.5\t"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& arg : c.written)
+            label += "[" + arg + "]";
+        const auto run = [&](const std::vector<std::string>& more, const char* ini,
+                             const std::string& output) {
+            std::remove(dir.File("lumivex.ini").c_str());
+            if (ini)
+                LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), ini);
+            std::vector<std::string> args = {"small.jpg", "--outputFormat", "binary",
+                                             "--noRandomizeSeed", "--output", output};
+            args.insert(args.end(), more.begin(), more.end());
+            const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+            EXPECT_EQ(result.exitStatus, 0) << label << "\n" << result.out;
+            return LumivexTest::ReadWholeFile(dir.File(output));
+        };
+        const std::string plain = run(c.plain, nullptr, "plain.bin");
+        EXPECT_GT(LumivexTest::ReadPointFile(dir.File("plain.bin")).points.size(), 0u) << label;
+        EXPECT_TRUE(run(c.written, c.ini, "written.bin") == plain) << label;
     }
 }
