@@ -6,11 +6,16 @@
 #include "features/CalculateSurfDescriptors.h"
 #include "features/ComputeRegionDescriptor.h"
 #include "features/DenseSift.h"
+#include "features/FISTDescriptor.h"
 #include "features/GetColorChannels.h"
 #include "foundation/Log.h"
+#include "pipeline/DenseScales.h"
 #include "pipeline/ExtractionNames.h"
 
+#include <climits>
+#include <cstdint>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,12 +28,13 @@ namespace {
 using Core::Feature::DescriptorFamily;
 
 // Which channels a color model gives does not depend on the image, so one
-// pixel tells whether it gives any.
-bool ColorModelGivesChannels(const std::string& model)
+// pixel tells how many it gives; -1 when not even that pixel can be had (the
+// images will then say so).
+int ColorModelChannelCount(const std::string& model)
 {
     Core::Array::Array2dVec3Real64 pixel(1, 1, 0, 0);
     if (!pixel.Data())
-        return true; // no room even for this: the images will say so
+        return -1;
     double* values = pixel.RowPtr(0);
     values[0] = 90.0;
     values[1] = 120.0;
@@ -37,7 +43,7 @@ bool ColorModelGivesChannels(const std::string& model)
     for (Core::Array::Array2dScalarReal64* channel :
          Core::Feature::GetColorChannels(&pixel, model))
         channels.emplace_back(channel);
-    return !channels.empty();
+    return static_cast<int>(channels.size());
 }
 
 // The color model the descriptor's engine computes its channels with.
@@ -55,7 +61,56 @@ std::string ColorModelOf(const std::string& descriptor, DescriptorFamily family)
     }
 }
 
-bool CheckDescriptor(const std::string& descriptor, const std::string& denseScales)
+// The SIFT family describes scales below the end of its scale ladder (51.2)
+// only, and gives a zero row at any other. At the points of a dense
+// detector the settings fix every scale: when none is below it, no image
+// gets a row. Loaded points (with loadRegions, the detector runs only for a
+// point file that is not there) may have other scales, and the hue part of
+// huesift is computed at any scale, so neither is refused.
+bool CheckSiftScalesAtDensePoints(const Util::PropertySet& properties, const std::string& descriptor)
+{
+    if (!Core::Feature::IsDenseDetectorName(properties.GetString("detector", "")) ||
+        !properties.GetString("loadRegions", "").empty())
+        return true;
+    const std::vector<double> scales = Core::Feature::DenseDetectorScales(
+        properties.GetString("ds_scales", ""), properties.GetInt("ds_spacing", 0));
+    std::ostringstream shown;
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        if (Core::Feature::FISTDescriptor<4, 8>::BandOf(scales[i]) >= 0)
+            return true;
+        shown << (i == 0 ? "" : i + 1 == scales.size() ? " and " : ", ") << scales[i];
+    }
+    const double limit = Core::Feature::FISTDescriptor<4, 8>::ScaleLadder(
+        Core::Feature::FISTDescriptor<4, 8>::sBandCount - 1);
+    LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " at the dense points of "
+                                         << (scales.size() == 1 ? "scale " : "scales ")
+                                         << shown.str()
+                                         << (properties.GetString("ds_scales", "").empty()
+                                                 ? " (ds_spacing / 5)"
+                                                 : "")
+                                         << ": the SIFT descriptors describe scales below "
+                                         << limit << " only, so every row would be zeros");
+    return false;
+}
+
+// A SURF row holds 4 p^2 values per channel (p the spaciality), and a
+// matrix row holds at most INT_MAX values.
+bool CheckSurfRowLength(const Util::PropertySet& properties, const std::string& descriptor,
+                        int channels)
+{
+    const std::int64_t spaciality = properties.GetInt("surf-spaciality", 0);
+    const std::int64_t length = channels * 4 * spaciality * spaciality;
+    if (length <= INT_MAX)
+        return true;
+    LOG_ERROR(DriverLog(), "surf-spaciality " << spaciality << ": a row of descriptor "
+                                              << ShownQuoted(descriptor) << " would hold "
+                                              << channels << " x 4 x " << spaciality << "^2 = "
+                                              << length << " values, more than " << INT_MAX
+                                              << " a row can hold");
+    return false;
+}
+
+bool CheckDescriptor(const Util::PropertySet& properties, const std::string& descriptor)
 {
     if (descriptor.empty())
         return true;
@@ -79,7 +134,8 @@ bool CheckDescriptor(const std::string& descriptor, const std::string& denseScal
         break;
     }
     const std::string model = ColorModelOf(descriptor, family);
-    if (!ColorModelGivesChannels(model)) {
+    const int channels = ColorModelChannelCount(model);
+    if (channels == 0) {
         LOG_ERROR(DriverLog(), "descriptor "
                                    << ShownQuoted(descriptor) << ": its color model " << ShownQuoted(model)
                                    << " gives no channels; the color models are rg, opponent, w, "
@@ -89,13 +145,17 @@ bool CheckDescriptor(const std::string& descriptor, const std::string& denseScal
         return false;
     }
     // The grids replace every point, so without them no image has any.
-    if (family == DescriptorFamily::DenseSift && denseScales.empty()) {
+    if (family == DescriptorFamily::DenseSift && properties.GetString("ds_scales", "").empty()) {
         LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor)
                                              << " needs ds_scales, its grids as spacing-cellsize "
                                                 "items joined by \"+\" (such as 6-4+8-4), and "
                                                 "ds_scales is empty");
         return false;
     }
+    if (family == DescriptorFamily::Fist)
+        return CheckSiftScalesAtDensePoints(properties, descriptor);
+    if (family == DescriptorFamily::Surf && channels > 0)
+        return CheckSurfRowLength(properties, descriptor, channels);
     return true;
 }
 
@@ -110,9 +170,7 @@ bool CheckDetectorAndDescriptor(const Util::PropertySet& properties)
                                            << Core::Feature::DetectorNamesText());
         accepted = false;
     }
-    return CheckDescriptor(properties.GetString("descriptor", ""),
-                           properties.GetString("ds_scales", "")) &&
-           accepted;
+    return CheckDescriptor(properties, properties.GetString("descriptor", "")) && accepted;
 }
 
 } // namespace Yorn

@@ -18,7 +18,12 @@ namespace Yorn {
 //   name is refused (those descriptors are not built in); a SIFT-family,
 //   SURF or dense SIFT name must have a color model that gives channels; a
 //   dense SIFT name needs a non-empty "ds_scales" (its grids); any other
-//   name must be one of the region descriptors.
+//   name must be one of the region descriptors;
+// - a SIFT-family name (but huesift) at the points of a dense detector,
+//   without loadRegions, needs a dense scale below 51.2, the largest its
+//   engine describes;
+// - a SURF name needs a row of all its channels' 4 p^2 values (p the
+//   surf-spaciality) to fit in a matrix row, INT_MAX values.
 // What depends on the image (a border that leaves no region, a grid larger
 // than the image, no points found) is not looked at here. False, after one
 // ERROR on "Sandbox.yorn.mainLumivex" per setting refused, naming the

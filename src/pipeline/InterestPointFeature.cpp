@@ -3,9 +3,9 @@
 #include "features/DSurf.h"
 #include "foundation/CmdOptions.h"
 #include "foundation/Log.h"
-#include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
 #include "pipeline/DSurfOptions.h"
+#include "pipeline/DenseScales.h"
 #include "pipeline/ExtractionNames.h"
 #include "pipeline/PyramidCells.h"
 
@@ -57,17 +57,6 @@ const ExtractionOption sExtractionOptions[] = {
     {"ds_scales", "scale1+scale2+...", ""},
     {"featurePrefix", "prefix", ""},
 };
-
-// The scales of the "+"-separated text, each piece read as a number (0 when
-// it is none); empty only for an empty text.
-std::vector<double> ParseDenseScales(const std::string& text)
-{
-    std::vector<double> scales;
-    Util::StringParser parser(text, 0);
-    while (parser.GetCursor() < text.size())
-        scales.push_back(parser.GetDouble('+', false, true));
-    return scales;
-}
 
 } // namespace
 
@@ -127,9 +116,7 @@ InterestPointFeature::InterestPointFeature(Util::PropertySet& properties)
 
     if (IsDenseDetectorName(detector)) {
         const int spacing = properties.GetInt("ds_spacing", 0);
-        mDenseScales = ParseDenseScales(properties.GetString("ds_scales", ""));
-        if (mDenseScales.empty())
-            mDenseScales.push_back(spacing / 5.0);
+        mDenseScales = DenseDetectorScales(properties.GetString("ds_scales", ""), spacing);
         std::ostringstream value;
         value << spacing;
         for (double scale : mDenseScales)

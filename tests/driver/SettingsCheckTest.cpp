@@ -188,6 +188,37 @@ TEST(SettingsCheck, RunsThatCannotDescribeAnyImageStopBeforeTheFirstImage)
         {{"--descriptor", "densesift"}, 1,
          driver + "descriptor \"densesift\": its color model \"dense" + kNoChannels + "\n", -1},
         {{"--descriptor", "foo"}, 1, driver + "descriptor \"foo\" is no descriptor name\n", -1},
+        // The SIFT family describes scales below 51.2 only: at dense points
+        // of larger scales every row would be zeros.
+        {{"--detector", "dense", "--ds_spacing", "256", "--descriptor", "sift"}, 1,
+         driver + "descriptor \"sift\" at the dense points of scale 51.2 (ds_spacing / 5): the "
+                  "SIFT descriptors describe scales below 51.2 only, so every row would be "
+                  "zeros\n",
+         -1},
+        {{"--detector", "densesampling", "--ds_scales", "60", "--descriptor", "opponentsift"}, 1,
+         driver + "descriptor \"opponentsift\" at the dense points of scale 60: the SIFT "
+                  "descriptors describe scales below 51.2 only, so every row would be zeros\n",
+         -1},
+        {{"--detector", "denseall", "--ds_scales", "51.2+80+1e9", "--descriptor", "n3g1sift"}, 1,
+         driver + "descriptor \"n3g1sift\" at the dense points of scales 51.2, 80 and 1e+09: "
+                  "the SIFT descriptors describe scales below 51.2 only, so every row would be "
+                  "zeros\n",
+         -1},
+        // huesift keeps its hue part, and loaded points keep their scales.
+        {{"--detector", "dense", "--ds_spacing", "256", "--descriptor", "huesift"}, 0, "", 1},
+        {{"--detector", "dense", "--ds_scales", "60", "--descriptor", "sift", "--loadRegions",
+          "points.txt"},
+         0, "", 1},
+        {{"--detector", "dense", "--ds_spacing", "200", "--ds_scales", "51.1999", "--descriptor",
+          "sift"},
+         0, "", 1},
+        // A SURF row of 4 p^2 values per channel must fit a matrix row.
+        {{"--descriptor", "opponentsurf", "--surf-spaciality", "13378"}, 1,
+         driver + "surf-spaciality 13378: a row of descriptor \"opponentsurf\" would hold 3 x 4 x "
+                  "13378^2 = 2147650608 values, more than 2147483647 a row can hold\n",
+         -1},
+        {{"--descriptor", "opponentsurf", "--surf-spaciality", "13377"}, 0, "", 0},
+        {{"--descriptor", "surf", "--surf-spaciality", "23170"}, 0, "", 0},
         // The image decides: a border that leaves no region, a grid wider
         // than the image.
         {{"--descriptor", "sift", "--borderWidth", "53"}, 0,
