@@ -47,6 +47,22 @@ bool FloorToInt(double value, int& result)
     return true;
 }
 
+// The patch radius floor(10 * scale + 0.5) of a point as an int. A finite
+// scale whose radius is beyond the int range (from about 2.15e8) has a
+// square larger than any image and its border, as a radius of INT32_MAX
+// has, so it is given that one: MakePatch then cuts the radius-120 square,
+// as it does for every radius that does not fit. False for a scale that is
+// not a finite number.
+bool PatchRadius(double scale, int& radius)
+{
+    if (!std::isfinite(scale))
+        return false;
+    const double floored = std::floor(10 * scale + 0.5);
+    radius = floored > INT32_MAX ? INT32_MAX : floored < INT32_MIN ? INT32_MIN
+                                                                   : static_cast<int>(floored);
+    return true;
+}
+
 // Replaces the working image by one whose inner pixels are the channels
 // smoothed with a sampled Gaussian of sigma 1 (7 taps), truncated to bytes.
 // False, with the image as it was, when memory runs out.
@@ -158,7 +174,7 @@ void CalculateRegionDescriptors(Array2dVec3UInt8* image, PointDescriptorTable* t
     for (int i = 0; i < rows; ++i) {
         int radius = 0, px = 0, py = 0;
         Array2dVec3UInt8* patch = nullptr;
-        if (FloorToInt(10 * scales[i] + 0.5, radius) && radius >= 0 &&
+        if (PatchRadius(scales[i], radius) && radius >= 0 &&
             FloorToInt(xs[i] + 0.5, px) && FloorToInt(ys[i] + 0.5, py))
             MakePatch(patch, work.get(), px, py, radius);
         std::unique_ptr<Array2dVec3UInt8> patchOwner(patch);

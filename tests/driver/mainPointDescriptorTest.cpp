@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <sstream>
 
 namespace {
@@ -825,6 +826,47 @@ TEST(Driver, SurfRowsAreTheGridWhateverThePointsWere)
     // Compared as a whole, without printing the bytes.
     for (const char* name : {"detected.bin", "loaded.bin"})
         EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File(name)) == grid) << name << " differs";
+}
+
+// A region descriptor's patch has the radius floor(10 scale + 0.5) and
+// falls back to the radius-120 square when that does not fit the image and
+// its border; a radius beyond the int range, at a scale from about 2.15e8,
+// takes that square too, from the settings or from a loaded point file.
+TEST(Driver, RegionDescriptorsAtHugeScalesTakeTheLargestPatch)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const auto descriptors = [&dir](const std::vector<std::string>& more,
+                                    const std::string& output) {
+        std::vector<std::string> args = {"small.jpg", "--descriptor", "rgbhistogram",
+                                         "--outputFormat", "binary", "--output", output};
+        args.insert(args.end(), more.begin(), more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << output << "\n" << result.out;
+        EXPECT_FALSE(Contains(result.out, "have no patch")) << output << "\n" << result.out;
+        return LumivexTest::ReadPointFile(dir.File(output)).descriptors;
+    };
+    const std::vector<std::string> grid = {"--detector", "dense", "--ds_spacing", "20"};
+    const auto at = [&grid](const char* scale) {
+        std::vector<std::string> args = grid;
+        args.insert(args.end(), {"--ds_scales", scale});
+        return args;
+    };
+    // Scale 12 is radius 120 itself.
+    const std::vector<std::vector<double>> largest = descriptors(at("12"), "12.bin");
+    ASSERT_EQ(largest.size(), 48u);
+    EXPECT_GT(std::accumulate(largest[0].begin(), largest[0].end(), 0.0), 2.9);
+    EXPECT_EQ(descriptors(at("2e8"), "2e8.bin"), largest);
+    EXPECT_EQ(descriptors(at("2.2e8"), "2.2e8.bin"), largest);
+    EXPECT_EQ(descriptors(at("1e300"), "1e300.bin"), largest);
+
+    std::string points = "YORN1\n0\n2\n<CIRCLE 1 1 2.2e8 0 0>;;\n<CIRCLE 1 1 12 0 0>;;\n";
+    LumivexTest::WriteWholeFile(dir.File("points.txt"), points);
+    const std::vector<std::vector<double>> loaded =
+        descriptors({"--loadRegions", "points.txt"}, "loaded.bin");
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0], loaded[1]);
+    EXPECT_EQ(loaded[0], largest[0]);
 }
 
 TEST(Driver, BorderAndSubsampling)

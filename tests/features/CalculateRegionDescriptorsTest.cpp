@@ -136,8 +136,11 @@ TEST_F(CalculateRegionDescriptorsTest, UnreachablePointsGetZeroRowsAndOneWarning
                         {-200, 10, 1},  // not even the radius-120 square fits
                         {1e300, 10, 1},
                         {10, inf, 1},
-                        {10, 10, 1e12},
-                        {30, 25, 0.8}});
+                        {10, 10, 1e12}, // radius beyond an int: the radius-120 square
+                        {30, 25, 0.8},
+                        {10, 10, 2e8},  // radius 2e9: the radius-120 square
+                        {10, 10, 12},   // radius 120 itself
+                        {10, 10, 1e308}}); // 10 * scale overflows to inf
     ASSERT_TRUE(table->SetDescriptorLength(45));
     for (int i = 0; i < table->GetSize(); ++i)
         std::fill_n(table->Descriptors().GetVectorData(i), 45, 7.0);
@@ -147,16 +150,18 @@ TEST_F(CalculateRegionDescriptorsTest, UnreachablePointsGetZeroRowsAndOneWarning
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("left=-320; limit=-120"), std::string::npos) << err;
     EXPECT_TRUE(log.Has("WARN", "Core.Feature.CalculateRegionDescriptors",
-                        "CalculateRegionDescriptors: 7 of 9 points have no patch (position or "
+                        "CalculateRegionDescriptors: 6 of 12 points have no patch (position or "
                         "scale out of reach of the image); their descriptors are all zero"));
     EXPECT_EQ(log.Count("WARN"), 1u);
     const std::vector<double> zeros(45, 0.0);
-    for (int i : {0, 2, 3, 4, 5, 6, 7})
+    for (int i : {0, 2, 3, 4, 5, 6})
         EXPECT_EQ(Row(table.get(), i), zeros) << "row " << i;
-    for (int i : {1, 8}) {
+    for (int i : {1, 7, 8, 9, 10, 11}) {
         const std::vector<double> row = Row(table.get(), i);
         EXPECT_NEAR(std::accumulate(row.begin(), row.end(), 0.0), 3.0, 1e-12) << "row " << i;
     }
+    for (int i : {7, 9, 11})
+        EXPECT_EQ(Row(table.get(), i), Row(table.get(), 10)) << "row " << i;
 }
 
 TEST_F(CalculateRegionDescriptorsTest, RefusalsLeaveTheTableAsItWas)
