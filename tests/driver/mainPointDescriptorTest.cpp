@@ -1148,11 +1148,17 @@ TEST(Driver, CodebookGivesAnImageWithoutPointsAZeroRowPerCell)
     }
 }
 
-// A pointSelector that yields no cell, holds cells after an empty piece or
-// has a cell that goes on after its last number stops the run before the
-// first image, as an unknown cell does; the texts that read as a plain list
-// write the rows of that list.
-TEST(Driver, PointSelectorsThatLoseCellsStopTheRun)
+// How a codebook run takes a pointSelector: refused (sameAs null), the run
+// stopping before the first image with nothing written, or as the plain cell
+// list sameAs, whose rows it writes byte for byte.
+struct PointSelectorCase
+{
+    const char* pointSelector;
+    const char* sameAs;
+    std::size_t rows;
+};
+
+void ExpectPointSelectorsTaken(const std::vector<PointSelectorCase>& cases)
 {
     TempDir dir;
     CopyFixture(dir, "rocket_small.jpg", "small.jpg");
@@ -1167,26 +1173,7 @@ TEST(Driver, PointSelectorsThatLoseCellsStopTheRun)
                            "--outputFormat", "binary", "--output", output},
                           dir.Path());
     };
-    struct Case
-    {
-        const char* pointSelector;
-        const char* sameAs; // the plain list it stands for; null: refused
-        std::size_t rows;
-    };
-    const Case cases[] = {
-        {"+", nullptr, 0},
-        {"++P1x1#0", nullptr, 0},
-        {"P1x1#0+++P2x2#0", nullptr, 0},
-        {"P1x1#0abc", nullptr, 0},
-        {"P1x1#0 abc", nullptr, 0},
-        {"P1x1#0+P2x2#", nullptr, 0},
-        {"+P1x1#0", "P1x1#0", 1},
-        {"P1x1#0+", "P1x1#0", 1},
-        {"P1x1#0++P2x2#1", "P1x1#0+P2x2#1", 2},
-        {"P1x1#0 + P2x2#3 ", "P1x1#0+P2x2#3", 2},
-        {"pyramid-1x1-2x2", "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3", 5},
-    };
-    for (const Case& c : cases) {
+    for (const PointSelectorCase& c : cases) {
         const std::string label = std::string("\"") + c.pointSelector + "\"";
         ::remove(dir.File("out.bin").c_str());
         LumivexTest::ProcessResult result = run(c.pointSelector, "out.bin");
@@ -1209,6 +1196,27 @@ TEST(Driver, PointSelectorsThatLoseCellsStopTheRun)
                       LumivexTest::ReadWholeFile(dir.File("plain.bin")))
             << label;
     }
+}
+
+// A pointSelector that yields no cell, holds cells after an empty piece or
+// has a cell that goes on after its last number stops the run before the
+// first image, as an unknown cell does; the texts that read as a plain list
+// write the rows of that list.
+TEST(Driver, PointSelectorsThatLoseCellsStopTheRun)
+{
+    ExpectPointSelectorsTaken({
+        {"+", nullptr, 0},
+        {"++P1x1#0", nullptr, 0},
+        {"P1x1#0+++P2x2#0", nullptr, 0},
+        {"P1x1#0abc", nullptr, 0},
+        {"P1x1#0 abc", nullptr, 0},
+        {"P1x1#0+P2x2#", nullptr, 0},
+        {"+P1x1#0", "P1x1#0", 1},
+        {"P1x1#0+", "P1x1#0", 1},
+        {"P1x1#0++P2x2#1", "P1x1#0+P2x2#1", 2},
+        {"P1x1#0 + P2x2#3 ", "P1x1#0+P2x2#3", 2},
+        {"pyramid-1x1-2x2", "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3", 5},
+    });
 }
 
 // A raw array record of 8-bit RGB values whose header says width x height and
