@@ -2,7 +2,10 @@
 
 #include "foundation/DecimalText.h"
 #include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdint>
 
 namespace Oskavi {
@@ -11,68 +14,84 @@ namespace Geometry {
 
 namespace {
 
-// Whether a cell text ends with the last number its fields hold, blanks
-// aside. The fields are read as the constructor reads them (from the second
-// character, each after blanks and one delimiter, up to the next delimiter),
-// each by its leading number; the last field that is not blank must be
-// that number alone (an integer for a grid cell, a decimal number for a box
-// bound) and only blanks may follow it. "P1x1#0abc", "P1x1#" and
-// "P1x1#0 more" go on after their last number, and would each be read as
-// "P1x1#0" without a word.
-bool EndsWithItsLastNumber(const std::string& config, const char* delimiters, bool integers)
+const char* const sUnknownSelector = "Unknown pointSelector";
+
+// A whole number within [least, most], white space around it aside, in any
+// form a whole decimal number takes ("2", "2.0", "1e1"): "2.5" or "2abc"
+// would otherwise be read as 2.
+int ReadWholeField(const std::string& field, long long least, long long most)
 {
-    std::string::size_type cursor = 1;
-    std::string::size_type lastBegin = std::string::npos;
-    std::string::size_type lastEnd = std::string::npos;
-    for (const char* delimiter = delimiters; *delimiter; ++delimiter) {
-        while (cursor < config.size() && config[cursor] == ' ')
-            ++cursor;
-        if (cursor < config.size() && config[cursor] == *delimiter)
-            ++cursor;
-        const std::string::size_type found = config.find(*delimiter, cursor);
-        const std::string::size_type end = found == std::string::npos ? config.size() : found;
-        const std::string::size_type firstNonBlank = config.find_first_not_of(' ', cursor);
-        if (firstNonBlank != std::string::npos && firstNonBlank < end) {
-            lastBegin = cursor;
-            lastEnd = config.find_last_not_of(' ', end - 1) + 1;
-        }
-        cursor = found == std::string::npos ? config.size() : found + 1;
-    }
-    if (lastBegin == std::string::npos)
-        return false;
-    const std::string number = config.substr(lastBegin, lastEnd - lastBegin);
-    return (integers ? IsIntegerText(number) : IsDecimalNumber(number)) &&
-           config.find_first_not_of(' ', lastEnd) == std::string::npos;
+    long long value = 0;
+    if (!ReadWholeDecimalNumber(field, least, most, value))
+        throw sUnknownSelector;
+    return static_cast<int>(value);
+}
+
+// A cell number: an integer within int, white space around it aside. A
+// negative cell or one beyond the grid selects nothing; a number beyond int
+// could only be read as the int nearest to it.
+int ReadCellNumber(const std::string& field)
+{
+    if (!IsIntegerText(WithoutSurroundingBlanks(field)))
+        throw sUnknownSelector;
+    return ReadWholeField(field, INT_MIN, INT_MAX);
+}
+
+// "inf" or "infinity" in any case, with an optional sign.
+bool IsInfinityWord(const std::string& text)
+{
+    const std::string::size_type sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    std::string word = text.substr(sign);
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "inf" || word == "infinity";
+}
+
+// A box bound: a decimal number or an infinity word, white space around it
+// aside, read as it always was (a number beyond the range of a double is the
+// infinity of its sign). Not NaN, which no point lies within, nor a text
+// such as "5abc" or "0x10" that would be read by its leading number.
+double ReadBoxBound(const std::string& field)
+{
+    const std::string bound = WithoutSurroundingBlanks(field);
+    if (!IsDecimalNumber(bound) && !IsInfinityWord(bound))
+        throw sUnknownSelector;
+    return Oskavi::atof(bound);
 }
 
 } // namespace
 
 InterestPointSelector::InterestPointSelector(std::string config, int border)
 {
-    const char* unknown = "Unknown pointSelector";
     if (config.empty())
-        throw unknown;
-    if ((config[0] == 'P' && !EndsWithItsLastNumber(config, "x# ", true)) ||
-        (config[0] == 'B' && !EndsWithItsLastNumber(config, "#/# ", false)))
-        throw unknown;
+        throw sUnknownSelector;
+    // Each field is the piece the parser cuts (blanks and one delimiter
+    // before it skipped, up to its own delimiter or the end of the text);
+    // the last field runs to the end of the text, so that nothing after it
+    // goes unread. A missing field is an empty piece, which no reader takes.
     Util::StringParser parser(config, 1);
     if (config[0] == 'P') {
-        mNx = parser.GetInt('x', false, true);
-        mNy = parser.GetInt('#', false, true);
-        mCell = parser.GetInt(' ', false, true);
+        const std::string across = parser.GetString('x', false);
+        const std::string down = parser.GetString('#', false);
+        const std::string cell = config.substr(parser.GetCursor());
         // A grid without cells would divide by zero in Accept.
-        if (mNx < 1 || mNy < 1)
-            throw unknown;
+        mNx = ReadWholeField(across, 1, INT_MAX);
+        mNy = ReadWholeField(down, 1, INT_MAX);
+        mCell = ReadCellNumber(cell);
         mIsPyramid = true;
     } else if (config[0] == 'B') {
+        const std::string x1 = parser.GetString('#', true);
+        const std::string x2 = parser.GetString('/', true);
+        const std::string y1 = parser.GetString('#', true);
+        const std::string y2 = config.substr(parser.GetCursor());
         // Bounds are kept in the coordinates Accept receives.
-        mXmin = parser.GetDouble('#', true, true) - 1 - border;
-        mXmax = parser.GetDouble('/', true, true) - 1 - border;
-        mYmin = parser.GetDouble('#', true, true) - 1 - border;
-        mYmax = parser.GetDouble(' ', false, true) - 1 - border;
+        mXmin = ReadBoxBound(x1) - 1 - border;
+        mXmax = ReadBoxBound(x2) - 1 - border;
+        mYmin = ReadBoxBound(y1) - 1 - border;
+        mYmax = ReadBoxBound(y2) - 1 - border;
         mIsBox = true;
     } else {
-        throw unknown;
+        throw sUnknownSelector;
     }
 }
 

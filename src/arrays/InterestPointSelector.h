@@ -15,11 +15,14 @@ namespace Geometry {
 class InterestPointSelector final
 {
 public:
-    // Throws the text "Unknown pointSelector" (a const char*) for a config of
-    // neither kind, for a pyramid grid with fewer than one cell across or
-    // down, which could select nothing, and for a config that goes on after
-    // its last number, blanks aside ("P1x1#0abc", "P2x2#"), which would be
-    // read as another cell without a word.
+    // Every field is read whole, white space around it aside. Throws the text
+    // "Unknown pointSelector" (a const char*) for a config of neither kind and
+    // for a field that is missing or is not wholly a number of its kind,
+    // which would be read as another cell without a word ("P2.5x2#0",
+    // "P2x2#0abc", "P2x2#", "B5abc#5/1#5"): grid sizes are whole numbers from
+    // 1 (a grid without cells could select nothing) to the largest int, a
+    // cell number is an integer within int, and a box bound is a decimal
+    // number or an infinity word ("inf", "-Infinity"), never NaN.
     InterestPointSelector(std::string config, int border);
 
     // Whether point (x, y) of an image of width x height pixels is selected.

@@ -29,7 +29,9 @@ std::vector<std::string> PyramidCellTexts(const std::string& pointSelector);
 
 // One new selector per cell text, each built with the border; the caller owns
 // them. Throws "Unknown pointSelector", as the selector does for a text it
-// does not accept (after freeing the selectors already made), also for a
+// does not accept (a cell of neither kind, or one with a field that is
+// missing or is not wholly a number of its kind: "P2.5x2#0", "B1#nan/1#5"),
+// after freeing the selectors already made. It throws it also for a
 // pointSelector that yields no cell ("+", "++P1x1#0") and for one that holds
 // more than blanks after the empty piece that ends the cut ("P1x1#0+++P2x2#0",
 // whose P2x2#0 the cut would leave out).

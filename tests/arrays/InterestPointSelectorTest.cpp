@@ -46,13 +46,21 @@ TEST(InterestPointSelector, PyramidCells)
         {"P3x1#2", 640, 480, "426-639 0-479"},
         {"P 2x 2# 1  ", 10, 10, "5-9 0-4"},
         // Cells beyond the grid select nothing, also the last one an int can
-        // number (the cell text is cut to it).
-        {"P1x2#8888888888", 640, 480, "-1--1 -1--1"},
+        // number.
+        {"P1x2#2147483647", 640, 480, "-1--1 -1--1"},
     };
     for (const Case& c : cases) {
         InterestPointSelector s(c.config, 7);
         EXPECT_TRUE(s.IsPyramid());
         EXPECT_EQ(AcceptedRanges(s, c.width, c.height), c.ranges) << c.config;
+    }
+
+    // Nor does a negative cell select a pixel of the image.
+    for (const char* config : {"P1x2#-1", "P3x2#-4", "P2x2#-2147483648"}) {
+        InterestPointSelector s(config, 0);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_FALSE(s.Accept(x, y, 64, 48)) << config << " at " << x << "," << y;
     }
 }
 
@@ -115,20 +123,17 @@ TEST(InterestPointSelector, Boxes)
     InterestPointSelector fractions("B1.5#3.5/2#2 ", 0);
     EXPECT_EQ(AcceptedRanges(fractions, 10, 10), "1-2 1-1");
 
-    // A missing delimiter is noticed by the parser; the field takes the rest.
+    // A missing delimiter is noticed by the parser; the field takes the rest
+    // and the fields after it are missing, which refuses the box.
     LogCapture log;
-    InterestPointSelector partial("B3#4", 0);
-    EXPECT_TRUE(log.Has("INFO", "Oskavi.Util.StringParser", "[GetDouble] delim not found"));
-    // x from 3 to 4, y from 0 to 0 (empty fields), 1-based.
-    EXPECT_TRUE(partial.Accept(2, -1, 10, 10));
-    EXPECT_TRUE(partial.Accept(3, -1, 10, 10));
-    EXPECT_FALSE(partial.Accept(4, -1, 10, 10));
-    EXPECT_FALSE(partial.Accept(2, 0, 10, 10));
+    EXPECT_THROW(InterestPointSelector("B3#4", 0), const char*);
+    EXPECT_TRUE(log.Has("INFO", "Oskavi.Util.StringParser", "[GetString] delim not found"));
 }
 
-// A cell text that ends with its last number, blanks aside, is read as
-// before, also when fields are left out.
-TEST(InterestPointSelector, TextsEndingWithTheirLastNumber)
+// Every field is read whole, white space around it aside: grid sizes in any
+// form of a whole decimal number, cell numbers as integers, box bounds as
+// decimal numbers or infinity words.
+TEST(InterestPointSelector, FieldsAreReadWhole)
 {
     struct Case
     {
@@ -138,27 +143,66 @@ TEST(InterestPointSelector, TextsEndingWithTheirLastNumber)
         {"P2x2#3", "5-9 5-9"},
         {"P2x2#3   ", "5-9 5-9"},
         {"P 2x 2# +3", "5-9 5-9"},
+        {"P2 x2 #3\t", "5-9 5-9"},
         {"P2x2#03", "5-9 5-9"},
-        // No cell field: cell 0.
-        {"P2x2", "0-4 0-4"},
+        {"P2.0x2#3", "5-9 5-9"},
+        {"P+2x20e-1#3", "5-9 5-9"},
+        // Ten columns, not one.
+        {"P1e1x1#3", "3-3 0-9"},
+        {"P1x5.e0#4", "0-9 8-9"},
         {"B3#4/5#6", "2-3 4-5"},
         {"B3#4/5#6.", "2-3 4-5"},
         {"B3#4/5#6e0 ", "2-3 4-5"},
+        {"B 3 # 4 / 5 # 6 ", "2-3 4-5"},
+        {"B3#inf/5#6", "2-11 4-5"},
+        {"B3#4/5#INFINITY", "2-3 4-11"},
+        {"B3#1e999/5#6", "2-11 4-5"},
     };
     for (const Case& c : cases) {
         InterestPointSelector s(c.config, 0);
         EXPECT_EQ(AcceptedRanges(s, 10, 10), c.ranges) << c.config;
     }
+
+    // Bounds of minus infinity, in any spelling, hold the points far before
+    // the image as well.
+    struct Point
+    {
+        const char* config;
+        int x, y;
+        bool accepted;
+    } points[] = {
+        {"B-inf#+Inf/-INF#1e999", INT_MIN, INT_MIN, true},
+        {"B-inf#+Inf/-INF#1e999", INT_MAX, INT_MAX, true},
+        {"B-Infinity#4/5#6", INT_MIN, 4, true},
+        {"B-Infinity#4/5#6", 4, 4, false},
+        {"B-1e999#4/5#6", INT_MIN, 4, true},
+        {"B-1e999#4/5#6", 3, 3, false},
+    };
+    for (const Point& p : points) {
+        InterestPointSelector s(p.config, 0);
+        EXPECT_EQ(s.Accept(p.x, p.y, 10, 10), p.accepted)
+            << p.config << " at " << p.x << "," << p.y;
+    }
 }
 
 TEST(InterestPointSelector, RefusedSpecs)
 {
-    // Also a cell text that goes on after its last number, blanks aside,
-    // which would otherwise be read as the cell before it.
+    // Also a cell text with a field that is missing or is not wholly a
+    // number of its kind, which would otherwise be read by its leading number.
     for (const char* config :
          {"", "X1x1#0", "p1x1#0", "P0x2#0", "P2x0#1", "Pyramid-1x1", "Px#", "P1x1#0abc",
           "P1x1#0 abc", "P1x1#0.5", "P1x1#1e1", "P2x2#", "P2x2# ", "P2x2#abc", "P2x2#0+",
-          "B1#2/3#4abc", "B1#2/3#4 5", "B1#2/3#", "B1#2/3#4#", "B1#2/3#0x10"}) {
+          // Grid sizes and cell numbers.
+          "P2x2", "P2#0", "P2x", "x2#0", "P2.5x2#0", "P2abcx2#0", "P2x2abc#1", "P2x2.9#0",
+          "P0.5x2#0", "P-2x2#0", "P2x-0#0", "P2147483648x1#0", "P1x2147483648#0", "P1e10x1#0",
+          "P2x0x10#0", "Pinfx2#0", "Pnanx2#0", "P1x1#1.0", "P1x2#8888888888",
+          "P1x2#-2147483649", "P2x2#nan", "P2x2#0 1",
+          // Box bounds.
+          "B1#2/3#4abc", "B1#2/3#4 5", "B1#2/3#", "B1#2/3#4#", "B1#2/3#0x10", "B3#4", "B1#2/3",
+          "B#2/3#4", "B1#/3#4", "Babc#5/1#5", "B5abc#5/1#5", "B1#5a/1#5", "B0x10#5/1#5",
+          "B1#nan/1#5", "B1#NaN/1#5", "B-nan#5/1#5", "B1#5/nan(1)#5", "B1#5/1#nan",
+          "B1#infinite/1#5", "B1#in/1#5", "B1#5/1#inf inf", "B1#5//1#5", "B1#5/1##5",
+          "B1 2#5/1#5", "B1#5/1#5/"}) {
         try {
             InterestPointSelector s(config, 0);
             ADD_FAILURE() << "accepted " << config;

@@ -1219,6 +1219,68 @@ TEST(Driver, PointSelectorsThatLoseCellsStopTheRun)
     });
 }
 
+// Every field of a cell is read whole, white space around it aside: a field
+// that is missing or is not wholly a number of its kind stops the run before
+// the first image instead of being read by its leading number, and every
+// spelling that is taken writes the bytes of its plain one.
+TEST(Driver, PointSelectorCellFieldsAreReadWhole)
+{
+    ExpectPointSelectorsTaken({
+        // Grid sizes and cell numbers.
+        {"P2.5x2#0", nullptr, 0},
+        {"P2abcx2#0", nullptr, 0},
+        {"P2x2abc#1", nullptr, 0},
+        {"P2x2.9#0", nullptr, 0},
+        {"P2x2", nullptr, 0},
+        {"P2#0", nullptr, 0},
+        {"P2x0x10#0", nullptr, 0},
+        {"P2e10x1#0", nullptr, 0},
+        {"P1x1#99999999999", nullptr, 0},
+        {"P1x1#0+P2x2.5#0", nullptr, 0},
+        // Box bounds.
+        {"Babc#5/1#5", nullptr, 0},
+        {"B5abc#5/1#5", nullptr, 0},
+        {"B1#nan/1#5", nullptr, 0},
+        {"B1#5/-NaN#5", nullptr, 0},
+        {"B0x10#50/1#50", nullptr, 0},
+        {"B1#infinite/1#50", nullptr, 0},
+        {"B#50/1#50", nullptr, 0},
+        {"B1#50//1#50", nullptr, 0},
+        // Whole numbers in other forms, and infinite bounds in every field.
+        {"P2.0x2#0", "P2x2#0", 1},
+        {"P1e1x1#3", "P10x1#3", 1},
+        {"P2x20e-1#3", "P2x2#3", 1},
+        {"B1#30/1#inf", "B1#30/1#1000000", 1},
+        {"B1#inf/1#30", "B1#1000000/1#30", 1},
+        // (A bound's own "+" sign would cut the cell list there.)
+        {"B1#30/-INF#Infinity", "B1#30/-1000000#1000000", 1},
+        {"B-inf#inf/-inf#inf", "P1x1#0", 1},
+        {"B-1e999#1e999/-1e999#1e999", "P1x1#0", 1},
+        // The spellings that worked before write what they wrote.
+        {"P1x1#0", "", 1},
+        {" P 2 x 2 # 3 ", "P2x2#3", 1},
+        // Beyond the grid and before it: an empty cell.
+        {"P2x2#4", "B0#0/0#0", 1},
+        {"P2x2#-1", "B0#0/0#0", 1},
+        {"B 1 # 100 / 1 # 50 ", "B1#100/1#50", 1},
+        {"B1#100.0/1#5e1", "B1#100/1#50", 1},
+        {"pyramid-1x1", "P1x1#0", 1},
+        {"pyramid-1x1-2x2", "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3", 5},
+        {"pyramid-1x1-2x2-3x1", "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3+P3x1#0+P3x1#1+P3x1#2", 8},
+        {"pyramid-1x1-1x3", "P1x1#0+P1x3#0+P1x3#1+P1x3#2", 4},
+        {"pyramid-1x1-2x2-1x3", "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3+P1x3#0+P1x3#1+P1x3#2", 8},
+        {"pyramid-1x1-2x2-4x4",
+         "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3+P4x4#0+P4x4#1+P4x4#2+P4x4#3+P4x4#4+P4x4#5+P4x4#6+"
+         "P4x4#7+P4x4#8+P4x4#9+P4x4#10+P4x4#11+P4x4#12+P4x4#13+P4x4#14+P4x4#15",
+         21},
+        {"pyramid-1x1-2x2-4x4-1x3",
+         "P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3+P4x4#0+P4x4#1+P4x4#2+P4x4#3+P4x4#4+P4x4#5+P4x4#6+"
+         "P4x4#7+P4x4#8+P4x4#9+P4x4#10+P4x4#11+P4x4#12+P4x4#13+P4x4#14+P4x4#15+P1x3#0+P1x3#1+"
+         "P1x3#2",
+         24},
+    });
+}
+
 // A raw array record of 8-bit RGB values whose header says width x height and
 // nr, followed by the value bytes given.
 std::string RawImageRecord(const std::string& sizes, const std::string& values)

@@ -90,7 +90,8 @@ TEST(PyramidCells, SelectorsTakeTheBorderAndFailWithoutLeaking)
 
     // The selectors made before the bad piece are freed (the sanitizer build
     // reports a leak otherwise).
-    for (const char* bad : {"P1x1#0+P2x2#0+pyramid-2x2", "pyramid-2x2", "Pyramid-1x1"}) {
+    for (const char* bad : {"P1x1#0+P2x2#0+pyramid-2x2", "pyramid-2x2", "Pyramid-1x1",
+                            "P1x1#0+P2.5x2#0", "B1#100/1#50+B1#nan/1#5"}) {
         bool thrown = false;
         try {
             MakePyramidSelectors(bad, 0);
