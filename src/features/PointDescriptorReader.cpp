@@ -151,6 +151,19 @@ bool EndsWithSemicolon(const std::string& text)
     return last != std::string::npos && text[last] == ';';
 }
 
+// The region word of a point line: from its first character that is not a
+// blank up to the blank that ends it. Empty when the line ends before such a
+// blank (a blank line, or one cut inside its first word, "<CIRC"): what the
+// word was to be is not known.
+std::string RegionWord(const std::string& text)
+{
+    const std::size_t begin = text.find_first_not_of(' ');
+    const std::size_t end = begin == std::string::npos ? begin : text.find(' ', begin);
+    if (end == std::string::npos)
+        return std::string();
+    return text.substr(begin, end - begin);
+}
+
 // Whether [begin, end) is one number as the point file writers print it:
 // decimal or exponent notation with an optional sign, or "nan", "inf" or
 // "infinity" in any case with an optional sign ("nan" also with a
@@ -384,10 +397,17 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
         const LineOfFile where = {lines.LinesRead(), file};
         Util::StringParser line(text, 0);
         const std::string region = line.GetString(';', true);
-        if (wantPoints && region.compare(0, 8, "<CIRCLE ") != 0) {
-            LOG_ERROR(log, "Unsupported region: " << region);
-            // The matrices made so far go with the unwinding.
-            throw "Unsupported serialization type!";
+        // Only a whole region word of another type stops the run: a line
+        // that ends before its word does (a blank line, or one cut to
+        // "<CIRC") names no type, and is damaged as a line without point
+        // values, or cut short as the last line.
+        if (wantPoints) {
+            const std::string word = RegionWord(text);
+            if (!word.empty() && word != "<CIRCLE") {
+                LOG_ERROR(log, "Unsupported region: " << region);
+                // The matrices made so far go with the unwinding.
+                throw "Unsupported serialization type!";
+            }
         }
         // A file cut inside its last line: no line feed ended that line, and
         // it lacks the ";" that closes every point line.

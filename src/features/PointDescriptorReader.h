@@ -22,21 +22,24 @@
 // ("Damaged YORN1 file: line <n> of <file>: ...", the file being "a memory
 // buffer" for one): a descriptor-length or point-count line that is not one
 // whole number (blanks around it aside); a point line with fewer than five
-// point values, a descriptor part of other than D values, a value that is not
-// a number (a number as the writers print it: decimal or exponent notation,
-// or nan, inf, infinity in any case, with a sign), or text after the ">" of
-// the point values or after the ";" that closes the descriptor values; and
-// anything but white space after the N-th point line. Point values after the
-// fifth are checked and not kept.
+// point values (a blank line, or one that ends before a blank follows its
+// first word, the region word, as "<CIRC" does, has none), a descriptor part
+// of other than D values, a value that is not a number (a number as the
+// writers print it: decimal or exponent notation, or nan, inf, infinity in
+// any case, with a sign), or text after the ">" of the point values or after
+// the ";" that closes the descriptor values; and anything but white space
+// after the N-th point line. Point values after the fifth are checked and not
+// kept.
 //
 // YORN1 lines may be of any length (a descriptor of a million values takes
 // megabytes): they are read with a LineReader, not the buffer's ReadLine,
 // whose file area holds 1 MiB.
 //
-// A YORN1 point line that does not begin "<CIRCLE " while the points are
-// asked for is logged ("Unsupported region: ") and throws the text
-// "Unsupported serialization type!" (a const char*); the matrices made so far
-// are freed first, and the references are left as they were.
+// A YORN1 point line whose whole region word is not "<CIRCLE" ("<ELLIPSE 1",
+// "<CIRCLEX 1") while the points are asked for is logged ("Unsupported
+// region: ") and throws the text "Unsupported serialization type!" (a const
+// char*); the matrices made so far are freed first, and the references are
+// left as they were.
 
 #include "arrays/Array2dTem.h"
 #include "foundation/IOBuffer.h"

@@ -730,6 +730,16 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
         {"count with letters", "YORN1\n4\n2abc\n" + good + good,
          "Damaged YORN1 file: line 3 of points.txt: the point count \"2abc\" is not one whole "
          "number"},
+        // A line that ends before its region word is whole names no region
+        // type: it is damaged, not one of another type that stops the run.
+        {"cut inside the region word", header + good + "<CIRC",
+         "Truncated YORN1 file: line 5 of points.txt, the last point line, is cut short"},
+        {"a line ending inside its region word", header + "<CIRC\n" + good,
+         "Damaged YORN1 file: line 4 of points.txt: 0 point values, fewer than the 5 of x, y, "
+         "scale, orientation and cornerness"},
+        {"a blank line among the point lines", header + good + "\n" + good,
+         "Damaged YORN1 file: line 5 of points.txt: 0 point values, fewer than the 5 of x, y, "
+         "scale, orientation and cornerness"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -967,6 +977,63 @@ TEST(Driver, ThrownTextStopsTheRunInOrder)
     EXPECT_FALSE(Contains(result.out, "Completed in")) << result.out;
     EXPECT_FALSE(Contains(result.out, "Loaded c.png")) << result.out;
     EXPECT_EQ(result.err, "");
+}
+
+// In a batch, a --loadRegions line whose whole region word is another than
+// "<CIRCLE" stops the run at its image; a line that ends before its region
+// word is whole (cut inside it, or blank) is a damaged line: it fails its
+// image only, and the images after it are described.
+TEST(Driver, RegionWordOfALoadedPointLineStopsTheRunOnlyWhenWhole)
+{
+    const struct
+    {
+        const char* name;
+        std::string b; // the point file of the second image
+        bool stops;
+        const char* error; // the reader's ERROR of a damaged line
+    } cases[] = {
+        {"another region", "YORN1\n0\n1\n<ELLIPSE 2 2 1 0 0>;;\n", true, nullptr},
+        {"a longer word", "YORN1\n0\n1\n<CIRCLEX 2 2 1 0 0>;;\n", true, nullptr},
+        {"cut after another whole word", "YORN1\n0\n1\n<ELLIPSE 2", true, nullptr},
+        {"cut inside the region word", "YORN1\n0\n1\n<CIRC", false,
+         "Truncated YORN1 file: line 4 of regions/b.bin, the last point line, is cut short"},
+        {"a blank line", "YORN1\n0\n2\n<CIRCLE 2 2 1 0 0>;;\n\n<CIRCLE 2 2 1 0 0>;;\n", false,
+         "Damaged YORN1 file: line 5 of regions/b.bin: 0 point values, fewer than the 5 of x, "
+         "y, scale, orientation and cornerness"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* image : {"a.png", "b.png", "c.png"})
+            CopyFixture(dir, "palette_gray.png", image);
+        ::mkdir(dir.File("regions").c_str(), 0755);
+        const std::string good = "YORN1\n0\n1\n<CIRCLE 2 2 1 0 0>;;\n";
+        LumivexTest::WriteWholeFile(dir.File("regions/a.bin"), good);
+        LumivexTest::WriteWholeFile(dir.File("regions/b.bin"), c.b);
+        LumivexTest::WriteWholeFile(dir.File("regions/c.bin"), good);
+        LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.png\nb.png\nc.png\n");
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"--batch", "list.txt", "--loadRegions", "regions", "--output", "out"},
+                       dir.Path());
+        if (c.stops) {
+            EXPECT_EQ(result.exitStatus, 1) << result.out;
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"a.bin"});
+            EXPECT_TRUE(Contains(ErrorLogMessages(dir),
+                                 "- [Sandbox.yorn.mainLumivex ] Stopped at b.png: Unsupported "
+                                 "serialization type!\n"))
+                << ErrorLogMessages(dir);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
+                  (std::vector<std::string>{"a.bin", "c.bin"}));
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] " +
+                      std::string(c.error) +
+                      "\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors "
+                      "failed somehow.\n");
+        EXPECT_TRUE(Contains(result.out, "Completed in")) << result.out;
+    }
 }
 
 // A point file that cannot be written fails the image, and the ERROR names
@@ -1390,6 +1457,11 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
     // A text codebook of 2 codewords whose header counts 1.
     LumivexTest::WriteWholeFile(dir.File("uncounted.txt"),
                                 "YORN1\n128\n1\n" + whole + ";\n" + whole + ";\n");
+    // Text codebooks with a blank line among the codewords, and cut inside
+    // the region word of the last.
+    LumivexTest::WriteWholeFile(dir.File("blank.txt"),
+                                "YORN1\n128\n3\n" + whole + ";\n\n" + whole + ";\n");
+    LumivexTest::WriteWholeFile(dir.File("cutword.txt"), "YORN1\n128\n2\n" + whole + ";\n<CIRC");
     ::mkdir(dir.File("folder.raw").c_str(), 0755);
 
     const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
@@ -1405,6 +1477,8 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
         {"cut.bin", "no values read from cut.bin"},
         {"damaged.txt", "no values read from damaged.txt"},
         {"uncounted.txt", "no values read from uncounted.txt"},
+        {"blank.txt", "no values read from blank.txt"},
+        {"cutword.txt", "no values read from cutword.txt"},
         {"short.raw", "no values read from short.raw"},
         {"ids.tab", "no values read from ids.tab"},
         {"text.raw", "value inf at row 0, column 1 of text.raw is not finite"},

@@ -144,6 +144,14 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
         {"yorn1 cut inside the last line", "YORN1\n2\n1\n<CIRCLE 1 2 3 4 5>; 0.25 0.", true, true,
          "", kUntouched, kUntouched,
          "Truncated YORN1 file: line 4 of a memory buffer, the last point line, is cut short"},
+        // Cut before the region word is whole, it is a cut file all the
+        // same, not one of another region type.
+        {"yorn1 cut inside the region word of the last line", "YORN1\n2\n1\n<CIRC", true, true,
+         "", kUntouched, kUntouched,
+         "Truncated YORN1 file: line 4 of a memory buffer, the last point line, is cut short"},
+        {"yorn1 cut inside the region word, descriptors only", "YORN1\n2\n1\n<CIRC", false, true,
+         "", kUntouched, kUntouched,
+         "Truncated YORN1 file: line 4 of a memory buffer, the last point line, is cut short"},
         {"bindesc1", twoPoints, true, true, "CIRCLE  ",
          {true, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {true, 2, 2, {0.5, 1.5, 2.5, 3.5}},
          nullptr},
@@ -274,6 +282,16 @@ TEST(ReadBINDESC1FromBuffer, DamagedYorn1LinesRefuseTheFile)
         {"long garbage shown in part",
          "<CIRCLE 1 2 3 4 5>; " + std::string(100, 'z') + " 6 7 8;",
          "\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\" is not a number"},
+        // A line that ends before a blank follows its first word names no
+        // region type: it is damaged, whichever parts are asked for.
+        {"blank line", "",
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"line of blanks", "   ",
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"cut inside the region word", "<CIRC",
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
+        {"region word alone", "  <CIRCLE",
+         "0 point values, fewer than the 5 of x, y, scale, orientation and cornerness"},
     };
     const struct
     {
@@ -433,24 +451,42 @@ TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
     EXPECT_TRUE(log.Has("DEBUG", kCategory, "Read full header"));
 }
 
+// A whole region word other than "<CIRCLE" (a blank follows it) names
+// another region type, also when the rest of its line is cut off or the word
+// only begins as "<CIRCLE" does.
 TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
 {
-    auto buffer = LumivexTest::MemoryBufferWith("YORN1\n1\n2\n<CIRCLE 1 2 3 4 5>; 6;\n<SQUARE 1 2 3 4 5>; 6;\n");
-    Array2dScalarReal64* points = nullptr;
-    Array2dScalarReal64* descriptors = nullptr;
-    LumivexTest::LogCapture log;
-    const char* thrown = nullptr;
-    try {
-        ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true);
-    } catch (const char* text) {
-        thrown = text;
+    const struct
+    {
+        const char* line;
+        const char* region; // as the ERROR shows it
+    } cases[] = {
+        {"<SQUARE 1 2 3 4 5>; 6;\n", "<SQUARE 1 2 3 4 5>"},
+        {"<CIRCLEX 1 2 3 4 5>; 6;\n", "<CIRCLEX 1 2 3 4 5>"},
+        {"<CIRC 1 2 3 4 5>; 6;\n", "<CIRC 1 2 3 4 5>"},
+        {"<ELLIPSE 1 2", "<ELLIPSE 1 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto buffer = LumivexTest::MemoryBufferWith(
+            std::string("YORN1\n1\n2\n<CIRCLE 1 2 3 4 5>; 6;\n") + c.line);
+        Array2dScalarReal64* points = nullptr;
+        Array2dScalarReal64* descriptors = nullptr;
+        LumivexTest::LogCapture log;
+        const char* thrown = nullptr;
+        try {
+            ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        ASSERT_NE(thrown, nullptr);
+        EXPECT_STREQ(thrown, "Unsupported serialization type!");
+        EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kCategory) +
+                                                            ": Unsupported region: " + c.region});
+        // The matrices made for the file went with the exception.
+        EXPECT_EQ(points, nullptr);
+        EXPECT_EQ(descriptors, nullptr);
     }
-    ASSERT_NE(thrown, nullptr);
-    EXPECT_STREQ(thrown, "Unsupported serialization type!");
-    EXPECT_TRUE(log.Has("ERROR", kCategory, "Unsupported region: <SQUARE 1 2 3 4 5>"));
-    // The matrices made for the file went with the exception.
-    EXPECT_EQ(points, nullptr);
-    EXPECT_EQ(descriptors, nullptr);
 }
 
 // A file the writer makes reads back whatever the length of its lines: two
