@@ -1,6 +1,7 @@
 #include "arrays/ReadRaw.h"
 
 #include "arrays/ArrayCreate.h"
+#include "arrays/ArraySystem.h"
 #include "arrays/RawArrayFormat.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
@@ -113,11 +114,27 @@ bool BinaryRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long data
     return false;
 }
 
+// Whether an array of the given size can exist at all, whatever the memory:
+// sizes that the pixel loops count in 32 bits, and values whose bytes a
+// 64-bit count holds.
+template <class ArrayT>
+bool ArraySizeCountable(long long width, long long height)
+{
+    if (width > INT32_MAX || height > INT32_MAX)
+        return false;
+    const std::int64_t count = ArrayStorageCount(width, height, 0, 0, ArrayT::N);
+    std::int64_t bytes = 0;
+    return count >= 0 &&
+           !__builtin_mul_overflow(count,
+                                   static_cast<std::int64_t>(sizeof(typename ArrayT::StorType)),
+                                   &bytes);
+}
+
 // ReadRawHeader followed by the checks of everything that sizes the reading:
-// the version must carry a size, the sizes must be sane and holdable, and the
-// arrays (or compressed blocks) must fit in the bytes that follow. Empty
-// arrays take no bytes, so nothing would bound their count: a record holds at
-// most one.
+// the version must carry a size, the sizes must be sane and countable, the
+// arrays (or compressed blocks) must fit in the bytes that follow, and one
+// array must fit in memory. Empty arrays take no bytes, so nothing would
+// bound their count: a record holds at most one.
 template <class ArrayT>
 bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
 {
@@ -132,10 +149,10 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
     const long long valueBytes = static_cast<long long>(sizeof(typename ArrayT::StorType));
     long long values = 0;
     long long records = 0;
-    // Holdable sizes are below 2^31 each, so the products below cannot
-    // overflow once that is known.
+    // Sizes no array can have, whatever the memory. Once they are known to
+    // be countable, the products below cannot overflow.
     if (r.mWidth < 0 || r.mHeight < 0 || r.mNr < 0 || r.mRowsPerBlock < 0 ||
-        !ArrayFitsInMemory<ArrayT>(r.mWidth, r.mHeight)) {
+        !ArraySizeCountable<ArrayT>(r.mWidth, r.mHeight)) {
         LOG_ERROR(log, "Array of " << r.mWidth << " x " << r.mHeight << " (nr " << r.mNr
                                    << ") cannot be held");
         return false;
@@ -166,7 +183,20 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
                                           << " bytes follow");
         return false;
     }
-    return r.mBinary == 0 || BinaryRecordPresent(buf, r, dataStart, log);
+    if (r.mBinary != 0 && !BinaryRecordPresent(buf, r, dataStart, log))
+        return false;
+    // Memory is weighed only once the file is known to hold the array, so
+    // that a file cut short is reported as such whatever size it declares.
+    // An array the file holds and memory cannot is refused as a block the
+    // allocator refuses: the image fails for want of memory, not for its file.
+    if (!ArrayFitsInMemory<ArrayT>(r.mWidth, r.mHeight)) {
+        LOG_ERROR(log, "Array of " << r.mWidth << " x " << r.mHeight
+                                   << " does not fit in memory");
+        ArraySystem::Instance().ReportRefusal(static_cast<std::uint64_t>(values),
+                                              static_cast<std::uint64_t>(valueBytes));
+        return false;
+    }
+    return true;
 }
 
 // A destination that is given must take the values row after row as stored.

@@ -7,12 +7,17 @@
 // columns of a table file).
 //
 // Sizes from the header are checked before they size anything: negative sizes,
-// arrays that cannot be held, more arrays or blocks than the remaining bytes
-// could hold, and more than one empty array in a record are refused with an
-// ERROR. The values of the binary forms must all be there before any array is
-// made: plain values are counted, compressed blocks are walked through their
-// headers. A version 2 header (which carries no size) is refused by ReadRaw
-// and ReadRawList. The values of the text form are separated by white space
+// arrays that cannot be held (sizes beyond 32 bits, or bytes beyond 64), more
+// arrays or blocks than the remaining bytes could hold, and more than one
+// empty array in a record are refused with an ERROR. The values of the binary
+// forms must all be there before any array is made: plain values are
+// counted, compressed blocks are walked through their headers. Only then is
+// an array weighed against memory: one that does not fit ("Array of W x H
+// does not fit in memory") is also reported and counted by the allocator as
+// a refused block, so that an image too large for memory fails for want of
+// memory, as a JPEG or PNG one does, and not as a damaged file. A version 2
+// header (which carries no size) is refused by ReadRaw and ReadRawList. The
+// values of the text form are separated by white space
 // (blanks, line feeds, tabs), and each must be one number that the array's
 // type holds: for the integer types a decimal whole number with an optional
 // sign (a minus only before zero) up to the type's largest value, for doubles

@@ -1,13 +1,17 @@
 #include "arrays/ReadImage.h"
 
+#include "arrays/ArraySystem.h"
 #include "foundation/RepositoryInFileSystem.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -129,6 +133,59 @@ TEST_F(ReadImageTest, UnreadableFiles)
     EXPECT_EQ(Read("huge.jpg"), nullptr);
     EXPECT_TRUE(log.Has("ERROR", kReadImage, "File of 2147483648 bytes is too large to read: huge.jpg"));
     EXPECT_EQ(Read("missing.jpg"), nullptr);
+}
+
+// A raw image that its file holds and memory cannot is refused as a block the
+// allocator refuses (its ERROR, counted as a refusal), before a byte of its
+// values is read: the image fails for want of memory, as a JPEG or PNG one
+// does. Sizes no array can have, and a file shorter than its header
+// declares, stay files that cannot be read, whatever size they declare.
+TEST_F(ReadImageTest, RawImageTooLargeForMemoryIsRefusedAsMemory)
+{
+    const std::uint64_t declared = 3ull * 200000 * 200000;
+    if (ArraySystem::AvailableMemoryBytes() >= declared)
+        GTEST_SKIP() << "a machine with " << declared << " bytes free could hold the image";
+    const auto header = [](const std::string& sizes) {
+        std::string h = "version: 1, binary: 1, type: uint8, elemSize: 3, " + sizes + ", nr: 1";
+        h.resize(200, '\0');
+        return h;
+    };
+    // A sparse file: a hole of 120 GB after the header.
+    WriteWholeFile(mDir.File("huge.raw"), header("width: 200000, height: 200000"));
+    std::filesystem::resize_file(mDir.File("huge.raw"), 200 + declared);
+    WriteWholeFile(mDir.File("cut.raw"),
+                   header("width: 200000, height: 200000") + std::string(10, '\x7f'));
+    // 3 x (2^31 - 1)^2 values: beyond a 64-bit count.
+    WriteWholeFile(mDir.File("uncountable.raw"), header("width: 2147483647, height: 2147483647"));
+
+    const struct
+    {
+        const char* name;
+        const char* error; // the reader's
+        bool refused;      // also reported and counted by the allocator
+    } cases[] = {
+        {"huge.raw", "Array of 200000 x 200000 does not fit in memory", true},
+        {"cut.raw", "read 10 bytes instead of 120000000000", false},
+        {"uncountable.raw", "Array of 2147483647 x 2147483647 (nr 1) cannot be held", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int32_t refusals = ArraySystem::Instance().RefusalCount();
+        const std::int32_t allocations = ArraySystem::Instance().AllocationCount();
+        LogCapture log;
+        EXPECT_EQ(Read(c.name), nullptr);
+        EXPECT_EQ(ArraySystem::Instance().RefusalCount(), refusals + (c.refused ? 1 : 0));
+        EXPECT_EQ(ArraySystem::Instance().AllocationCount(), allocations);
+        const std::vector<std::string> errors = log.Of("ERROR");
+        ASSERT_EQ(errors.size(), c.refused ? 2u : 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0], std::string("Oskavi.Core.Array.ReadRaw: ") + c.error);
+        if (c.refused)
+            EXPECT_EQ(errors[1].rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate "
+                                      "120000000000 x 1 (",
+                                      0),
+                      0u)
+                << errors[1];
+    }
 }
 
 // Every sample image reads, or fails with the reader's own message.

@@ -1,3 +1,5 @@
+#include "arrays/ArraySystem.h"
+
 #include "support/JpegFixture.h"
 #include "support/PngFixture.h"
 #include "support/PointFileSupport.h"
@@ -14,9 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -1368,6 +1373,13 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
     const Case cases[] = {
         {"short.raw", RawImageRecord("width: 64, height: 64, nr: 1", std::string(10, '\x7f')),
          "read 10 bytes instead of 12288"},
+        // Cut short whatever size it declares: 120 GB here, more than memory
+        // holds, which a file that holds its values would fail for.
+        {"cut.raw", RawImageRecord("width: 200000, height: 200000, nr: 1", std::string(10, '\x7f')),
+         "read 10 bytes instead of 120000000000"},
+        // 3 x (2^31 - 1)^2 values, beyond a 64-bit count: no memory holds it.
+        {"uncountable.raw", RawImageRecord("width: 2147483647, height: 2147483647, nr: 1", ""),
+         "Array of 2147483647 x 2147483647 (nr 1) cannot be held"},
         {"empty.raw",
          "version: 1, binary: 0, type: uint8, elemSize: 3, width: 0, height: 4, nr: "
          "9223372036854775807\n",
@@ -1396,6 +1408,57 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
                       "really a valid image? " + c.name + "\n")
             << c.name;
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt"))) << c.name;
+    }
+}
+
+// A raw image that its file holds and memory cannot (a sparse file of 200000
+// x 200000 pixels, 120 GB) fails for want of memory, as a JPEG or PNG one
+// does, before a byte of it is read: the batch goes on to the next image and
+// the run succeeds. With --exitOnErrorLogged the reader's ERROR ends it.
+TEST(Driver, RawImageTooLargeForMemoryFailsAndTheBatchGoesOn)
+{
+    const std::uint64_t declared = 3ull * 200000 * 200000;
+    if (Oskavi::Core::Array::ArraySystem::AvailableMemoryBytes() >= declared)
+        GTEST_SKIP() << "a machine with " << declared << " bytes free could hold the image";
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("huge.raw"),
+                                RawImageRecord("width: 200000, height: 200000, nr: 1", ""));
+    std::filesystem::resize_file(dir.File("huge.raw"), 200 + declared);
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "huge.raw\nsmall.jpg\n");
+    const std::string refused =
+        "- [Oskavi.Core.Array.ReadRaw ] Array of 200000 x 200000 does not fit in memory\n";
+
+    for (const bool exitOnErrorLogged : {false, true}) {
+        SCOPED_TRACE(exitOnErrorLogged ? "with --exitOnErrorLogged" : "");
+        ::remove(dir.File("errors.log").c_str());
+        std::filesystem::remove_all(dir.File("out"));
+        std::vector<std::string> args = {"--batch", "list.txt", "--detector", "dense",
+                                         "--output", "out"};
+        if (exitOnErrorLogged)
+            args.push_back("--exitOnErrorLogged");
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string errors = ErrorLogMessages(dir);
+        if (exitOnErrorLogged) {
+            EXPECT_EQ(result.exitStatus, 42) << result.out;
+            EXPECT_EQ(errors, refused);
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        const std::string allocator =
+            "- [Oskavi.Core.Array.ArraySystem ] Couldn't allocate 120000000000 x 1 (";
+        const std::string driver = "- [Sandbox.yorn.mainLumivex ] Memory ran out while reading "
+                                   "the image huge.raw; its points are not written\n";
+        EXPECT_EQ(errors.substr(0, refused.size() + allocator.size()), refused + allocator)
+            << errors;
+        EXPECT_TRUE(errors.size() > driver.size() &&
+                    errors.compare(errors.size() - driver.size(), driver.size(), driver) == 0)
+            << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
+        EXPECT_TRUE(Contains(result.out, "Loaded small.jpg at ")) << result.out;
+        EXPECT_TRUE(Contains(result.out, "Completed in ")) << result.out;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
     }
 }
 
