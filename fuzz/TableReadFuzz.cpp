@@ -1,6 +1,6 @@
 // The table file reader over one file, as the codebook reader reads a file
-// that is neither a point file nor a raw array file: Table::Read with every
-// column into a feature table of one-value vectors.
+// that is neither a point file nor a raw array file: Table::ReadFile into a
+// feature table of one-value vectors.
 
 #include "FuzzSupport.h"
 
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FeatureTable table(definition, 0, 1);
     table.GetNames()[0] = "object";
     table.GetNames()[1] = "values";
-    Oskavi::Core::Table::Read(&table, buffer.get(), -1);
+    Oskavi::Core::Table::ReadFile(&table, buffer.get());
 
     // Every row the table says it has: its identifier and its vector.
     for (int i = 0; i < table.GetSize(); ++i) {

@@ -338,6 +338,29 @@ public:
         return true;
     }
 
+    // The same up to the end of the last value's line: its line feed, which
+    // Finish then leaves the buffer after, or the end of the buffer. The
+    // line is looked at piece by piece, whatever its length.
+    bool OnlyBlanksToLineEnd()
+    {
+        for (;;) {
+            while (mPos < mEnd && mArea[mPos] != '\n' && IsTextBlank(mArea[mPos]))
+                ++mPos;
+            if (mPos < mEnd && mArea[mPos] == '\n') {
+                mValuesEnd = mBase + static_cast<long long>(mPos + 1);
+                return true;
+            }
+            if (mPos < mEnd) {
+                FindTokenEnd();
+                return false;
+            }
+            if (!ReadMore()) {
+                mValuesEnd = mBase + static_cast<long long>(mEnd);
+                return true;
+            }
+        }
+    }
+
     // The token that was refused, as a message shows it.
     std::string Token() const
     {
@@ -363,7 +386,8 @@ public:
     }
 
     // Leaves the buffer right after the last value read, where the buffers'
-    // own text reading leaves it.
+    // own text reading leaves it, or after the white space that
+    // OnlyBlanksFollow or OnlyBlanksToLineEnd passed over.
     void Finish() { mBuf->SetPosition(mValuesEnd); }
 
 private:
@@ -481,14 +505,16 @@ bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextV
     return complete;
 }
 
-// For a text record that makes a whole file: whether nothing but white space
-// follows its values. More values than the header declares, or anything else
-// after them, mean a wrong header or a damaged file. False after an ERROR
-// naming the first word that follows.
+// For a text record: whether nothing but white space follows its values, up
+// to the end of the buffer for a record that makes a whole file, and up to the
+// end of the last value's line for one among others (the next record of a
+// table file starts on the line after it). More values than the header
+// declares, or anything else after them, mean a wrong header or a damaged
+// file. False after an ERROR naming the first word that follows.
 bool OnlyBlanksAfterValues(Util::IOBuffer* buf, const RawRecord& r, TextValues* text,
-                           log4cpp::Category& log)
+                           bool wholeFile, log4cpp::Category& log)
 {
-    if (text->OnlyBlanksFollow())
+    if (wholeFile ? text->OnlyBlanksFollow() : text->OnlyBlanksToLineEnd())
         return true;
     LOG_ERROR(log, "Text after the last value at line "
                        << text->TokenLine() << " of " << buf->GetNameForMessages() << ": \""
@@ -516,8 +542,9 @@ void ReportUndecodableRecord(Util::IOBuffer* buf, const RawRecord& r, long long 
     }
 }
 
-// ReadRaw, and for a whole file (ReadRawFile) the check that nothing but
-// white space follows a text record.
+// ReadRaw, which takes a text record's last line to its end, and for a whole
+// file (ReadRawFile) the one whose text record nothing but white space
+// follows.
 template <class ArrayT>
 void ReadOneRecord(ArrayT*& dst, Util::IOBuffer* buf, bool wholeFile, log4cpp::Category& log)
 {
@@ -551,13 +578,9 @@ void ReadOneRecord(ArrayT*& dst, Util::IOBuffer* buf, bool wholeFile, log4cpp::C
     for (long long k = 0; complete && k < r.mNr; ++k)
         complete = ReadArrayValues(buf, r, target, text.get(), log);
     if (text) {
-        if (complete && wholeFile)
-            complete = OnlyBlanksAfterValues(buf, r, text.get(), log);
+        if (complete)
+            complete = OnlyBlanksAfterValues(buf, r, text.get(), wholeFile, log);
         text->Finish();
-        // The rest of the last line belongs to the record; the next record
-        // of a table file starts on the line after it.
-        if (!wholeFile)
-            buf->ReadLine();
     }
     // An array some of whose values were not there is not handed on.
     if (created && complete)
@@ -612,7 +635,7 @@ void ReadOneRecordList(std::vector<ArrayT*>& list, Util::IOBuffer* buf, bool who
     for (std::size_t k = 0; complete && k < count; ++k)
         complete = ReadArrayValues(buf, r, read[k].get(), text.get(), log);
     if (text && complete && wholeFile)
-        complete = OnlyBlanksAfterValues(buf, r, text.get(), log);
+        complete = OnlyBlanksAfterValues(buf, r, text.get(), true, log);
     if (text)
         text->Finish();
     if (!complete)

@@ -57,14 +57,20 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
 // Reads the record into dst; a null dst is first set to a new border-less array
 // of the file's size, owned by the caller. Each of the nr arrays is read into
 // the same destination, so the last one remains; a record of no arrays is
-// refused. A given dst must have the file's size and no border.
+// refused. A given dst must have the file's size and no border. A text record
+// takes exactly the values its header declares: its last line, of any length,
+// may hold nothing but white space after them (anything else is refused with
+// an ERROR naming the first word, and no array), and the buffer is left on
+// the next line, where the next record of a table file starts.
 template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf);
 
 // Reads a raw array file that holds one record, as ReadRaw does, and refuses
 // a text record (ERROR, no array) that anything but white space follows,
-// rather than leaving the rest for a next record: more values than the
-// header declares mean a wrong header or a damaged file. Logs as ReadRaw.
+// up to the end of the buffer rather than of its last line: more values than
+// the header declares mean a wrong header or a damaged file. Logs as ReadRaw.
+// (A binary record's size is fixed by its header; the bytes after it are not
+// looked at.)
 template <class ArrayT>
 void ReadRawFile(ArrayT*& dst, Util::IOBuffer* buf);
 

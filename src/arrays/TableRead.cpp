@@ -29,11 +29,14 @@ log4cpp::Category& ReadLog()
 
 // The raw array record at the position, or null when there is none to be had
 // (the raw reader has said why: it hands on no column with values missing).
+// ReadRaw for a column that others follow, ReadRawFile for one that ends the
+// file.
 template <class ArrayT>
-std::unique_ptr<ArrayT> ReadColumn(Util::IOBuffer* buf)
+std::unique_ptr<ArrayT> ReadColumn(Util::IOBuffer* buf,
+                                   void (*reader)(ArrayT*&, Util::IOBuffer*) = &Array::ReadRaw<ArrayT>)
 {
     ArrayT* read = nullptr;
-    Array::ReadRaw(read, buf);
+    reader(read, buf);
     return std::unique_ptr<ArrayT>(read);
 }
 
@@ -68,10 +71,14 @@ bool ReadIdentifiers(Feature::FeatureTable* table, Util::IOBuffer* buf)
 }
 
 // Reads column 2 at the position: the feature vectors become the storage of
-// the vector set. False when no array came.
-bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf)
+// the vector set. False when no array came. In a file that holds the table
+// alone, column 2 ends the file, and nothing but white space may follow it in
+// text form, as in a raw array file.
+bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFile)
 {
-    std::unique_ptr<Array::Array2dScalarReal64> array = ReadColumn<Array::Array2dScalarReal64>(buf);
+    std::unique_ptr<Array::Array2dScalarReal64> array = ReadColumn<Array::Array2dScalarReal64>(
+        buf, wholeFile ? &Array::ReadRawFile<Array::Array2dScalarReal64>
+                       : &Array::ReadRaw<Array::Array2dScalarReal64>);
     if (!array)
         return false;
     const int rows = static_cast<int>(array->Height());
@@ -124,7 +131,13 @@ Oskavi::Quid ConvertOldIdentifier(std::uint64_t q)
     return Oskavi::Quid(first, second);
 }
 
-bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
+namespace {
+
+bool ReadOldForm(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFile);
+
+// Read, and for a file that holds the table alone (ReadFile) the check after
+// its last column.
+bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns, bool wholeFile)
 {
     log4cpp::Category& log = ReadLog();
     if (!HaveTableAndBuffer(table, buf))
@@ -138,7 +151,7 @@ bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
         const std::string first = buf->ReadLine();
         if (first.compare(0, sizeof(kOldMagic) - 1, kOldMagic) == 0) {
             table->SetInfo(buf->ReadLine());
-            return ReadOldHeader(table, buf);
+            return ReadOldForm(table, buf, wholeFile);
         }
         buf->SetPosition(std::min(start + kHeaderBytes, buf->Size()));
     }
@@ -189,7 +202,7 @@ bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
     }
     // Column 2 follows column 1 directly; without column 1 there is no telling
     // where it starts.
-    if (!identifiersRead || !ReadVectors(table, buf))
+    if (!identifiersRead || !ReadVectors(table, buf, wholeFile))
         ok = false;
     if (size != table->Vectors().GetCapacity()) {
         LOG_ERROR(log, "col2 has different size than col1");
@@ -199,7 +212,9 @@ bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
     return ok;
 }
 
-bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
+// ReadOldHeader, and for a file that holds the table alone the check after
+// its last column.
+bool ReadOldForm(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFile)
 {
     log4cpp::Category& log = ReadLog();
     if (!HaveTableAndBuffer(table, buf))
@@ -211,7 +226,7 @@ bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
 
     bool ok = ReadIdentifiers(table, buf);
     const int rows = table->Identifiers().GetCapacity();
-    if (!ok || !ReadVectors(table, buf))
+    if (!ok || !ReadVectors(table, buf, wholeFile))
         ok = false;
     if (table->Vectors().GetCapacity() != rows) {
         LOG_ERROR(log, "col2 has different size than col1");
@@ -219,6 +234,23 @@ bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
     }
     table->SetSize(std::min(rows, table->GetRowsInAllColumns()));
     return ok;
+}
+
+} // namespace
+
+bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns)
+{
+    return ReadTable(table, buf, nrColumns, false);
+}
+
+bool ReadFile(Feature::FeatureTable* table, Util::IOBuffer* buf)
+{
+    return ReadTable(table, buf, -1, true);
+}
+
+bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
+{
+    return ReadOldForm(table, buf, false);
 }
 
 } // namespace Table

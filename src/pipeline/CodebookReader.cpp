@@ -29,9 +29,10 @@ Array::Array2dScalarReal64* ReadTableCodebook(Util::IOBuffer* buffer)
     table->GetNames()[0] = "object";
     table->GetNames()[1] = "values";
     // A table the reader could not take whole (a header size, identifier
-    // count and vector count that disagree) is a damaged file: its vectors are
-    // not the codebook it was meant to hold, so it gives no codewords.
-    const bool whole = Core::Table::Read(table.get(), buffer, -1);
+    // count and vector count that disagree, or text after a column's values)
+    // is a damaged file: its vectors are not the codebook it was meant to
+    // hold, so it gives no codewords.
+    const bool whole = Core::Table::ReadFile(table.get(), buffer);
     const Array::Array2dScalarReal64* storage = table->Vectors().GetStorage();
     const std::int64_t width = storage->Width();
     const std::int64_t height = whole && storage->Data() ? storage->Height() : 0;

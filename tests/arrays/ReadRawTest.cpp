@@ -612,8 +612,9 @@ TEST(ReadRaw, TextValuesAsTheBuffersWriteThemReadBack)
 
 // A raw array file is one record: anything but white space after the values
 // of a text record is refused by ReadRawFile and ReadRawListFile, with the
-// first word that follows and its line. ReadRaw leaves it for the record that
-// follows in a table file (see TextForm).
+// first word that follows and its line. ReadRaw looks only to the end of the
+// last line and leaves the lines after it for the record that follows in a
+// table file (see ARecordAmongOthersTakesItsLastLineToItsEnd).
 TEST(ReadRaw, TextAfterTheValuesOfAWholeFileIsRefused)
 {
     const std::string image = "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n";
@@ -695,6 +696,63 @@ TEST(ReadRaw, TextAfterTheValuesOfAWholeFileIsRefused)
     std::unique_ptr<Array2dVec3UInt8> owner(a);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(buf->ReadLine(), "version: 1, binary: 0");
+}
+
+// Read record by record, as the columns of a table file are, a text record
+// takes exactly the values its header declares: the rest of its last line, of
+// any length, may hold nothing but white space, and the next record starts on
+// the line after it. Read from a file, as the program reads one (the file
+// buffers' own line reading takes at most 1 MiB at a time).
+TEST(ReadRaw, ARecordAmongOthersTakesItsLastLineToItsEnd)
+{
+    const std::string image = "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1\n";
+    const std::string next = "version: 1, binary: 0\n";
+    const std::string blanks(2 * 1048576 + 3, ' ');
+    const std::string declares = "\" (the header declares 3 values)";
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string error; // after "Text after the last value at line "; empty: the record reads
+    } cases[] = {
+        {"white space to the line end", image + "1 2 3 \t\r\v\f\n" + next, ""},
+        {"2 MiB of blanks to the line end", image + "1 2 3" + blanks + "\n" + next, ""},
+        {"values over three lines", image + "1 2\n\n3\n" + next, ""},
+        {"no line end", image + "1 2 3  ", ""},
+        {"a value more on the last line", image + "1 2 3 4\n" + next, "2 of F: \"4" + declares},
+        {"the next header on the last line", image + "1\n2 3 " + next,
+         "3 of F: \"version:" + declares},
+        {"a word after 2 MiB of blanks", image + "1 2 3" + blanks + "x\n" + next,
+         "2 of F: \"x" + declares},
+        {"a zero byte", image + "1 2 3 " + std::string(1, '\0') + "\n" + next, "2 of F: \"?" + declares},
+    };
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("column.raw");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumivexTest::WriteWholeFile(path, c.bytes);
+        Oskavi::Util::IOBufferFile file(path, true, false, false);
+        LogCapture log;
+        Array2dVec3UInt8* a = nullptr;
+        ReadRaw(a, &file);
+        std::unique_ptr<Array2dVec3UInt8> owner(a);
+        if (!c.error.empty()) {
+            EXPECT_EQ(a, nullptr);
+            std::string error = c.error;
+            error.replace(error.find(" F: "), 4, " " + path + ": ");
+            EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kReadRaw) +
+                                                                ": Text after the last value at line " +
+                                                                error});
+            continue;
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Value(0, 0, 0), 1);
+        EXPECT_EQ(a->Value(0, 0, 2), 3);
+        EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Of("ERROR"));
+        const std::size_t nextAt = c.bytes.find(next);
+        EXPECT_EQ(file.GetPosition(),
+                  static_cast<long long>(nextAt == std::string::npos ? c.bytes.size() : nextAt));
+    }
 }
 
 // A memory buffer that counts the bytes taken from it through Read.

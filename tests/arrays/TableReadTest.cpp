@@ -86,6 +86,21 @@ const std::string kHeaderLines = "oskavitableversion: 2, columns: 2, size: 3\n"
                                  "date: today\n"
                                  "info: codebook of 3 words\n";
 
+// The messages of a read: the raw reader's, then those on the reader's own
+// category (without it).
+std::vector<std::string> ReaderErrors(const LumivexTest::LogCapture& log)
+{
+    std::vector<std::string> errors;
+    for (const std::string& line : log.Of("ERROR"))
+        if (line.compare(0, kRawReader.size(), kRawReader) == 0)
+            errors.push_back(line);
+    const std::string own = std::string(kCategory) + ": ";
+    for (const std::string& line : log.Of("ERROR"))
+        if (line.compare(0, own.size(), own) == 0)
+            errors.push_back(line.substr(own.size()));
+    return errors;
+}
+
 struct Case
 {
     const char* name;
@@ -166,14 +181,7 @@ TEST(TableRead, FileCases)
         EXPECT_EQ(Table::Read(&table, buffer.get(), c.nrColumns), c.ok);
         EXPECT_EQ(table.GetSize(), c.size);
         EXPECT_LE(table.GetSize(), table.GetRowsInAllColumns());
-        std::vector<std::string> errors;
-        for (const std::string& line : log.Of("ERROR"))
-            if (line.compare(0, kRawReader.size(), kRawReader) == 0)
-                errors.push_back(line);
-        for (const std::string& line : log.Of("ERROR"))
-            if (line.compare(0, std::string(kCategory).size() + 2, std::string(kCategory) + ": ") == 0)
-                errors.push_back(line.substr(std::string(kCategory).size() + 2));
-        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(ReaderErrors(log), c.errors);
         if (c.vectorRows >= 0) {
             EXPECT_EQ(table.Vectors().GetCapacity(), c.vectorRows);
             EXPECT_EQ(table.Vectors().GetSize(), c.vectorRows);
@@ -181,6 +189,101 @@ TEST(TableRead, FileCases)
         if (c.size == 3) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(table.Identifiers()[i], kIds[i]);
+        }
+    }
+}
+
+// The identifiers kIds (of the text given after their last value) and three
+// vectors of two values (likewise) as text records; in the new form the last
+// identifiers are on line 9 and the last vector on line 13.
+std::string TextColumns(const std::string& afterIdentifiers, const std::string& afterVectors)
+{
+    return "version: 1, binary: 0, type: uint64, elemSize: 1, width: 3, height: 2, nr: 1\n"
+           "1 3 5\n2 4 6" +
+           afterIdentifiers +
+           "\nversion: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 3, nr: 1\n"
+           "0.5 1.5\n10.5 11.5\n20.5 21.5" +
+           afterVectors + "\n";
+}
+
+// A text column takes exactly the values its header declares: values after
+// them on its last line refuse the file, and the next column starts on the
+// line after it. In a file that holds the table alone (ReadFile) nothing but
+// white space may follow the last column in text form; Read, which may have
+// more records after the table, leaves what follows alone. The bytes after
+// a binary last column are not looked at, as in a raw array file.
+TEST(TableRead, TextColumnsTakeExactlyTheirValues)
+{
+    const std::string header = TableHeader(kHeaderLines);
+    const std::string oldHeader = "Oskavi::Table\ninfo\nobject\nsift\n\n\n\n\n\n\n\n";
+    const std::string at = kRawReader + "Text after the last value at line ";
+    const std::string six = " (the header declares 6 values)";
+    const std::string blanks(2 * 1048576, ' ');
+    struct TextCase
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> errors; // ReadFile's
+        bool onlyAfterTheTable;          // Read gives no error
+    };
+    const std::vector<TextCase> cases = {
+        {"text columns", header + TextColumns("", ""), {}, false},
+        {"white space after each column",
+         header + TextColumns(" \t\r" + blanks, blanks) + "\n \t\r\n\v\f", {}, false},
+        {"all identifiers on one line",
+         header + "version: 1, binary: 0, type: uint64, elemSize: 1, width: 3, height: 2, nr: 1\n"
+                  "1 3 5 2 4 6\n" +
+             TextColumns("", "").substr(TextColumns("", "").find("\nversion") + 1),
+         {}, false},
+        {"binary vectors and bytes after them",
+         header + TextColumns("", "").substr(0, TextColumns("", "").find("\nversion") + 1) +
+             Vectors(3, 2) + "garbage\n",
+         {}, false},
+        {"an identifier more on their last line", header + TextColumns(" 7", ""),
+         {at + "9 of a memory buffer: \"7\"" + six, "col1 has different size than header",
+          "col2 has different size than col1"},
+         false},
+        {"a value more on the last vector's line", header + TextColumns("", " 30.5"),
+         {at + "13 of a memory buffer: \"30.5\"" + six, "col2 has different size than col1"},
+         false},
+        {"the vectors' header on the identifiers' last line",
+         header + TextColumns(" version: 1, binary: 0, type: real64", ""),
+         {at + "9 of a memory buffer: \"version:\"" + six, "col1 has different size than header",
+          "col2 has different size than col1"},
+         false},
+        {"a vector more than the header declares", header + TextColumns("", "") + "30.5 31.5\n",
+         {at + "14 of a memory buffer: \"30.5\"" + six, "col2 has different size than col1"},
+         true},
+        {"a word after 2 MiB of blanks after the table",
+         header + TextColumns("", "") + blanks + "end",
+         {at + "14 of a memory buffer: \"end\"" + six, "col2 has different size than col1"}, true},
+        {"old form", oldHeader + TextColumns("", "") + "\n", {}, false},
+        {"old form, a vector more", oldHeader + TextColumns("", "") + "30.5 31.5\n",
+         {at + "19 of a memory buffer: \"30.5\"" + six, "col2 has different size than col1"},
+         true},
+    };
+    for (const TextCase& c : cases) {
+        for (const bool wholeFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (wholeFile ? ", ReadFile" : ", Read"));
+            const std::vector<std::string> errors =
+                wholeFile || !c.onlyAfterTheTable ? c.errors : std::vector<std::string>{};
+            FeatureTable table(FeatureDefinition("words"), 0, 0);
+            auto buffer = LumivexTest::MemoryBufferWith(c.bytes);
+            LumivexTest::LogCapture log;
+            const bool ok = wholeFile ? Table::ReadFile(&table, buffer.get())
+                                      : Table::Read(&table, buffer.get(), -1);
+            EXPECT_EQ(ok, errors.empty());
+            EXPECT_EQ(ReaderErrors(log), errors);
+            EXPECT_EQ(log.Count("ERROR"), errors.size());
+            if (!ok) {
+                EXPECT_EQ(table.GetSize(), 0);
+                continue;
+            }
+            ASSERT_EQ(table.GetSize(), 3);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(table.Identifiers()[i], kIds[i]);
+            EXPECT_EQ(table.Vectors().GetVectorLength(), 2);
+            EXPECT_EQ(table.Vectors().GetVectorData(2)[1], 21.5);
         }
     }
 }

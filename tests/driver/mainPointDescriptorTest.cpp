@@ -1602,6 +1602,82 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
     EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("out.bin")) == withoutCodebook);
 }
 
+// A table codebook in text form takes exactly the values its columns
+// declare, as a raw codebook does: values after them on a column's last line,
+// or text after the last column, stop the run before its first image with the
+// raw reader's ERROR naming the file, the line and the word. White space after
+// them plays no part, however long the line it makes: the table then gives
+// the codewords of the same raw codebook.
+TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::string words = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0";
+    LumivexTest::WriteWholeFile(
+        dir.File("words.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" + words +
+            "\n");
+    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
+                                     "20", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+                                     "2", "--codebook", "words.raw", "--output", "raw.txt"};
+    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("raw.txt"));
+    args[args.size() - 3] = "words.tab";
+    args.back() = "out.txt";
+
+    // The same codewords in a table, with the text given after the last
+    // identifier (line 4), after the last codeword (line 7) and after the
+    // table.
+    std::string header = "oskavitableversion: 2, columns: 2, size: 2\n";
+    header.resize(1152, '\0');
+    const auto table = [&](const std::string& afterIds, const std::string& afterWords,
+                           const std::string& afterTable) {
+        return header + "version: 1, binary: 0, type: uint64, elemSize: 1, width: 2, height: 2, nr: 1\n"
+                        "0 0\n0 1" + afterIds +
+               "\nversion: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" +
+               words + afterWords + "\n" + afterTable;
+    };
+    const std::string blanks(2 * 1048576, ' ');
+    const std::string raw = "- [Oskavi.Core.Array.ReadRaw ] Text after the last value at line ";
+    const std::string col1 = "- [Oskavi.Core.Table.Read ] col1 has different size than header\n";
+    const std::string col2 = "- [Oskavi.Core.Table.Read ] col2 has different size than col1\n";
+    const std::string none =
+        "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from words.tab\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string errors; // empty: the codewords of words.raw
+    };
+    const Case cases[] = {
+        {"white space after each column", table(" \t", "\r", "\n \t\n"), ""},
+        {"2 MiB of blanks after each column", table(blanks, blanks, blanks), ""},
+        {"an identifier more", table(" 2", "", ""),
+         raw + "4 of words.tab: \"2\" (the header declares 4 values)\n" + col1 + col2 + none},
+        {"a value more on the last codeword's line", table("", " 0", ""),
+         raw + "7 of words.tab: \"0\" (the header declares 12 values)\n" + col2 + none},
+        {"a codeword more after the table", table("", "", "1 1 1 1 1 1\n"),
+         raw + "8 of words.tab: \"1\" (the header declares 12 values)\n" + col2 + none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        LumivexTest::WriteWholeFile(dir.File("words.tab"), c.bytes);
+        result = RunLumivex(args, dir.Path());
+        if (c.errors.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errors);
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+    }
+}
+
 // FNV-1a over the bytes: a fingerprint of a file written before the codebook
 // modes were checked, to show that what they write has not changed by a bit.
 std::uint64_t Fingerprint(const std::string& bytes)

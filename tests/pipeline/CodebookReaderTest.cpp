@@ -139,6 +139,42 @@ TEST(CodebookReader, TextRawCodebookWithTextAfterItsValuesGivesNoCodewords)
     EXPECT_EQ(codebook->Value(1, 1), 4.0);
 }
 
+// A text table codebook ends with its last column, as a text raw codebook
+// ends with its values: a codeword more than its header declares, or any
+// other text after it, gives no codewords; white space after it is nothing.
+TEST(CodebookReader, TextTableCodebookWithTextAfterItsLastColumnGivesNoCodewords)
+{
+    std::string header = "oskavitableversion: 2, columns: 2, size: 2\n";
+    header.resize(1152, '\0');
+    const std::string table =
+        header + "version: 1, binary: 0, type: uint64, elemSize: 1, width: 2, height: 2, nr: 1\n"
+                 "0 0\n0 1\n"
+                 "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 2, nr: 1\n"
+                 "1 2\n3 4\n";
+    const struct
+    {
+        const char* rest;
+        const char* error;
+    } cases[] = {
+        {"5 6\n", "8 of a memory buffer: \"5\""},
+        {"# two codewords\n", "8 of a memory buffer: \"#\""},
+        {"\n\n0.5", "10 of a memory buffer: \"0.5\""},
+    };
+    for (const auto& c : cases) {
+        auto buffer = LumivexTest::MemoryBufferWith(table + c.rest);
+        LumivexTest::LogCapture log;
+        std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+        EXPECT_TRUE(!codebook || codebook->Height() == 0) << c.rest;
+        EXPECT_TRUE(log.Has("ERROR", "Oskavi.Core.Array.ReadRaw",
+                            std::string("Text after the last value at line ") + c.error +
+                                " (the header declares 4 values)"))
+            << ::testing::PrintToString(log.Of("ERROR"));
+    }
+    auto buffer = LumivexTest::MemoryBufferWith(table + "\n  \n");
+    std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+    ExpectMatrix(codebook.get(), {{1.0, 2.0}, {3.0, 4.0}});
+}
+
 // The point line of codeword r of a YORN1 codebook of 128 values: value j is
 // r * 1000 + j / 4, written with the digits it needs. Values first to last
 // (exclusive) are left out, or each written as replacement when one is given.
