@@ -1,6 +1,7 @@
 #include "arrays/TableRead.h"
 
 #include "arrays/ReadRaw.h"
+#include "foundation/LineReader.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
 
@@ -133,7 +134,8 @@ Oskavi::Quid ConvertOldIdentifier(std::uint64_t q)
 
 namespace {
 
-bool ReadOldForm(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFile);
+bool ReadOldForm(Feature::FeatureTable* table, Util::IOBuffer* buf, Util::LineReader& lines,
+                 bool wholeFile);
 
 // Read, and for a file that holds the table alone (ReadFile) the check after
 // its last column.
@@ -148,10 +150,15 @@ bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns,
 
     if (header[0] == kOldMagic[0] && header[1] == kOldMagic[1]) {
         buf->SetPosition(start);
-        const std::string first = buf->ReadLine();
+        // The lines of the old form may be of any length (an info text).
+        Util::LineReader lines(buf);
+        std::string first;
+        lines.NextCutAtReturnOrZero(first);
         if (first.compare(0, sizeof(kOldMagic) - 1, kOldMagic) == 0) {
-            table->SetInfo(buf->ReadLine());
-            return ReadOldForm(table, buf, wholeFile);
+            std::string info;
+            lines.NextCutAtReturnOrZero(info);
+            table->SetInfo(info);
+            return ReadOldForm(table, buf, lines, wholeFile);
         }
         buf->SetPosition(std::min(start + kHeaderBytes, buf->Size()));
     }
@@ -212,17 +219,20 @@ bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns,
     return ok;
 }
 
-// ReadOldHeader, and for a file that holds the table alone the check after
-// its last column.
-bool ReadOldForm(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFile)
+// ReadOldHeader with the lines read from the names on, and for a file that
+// holds the table alone the check after its last column.
+bool ReadOldForm(Feature::FeatureTable* table, Util::IOBuffer* buf, Util::LineReader& lines,
+                 bool wholeFile)
 {
     log4cpp::Category& log = ReadLog();
-    if (!HaveTableAndBuffer(table, buf))
-        return false;
     std::vector<std::string>& names = table->GetNames();
     names.clear();
-    while (buf->Valid() && buf->Available() > 0 && names.size() < kColumnCount)
-        names.push_back(buf->ReadLine());
+    std::string name;
+    while (buf->Valid() && names.size() < kColumnCount && lines.NextCutAtReturnOrZero(name))
+        names.push_back(name);
+    // The reader has taken bytes beyond the names; the columns start after
+    // them.
+    buf->SetPosition(lines.Position());
 
     bool ok = ReadIdentifiers(table, buf);
     const int rows = table->Identifiers().GetCapacity();
@@ -250,7 +260,10 @@ bool ReadFile(Feature::FeatureTable* table, Util::IOBuffer* buf)
 
 bool ReadOldHeader(Feature::FeatureTable* table, Util::IOBuffer* buf)
 {
-    return ReadOldForm(table, buf, false);
+    if (!HaveTableAndBuffer(table, buf))
+        return false;
+    Util::LineReader lines(buf);
+    return ReadOldForm(table, buf, lines, false);
 }
 
 } // namespace Table

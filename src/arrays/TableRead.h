@@ -12,7 +12,9 @@
 //   then      column 2, a raw array record of type "real64": one feature
 //             vector per row.
 // The old form begins "Oskavi::Table", then the info line and up to nine
-// column names, one per line, followed at once by the two columns.
+// column names, one per line, followed at once by the two columns. Its lines
+// may be of any length; each ends at its line feed, or before it at its first
+// carriage return or zero byte.
 //
 // All messages go to "Oskavi.Core.Table.Read". The size of the table read is
 // held to what its columns hold: a header size that disagrees with them is

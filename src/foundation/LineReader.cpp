@@ -67,6 +67,16 @@ bool LineReader::Next(std::string& text, std::size_t keep)
     return true;
 }
 
+bool LineReader::NextCutAtReturnOrZero(std::string& text)
+{
+    if (!Next(text))
+        return false;
+    const std::size_t cut = text.find_first_of(std::string("\r\0", 2));
+    if (cut != std::string::npos)
+        text.resize(cut);
+    return true;
+}
+
 bool LineReader::SkipWhiteSpace()
 {
     for (;;) {

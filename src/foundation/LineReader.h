@@ -33,6 +33,11 @@ public:
     // it is passed over, so a line that is short by design costs no more
     // memory, however long a damaged file makes it.
     bool Next(std::string& text, std::size_t keep);
+    // The next line as the file buffers' ReadLine gives it, but of any
+    // length: it ends at its line feed, or before it at its first carriage
+    // return or zero byte (the rest of the line is passed over). False, with
+    // text empty, when no byte is left.
+    bool NextCutAtReturnOrZero(std::string& text);
     // Whether the line Next gave last was ended by a line feed, rather than
     // by the end of the buffer.
     bool EndedByLineFeed() const { return mEndedByLineFeed; }

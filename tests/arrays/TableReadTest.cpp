@@ -1,9 +1,11 @@
 #include "arrays/TableRead.h"
 
 #include "arrays/WriteRaw.h"
+#include "foundation/IOBufferFile.h"
 
 #include "support/BufferSupport.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +377,31 @@ TEST(TableRead, OldFormWithPackedIdentifiers)
     EXPECT_EQ(table.Identifiers()[0], Quid((2ULL << 40) | 3ULL, (1ULL << 56) | 4ULL));
     EXPECT_EQ(table.Identifiers()[1], Quid((2ULL << 40) | 3ULL, ~0ULL));
     EXPECT_EQ(table.Vectors().GetVectorData(1)[2], 12.5);
+}
+
+// The lines of the old form, read from a file, end where the file buffers
+// end a line, but may be of any length: a long info text or name does not
+// spill into the lines after it.
+TEST(TableRead, OldFormLinesOfAnyLength)
+{
+    const std::string info(2 * 1048576 + 7, 'i');
+    const std::string name(3 * 1048576, 'n');
+    const std::string bytes =
+        "Oskavi::Table\n" + info + "\nobject\r\n" + name + "\nsift\rold\n\n\n\n\n\n\n" +
+        RawRecord<std::uint64_t>("uint64", 2, 1, std::vector<std::uint64_t>{1, 2}) + Vectors(2, 3);
+    LumivexTest::TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("old.tab"), bytes);
+    Oskavi::Util::IOBufferFile file(dir.File("old.tab"), true, false, false);
+    FeatureTable table(FeatureDefinition("words"), 0, 0);
+    LumivexTest::LogCapture log;
+    ASSERT_TRUE(Table::Read(&table, &file, -1));
+    EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Of("ERROR"));
+    EXPECT_TRUE(table.GetInfo() == info);
+    const std::vector<std::string> names = {"object", name, "sift", "", "", "", "", "", ""};
+    EXPECT_TRUE(table.GetNames() == names);
+    ASSERT_EQ(table.GetSize(), 2);
+    EXPECT_EQ(table.Vectors().GetVectorData(1)[2], 12.5);
+    EXPECT_EQ(file.GetPosition(), file.Size());
 }
 
 TEST(TableRead, ConvertOldIdentifierMovesEachField)

@@ -1607,7 +1607,8 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
 // or text after the last column, stop the run before its first image with the
 // raw reader's ERROR naming the file, the line and the word. White space after
 // them plays no part, however long the line it makes: the table then gives
-// the codewords of the same raw codebook.
+// the codewords of the same raw codebook. So do the old form's info and name
+// lines, however long.
 TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
 {
     TempDir dir;
@@ -1639,6 +1640,9 @@ TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
                words + afterWords + "\n" + afterTable;
     };
     const std::string blanks(2 * 1048576, ' ');
+    const std::string oldForm = "Oskavi::Table\n" + std::string(2 * 1048576, 'i') + "\nobject\n" +
+                                std::string(2 * 1048576, 'n') + "\n\n\n\n\n\n\n\n" +
+                                table("", "", "").substr(1152);
     const std::string raw = "- [Oskavi.Core.Array.ReadRaw ] Text after the last value at line ";
     const std::string col1 = "- [Oskavi.Core.Table.Read ] col1 has different size than header\n";
     const std::string col2 = "- [Oskavi.Core.Table.Read ] col2 has different size than col1\n";
@@ -1653,6 +1657,7 @@ TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
     const Case cases[] = {
         {"white space after each column", table(" \t", "\r", "\n \t\n"), ""},
         {"2 MiB of blanks after each column", table(blanks, blanks, blanks), ""},
+        {"old form with an info line and a name of 2 MiB", oldForm, ""},
         {"an identifier more", table(" 2", "", ""),
          raw + "4 of words.tab: \"2\" (the header declares 4 values)\n" + col1 + col2 + none},
         {"a value more on the last codeword's line", table("", " 0", ""),

@@ -144,6 +144,47 @@ TEST(LineReader, ALineReadWithABoundKeepsItsFirstBytes)
     }
 }
 
+// Cut at a carriage return or zero byte, a line is what the file buffers'
+// own ReadLine gives for it, whatever its length.
+TEST(LineReader, ALineCutAtReturnOrZeroIsTheFileBuffersLine)
+{
+    const std::string long3(3 * 1048576 + 5, 'l');
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"carriage return and line feed", "ab\r\ncd\n", {"ab", "cd"}},
+        {"carriage return inside", "ab\rcd\nef", {"ab", "ef"}},
+        {"zero byte inside", std::string("ab\0cd\r\n\0\n", 9), {"ab", ""}},
+        {"empty lines", "\n\r\n\n", {"", "", ""}},
+        {"line of 3 MiB", long3 + "\nnext\n", {long3, "next"}},
+        {"3 MiB after a carriage return", "#\r" + long3 + "\nnext", {"#", "next"}},
+    };
+    LumivexTest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumivexTest::WriteWholeFile(dir.File("lines.txt"), c.bytes);
+        IOBufferFile file(dir.File("lines.txt"), true, false, false);
+        LineReader reader(&file);
+        std::vector<std::string> lines;
+        std::string text;
+        while (reader.NextCutAtReturnOrZero(text))
+            lines.push_back(text);
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(lines, c.lines);
+        if (c.bytes.size() >= 1048576)
+            continue;
+        // Lines short enough for the file buffer's own line area.
+        IOBufferFile again(dir.File("lines.txt"), true, false, false);
+        std::vector<std::string> theirs;
+        while (again.Available() > 0)
+            theirs.push_back(again.ReadLine());
+        EXPECT_EQ(theirs, c.lines);
+    }
+}
+
 // White space after the lines is passed over, counting its line feeds; the
 // first other byte starts the next line.
 TEST(LineReader, SkipWhiteSpaceStopsAtTheFirstOtherByte)
