@@ -10,6 +10,7 @@
 #include "foundation/CmdOptions.h"
 #include "foundation/FileName.h"
 #include "foundation/IOBuffer.h"
+#include "foundation/LineReader.h"
 #include "foundation/Log.h"
 #include "foundation/PersistencyFile.h"
 #include "foundation/PropertySet.h"
@@ -42,9 +43,10 @@ const char* const sHiddenOptions[] = {
 };
 
 // The images of the run: the argument itself, or in batch mode the lines of
-// the list file it names, taken unchanged, without empty lines and lines that
-// start with "#". A list file that cannot be read gives no images (the
-// persistency layer has said why).
+// the list file it names, of any length, taken unchanged, without empty lines
+// and lines that start with "#". A line ends at its line feed, or before it at
+// its first carriage return or zero byte. A list file that cannot be read
+// gives no images (the persistency layer has said why).
 std::vector<std::string> MakeImageList(const std::string& argument, bool batch)
 {
     if (!batch)
@@ -54,15 +56,12 @@ std::vector<std::string> MakeImageList(const std::string& argument, bool batch)
         Persistency::RepositoryGetFile(argument, false, false).GetReadBuffer());
     if (!buffer || !buffer->Valid())
         return images;
-    while (buffer->Available() > 0) {
-        const long long before = buffer->GetPosition();
-        const std::string line = buffer->ReadLine();
-        // A read error moves nothing; asking again would never end.
-        if (buffer->GetPosition() == before)
-            break;
+    // A read error gives no bytes, which ends the lines.
+    Util::LineReader lines(buffer.get());
+    std::string line;
+    while (lines.NextCutAtReturnOrZero(line))
         if (!line.empty() && line[0] != '#')
             images.push_back(line);
-    }
     return images;
 }
 

@@ -959,6 +959,26 @@ TEST(Driver, BatchNamesPointFilesAfterTheImageStems)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// The lines of a batch list may be of any length: a comment, or what follows
+// a carriage return or zero byte that ends a line early, is passed over
+// however long it is, and only the other lines name images.
+TEST(Driver, BatchListLinesOfAnyLength)
+{
+    TempDir dir;
+    CopyFixture(dir, "palette_gray.png", "a.png");
+    CopyFixture(dir, "palette_gray.png", "b.png");
+    const std::string tail(3 * 1048576, 'x');
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "#" + tail + "\na.png\r" + tail + "\n" +
+                                                          std::string(1, '\0') + tail +
+                                                          "\n\nb.png\n#" + tail);
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--batch", "list.txt", "--detector", "dense", "--output", "out"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000);
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
+              (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+}
+
 TEST(Driver, ThrownTextStopsTheRunInOrder)
 {
     TempDir dir;
