@@ -1,16 +1,21 @@
 // Descriptor names, as the pipeline reads them: the whole name handed to
-// GetColorChannels as a color model, and the name as --descriptor through
-// ComputeDescriptors, whose family front ends take their tokens off and pass
-// the rest to GetColorChannels, on a small image with a few points. Texts
-// thrown for names no descriptor knows are caught as the driver catches them.
+// GetColorChannels as a color model (and to IsWholeColorModel, whose whole
+// models must give channels), the name read in its family's form and by its
+// engine (which must agree where the model is read whole), and the name as
+// --descriptor through ComputeDescriptors, whose family front ends take their
+// tokens off and pass the rest to GetColorChannels, on a small image with a
+// few points. Texts thrown for names no descriptor knows are caught as the
+// driver catches them.
 
 #include "FuzzSupport.h"
 
+#include "driver/DescriptorNameForm.h"
 #include "driver/mainPointDescriptor.h"
 #include "features/GetColorChannels.h"
 #include "features/PointDescriptorTable.h"
 #include "foundation/CmdOptions.h"
 #include "foundation/PropertySet.h"
+#include "pipeline/ExtractionNames.h"
 #include "pipeline/InterestPointFeature.h"
 
 #include <cstddef>
@@ -78,11 +83,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Array2dVec3UInt8* image = sSetting.mImage.get();
     const std::string name(reinterpret_cast<const char*>(data), size);
 
+    std::string fault;
+    const bool whole = Oskavi::Core::Feature::IsWholeColorModel(name, &fault);
+    for (char c : fault)
+        LumivexFuzz::Touch(c);
+    std::size_t planes = 0;
     for (Oskavi::Core::Array::Array2dScalarReal64* plane :
          Oskavi::Core::Feature::GetColorChannels(image, name)) {
         LumivexFuzz::TouchArray(plane);
         delete plane;
+        ++planes;
     }
+    // The settings check takes a model read whole as one that gives channels;
+    // on an image this small no plane is refused for memory.
+    if (whole && planes == 0)
+        __builtin_trap();
+
+    // A name read in its family's form with a model read whole is read the
+    // same by its engine, so the settings check never refuses such a name
+    // for their disagreement.
+    const Oskavi::Core::Feature::DescriptorFamily family =
+        Oskavi::Core::Feature::DescriptorFamilyOf(name);
+    Oskavi::Sandbox::Yorn::DescriptorNameForm form;
+    std::string nameFault;
+    if (Oskavi::Sandbox::Yorn::ReadDescriptorNameForm(name, family, form, nameFault) &&
+        Oskavi::Core::Feature::IsWholeColorModel(form.mColorModel) &&
+        Oskavi::Sandbox::Yorn::EngineReadingOf(name, family) != form)
+        __builtin_trap();
 
     Oskavi::Util::PropertySet properties = sSetting.mSettings;
     properties.Add("descriptor", name);

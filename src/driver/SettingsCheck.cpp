@@ -1,11 +1,9 @@
 #include "driver/SettingsCheck.h"
 
 #include "arrays/Array2dTem.h"
+#include "driver/DescriptorNameForm.h"
 #include "driver/DriverLog.h"
-#include "features/CalculateFISTDescriptors.h"
-#include "features/CalculateSurfDescriptors.h"
 #include "features/ComputeRegionDescriptor.h"
-#include "features/DenseSift.h"
 #include "features/FISTDescriptor.h"
 #include "features/GetColorChannels.h"
 #include "foundation/Log.h"
@@ -46,19 +44,66 @@ int ColorModelChannelCount(const std::string& model)
     return static_cast<int>(channels.size());
 }
 
-// The color model the descriptor's engine computes its channels with.
-std::string ColorModelOf(const std::string& descriptor, DescriptorFamily family)
+// The parts of a name as a message shows them.
+std::string ShownForm(const DescriptorNameForm& form, DescriptorFamily family)
 {
-    switch (family) {
-    case DescriptorFamily::Fist:
-        return Core::Feature::ParseFISTDescriptorName(descriptor).mColorModel;
-    case DescriptorFamily::Surf:
-        return Core::Feature::SurfColorModel(descriptor);
-    case DescriptorFamily::DenseSift:
-        return Core::Feature::DenseSiftColorModel(descriptor);
-    default:
-        return std::string();
+    std::ostringstream shown;
+    shown << "color model " << ShownQuoted(form.mColorModel);
+    if (family == DescriptorFamily::Fist) {
+        if (form.mNorm >= 0)
+            shown << ", norm " << form.mNorm;
+        else
+            shown << ", no norm";
+        if (form.mGamma >= 0)
+            shown << ", gamma g" << form.mGamma;
+        else
+            shown << ", no gamma";
     }
+    if (family == DescriptorFamily::DenseSift)
+        shown << " with " << (form.mBinsOrientation ? "\"dixt\"" : "\"dift\"");
+    return shown.str();
+}
+
+// A SIFT-family, dense SIFT or SURF name is read whole in the form of its
+// family (DescriptorNameForm), with a color model that GetColorChannels reads
+// whole and that gives channels, and its engine must read the same parts
+// from it: the engines take their tokens out wherever they stand, and would
+// otherwise compute another descriptor than the one named. channels is the
+// model's channel count (-1 when not even a pixel could be had to count
+// them, which is not refused here).
+bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, int& channels)
+{
+    DescriptorNameForm form;
+    std::string fault;
+    if (!ReadDescriptorNameForm(descriptor, family, form, fault)) {
+        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << ": " << fault);
+        return false;
+    }
+    channels = ColorModelChannelCount(form.mColorModel);
+    if (channels == 0) {
+        LOG_ERROR(DriverLog(), "descriptor "
+                                   << ShownQuoted(descriptor) << ": its color model "
+                                   << ShownQuoted(form.mColorModel)
+                                   << " gives no channels; the color models are rg, opponent, w, "
+                                      "c, hsv, transformedcolor, rgb, extopponent, exopponent, t, "
+                                      "tunergb... and tunechan-..., or none at all for "
+                                      "intensity");
+        return false;
+    }
+    if (!Core::Feature::IsWholeColorModel(form.mColorModel, &fault)) {
+        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << ": its color model "
+                                             << ShownQuoted(form.mColorModel) << " " << fault);
+        return false;
+    }
+    const DescriptorNameForm read = EngineReadingOf(descriptor, family);
+    if (read != form) {
+        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " names the "
+                                             << ShownForm(form, family)
+                                             << ", but its engine would read the "
+                                             << ShownForm(read, family));
+        return false;
+    }
+    return true;
 }
 
 // The SIFT family describes scales below the end of its scale ladder (51.2)
@@ -133,17 +178,9 @@ bool CheckDescriptor(const Util::PropertySet& properties, const std::string& des
     case DescriptorFamily::DenseSift:
         break;
     }
-    const std::string model = ColorModelOf(descriptor, family);
-    const int channels = ColorModelChannelCount(model);
-    if (channels == 0) {
-        LOG_ERROR(DriverLog(), "descriptor "
-                                   << ShownQuoted(descriptor) << ": its color model " << ShownQuoted(model)
-                                   << " gives no channels; the color models are rg, opponent, w, "
-                                      "c, hsv, transformedcolor, rgb, extopponent, exopponent, t, "
-                                      "tunergb... and tunechan-..., or none at all for "
-                                      "intensity");
+    int channels = 0;
+    if (!CheckNameReadWhole(descriptor, family, channels))
         return false;
-    }
     // The grids replace every point, so without them no image has any.
     if (family == DescriptorFamily::DenseSift && properties.GetString("ds_scales", "").empty()) {
         LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor)

@@ -16,9 +16,12 @@ namespace Yorn {
 //   loadRegions, which falls back on it for a file that is not there);
 // - an empty descriptor and "none" describe nothing and are taken; a VIFT
 //   name is refused (those descriptors are not built in); a SIFT-family,
-//   SURF or dense SIFT name must have a color model that gives channels; a
-//   dense SIFT name needs a non-empty "ds_scales" (its grids); any other
-//   name must be one of the region descriptors;
+//   SURF or dense SIFT name must be read whole in the form of its family
+//   (DescriptorNameForm), with a color model that GetColorChannels reads
+//   whole (IsWholeColorModel) and that gives channels, and its engine must
+//   read the same parts from it; a dense SIFT name needs a non-empty
+//   "ds_scales" (its grids); any other name must be one of the region
+//   descriptors;
 // - a SIFT-family name (but huesift) at the points of a dense detector,
 //   without loadRegions, needs a dense scale below 51.2, the largest its
 //   engine describes;

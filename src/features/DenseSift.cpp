@@ -104,6 +104,11 @@ std::string DenseSiftColorModel(const std::string& name)
     return EraseFirstToken(EraseFirstToken(name, "dift"), "dixt");
 }
 
+bool DenseSiftBinsOrientation(const std::string& name)
+{
+    return StringEndsWith(EraseFirstToken(name, "dift"), "dixt");
+}
+
 std::int64_t DenseSiftRows(std::int64_t width, std::int64_t height, int spacing, int cellSize,
                            int spatialCells)
 {
@@ -169,7 +174,7 @@ PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name
     if (!SettingsUsable(sLog, "DenseSift", spacing, cellSize, sigma, spatialCells))
         return NewEmptyTable();
 
-    const bool quantizeOrientation = StringEndsWith(EraseFirstToken(name, "dift"), "dixt");
+    const bool quantizeOrientation = DenseSiftBinsOrientation(name);
     const std::string model = DenseSiftColorModel(name);
 
     // The 8-bit entry works on a double copy of the image, values unchanged.

@@ -45,6 +45,10 @@ PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name
 // and then without its first "dixt" ("opponentdift" gives "opponent").
 std::string DenseSiftColorModel(const std::string& name);
 
+// Whether a dense SIFT name bins the gradient's angle itself: whether the
+// name without its first "dift" ends in "dixt" ("rgbdixt", not "rgbdift").
+bool DenseSiftBinsOrientation(const std::string& name);
+
 // The number of rows DenseSift gives an image of that size, found without
 // computing them: the grid depends on the size and the settings alone, not on
 // the color model, whose channels only widen the descriptors (a model without

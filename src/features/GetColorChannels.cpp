@@ -3,6 +3,7 @@
 #include "arrays/ArrayCreate.h"
 #include "arrays/Color.h"
 #include "features/OpponentColor.h"
+#include "foundation/DecimalText.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
@@ -446,7 +447,134 @@ void AddChannelList(ChannelCollector& channels, const std::string& list,
     }
 }
 
+// The channel names of a "tunechan-" list, as AddChannelList knows them.
+const char* const sListChannelNames[] = {"i",  "r",  "g",  "b",  "rg", "rb", "gb",
+                                         "rm", "ry", "gy", "o1", "o2", "c1", "c2",
+                                         "nr", "ng", "nb", "p1", "p2", "p3"};
+
+// The pieces of text between the delimiters, in order, empty ones included
+// ("a--b-" gives "a", "", "b", "").
+std::vector<std::string> PiecesBetween(const std::string& text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    std::string::size_type from = 0;
+    for (;;) {
+        const std::string::size_type at = text.find(delimiter, from);
+        const std::string::size_type length = at == std::string::npos ? at : at - from;
+        pieces.push_back(text.substr(from, length));
+        if (at == std::string::npos)
+            return pieces;
+        from = at + 1;
+    }
+}
+
+// A number as the model texts take it: all of the piece is one finite
+// decimal number, without blanks, so that the engine's leading-number read
+// of it gives exactly that number.
+bool IsFiniteDecimalPiece(const std::string& piece)
+{
+    double value = 0.0;
+    return IsDecimalNumber(piece) && ReadFiniteDecimalNumber(piece, value);
+}
+
+// One to seven numbers joined by single 'x': the weights of a ratio
+// projection, those left out at the end being 0.
+bool IsRatioProjectionItem(const std::string& item)
+{
+    const std::vector<std::string> weights = PiecesBetween(item, 'x');
+    if (weights.size() > 7)
+        return false;
+    for (const std::string& weight : weights)
+        if (!IsFiniteDecimalPiece(weight))
+            return false;
+    return true;
+}
+
+// "seed" and three numbers joined by single ',', each with an optional 'm'
+// in front for minus.
+bool IsSeedItem(const std::string& item)
+{
+    if (item.compare(0, 4, "seed") != 0)
+        return false;
+    const std::vector<std::string> numbers = PiecesBetween(item.substr(4), ',');
+    if (numbers.size() != 3)
+        return false;
+    for (const std::string& number : numbers)
+        if (!IsFiniteDecimalPiece(!number.empty() && number[0] == 'm' ? number.substr(1) : number))
+            return false;
+    return true;
+}
+
+bool IsListChannelName(const std::string& item)
+{
+    for (const char* name : sListChannelNames)
+        if (item == name)
+            return true;
+    return false;
+}
+
+std::string ShownItem(const std::string& item)
+{
+    return "\"" + StringShownInMessage(item.data(), item.data() + item.size()) + "\"";
+}
+
+// What is not read whole in the items of a "tunergb" model; empty when all is.
+std::string RatioProjectionsFault(const std::string& items)
+{
+    if (items.empty())
+        return "has no item after \"tunergb\"";
+    for (const std::string& item : PiecesBetween(items, '+')) {
+        if (item.empty())
+            return "has an empty item: tunergb items are joined by single \"+\"";
+        if (!IsRatioProjectionItem(item))
+            return "has the item " + ShownItem(item) +
+                   ", which is not one to seven finite decimal numbers joined by single \"x\"";
+    }
+    return std::string();
+}
+
+// What is not read whole in the items of a "tunechan-" list; empty when all
+// is. Empty items are passed over by the list, as by AddChannelList.
+std::string ChannelListFault(const std::string& list)
+{
+    bool anyItem = false;
+    for (const std::string& item : PiecesBetween(list, '-')) {
+        if (item.empty())
+            continue;
+        anyItem = true;
+        if (item.compare(0, 4, "seed") == 0) {
+            if (!IsSeedItem(item))
+                return "has the item " + ShownItem(item) +
+                       ", which is not \"seed\" and three finite decimal numbers joined by "
+                       "single \",\" (each may start with \"m\" for minus)";
+        } else if (!IsListChannelName(item)) {
+            return "has the item " + ShownItem(item) +
+                   ", which is no channel of a tunechan- list (i, r, g, b, rg, rb, gb, rm, ry, "
+                   "gy, o1, o2, c1, c2, nr, ng, nb, p1, p2, p3 or seed<a>,<b>,<c>)";
+        }
+    }
+    return anyItem ? std::string() : "has no item after \"tunechan-\"";
+}
+
 } // namespace
+
+bool IsWholeColorModel(const std::string& colorModel, std::string* fault)
+{
+    static const char* const sExactNames[] = {"",    "no",  "rg",          "opponent",
+                                              "w",   "c",   "hsv",         "transformedcolor",
+                                              "rgb", "extopponent", "exopponent", "t"};
+    for (const char* name : sExactNames)
+        if (colorModel == name)
+            return true;
+    std::string found = "is no color model";
+    if (colorModel.compare(0, 7, "tunergb") == 0)
+        found = RatioProjectionsFault(colorModel.substr(7));
+    else if (colorModel.compare(0, 9, "tunechan-") == 0)
+        found = ChannelListFault(colorModel.substr(9));
+    if (fault)
+        *fault = found;
+    return found.empty();
+}
 
 std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real64* image,
                                                           std::string colorModel,

@@ -38,6 +38,22 @@ std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3UInt
                                                           std::string colorModel,
                                                           bool* memoryRefused = nullptr);
 
+// Whether GetColorChannels reads all of colorModel, so that no part of it is
+// passed over or read as a number it does not say: one of the exact names
+// "", "no", "rg", "opponent", "w", "c", "hsv", "transformedcolor", "rgb",
+// "extopponent", "exopponent" and "t"; "tunergb" and one or more items
+// joined by single "+", each one to seven finite decimal numbers joined by
+// single "x" (the weights left out at the end are 0); or "tunechan-" and one
+// or more items joined by "-", each a channel of the list (i, r, g, b, rg,
+// rb, gb, rm, ry, gy, o1, o2, c1, c2, nr, ng, nb, p1, p2, p3) or "seed" and
+// three finite decimal numbers joined by single ",", each with an optional
+// "m" in front for minus. In a "tunechan-" list empty items (a "-" doubled
+// or at either end, as in the list of "t") stand for nothing, as the list
+// passes over them. Decimal numbers are those of IsDecimalNumber, without
+// blanks. When it is not and fault is given, fault says what is not read,
+// worded to follow the model's name in a message ("has the item ...").
+bool IsWholeColorModel(const std::string& colorModel, std::string* fault = nullptr);
+
 // The double image the 8-bit entry works on: a new array of the image's size
 // and borders, owned by the caller, whose inner pixels hold the bytes as they
 // are (0..255). Null when it cannot be allocated (an image without pixels

@@ -1,5 +1,6 @@
 #include "driver/SettingsCheck.h"
 
+#include "pipeline/ExtractionNames.h"
 #include "support/LogCapture.h"
 #include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,101 @@ const std::string kNoChannels = "\" gives no channels; the color models are rg, 
 std::string NoChannels(const std::string& descriptor, const std::string& model)
 {
     return kDriver + "descriptor \"" + descriptor + "\": its color model \"" + model + kNoChannels;
+}
+
+// The message of a descriptor name whose color model text is not read whole.
+std::string NotWhole(const std::string& descriptor, const std::string& model,
+                     const std::string& fault)
+{
+    return "descriptor \"" + descriptor + "\": its color model \"" + model + "\" " + fault;
+}
+
+std::string NoChannelsText(const std::string& descriptor, const std::string& model)
+{
+    return "descriptor \"" + descriptor + "\": its color model \"" + model + kNoChannels;
+}
+
+const std::string kNotWeights =
+    ", which is not one to seven finite decimal numbers joined by single \"x\"";
+const std::string kNotSeed = ", which is not \"seed\" and three finite decimal numbers joined by "
+                             "single \",\" (each may start with \"m\" for minus)";
+const std::string kNotChannel =
+    ", which is no channel of a tunechan- list (i, r, g, b, rg, rb, gb, rm, ry, gy, o1, o2, c1, "
+    "c2, nr, ng, nb, p1, p2, p3 or seed<a>,<b>,<c>)";
+
+struct RefusedName
+{
+    std::string descriptor;
+    std::string error; // the ERROR's text, after its category
+};
+
+// Names the engines read as other names, or with numbers they do not say,
+// each with the ERROR that refuses it.
+const std::vector<RefusedName>& NamesNotReadWhole()
+{
+    static const std::vector<RefusedName> names = {
+        // Tokens of the SIFT family elsewhere than at the end.
+        {"fistsift", NoChannelsText("fistsift", "fist")},
+        {"siftfist", NoChannelsText("siftfist", "sift")},
+        {"rgbfistsift", NoChannelsText("rgbfistsift", "rgbfist")},
+        {"g0siftsift", NoChannelsText("g0siftsift", "g0sift")},
+        {"g0siftg1sift", NoChannelsText("g0siftg1sift", "g0sift")},
+        {"g1siftg0sift", NoChannelsText("g1siftg0sift", "g1sift")},
+        {"n23n1sift", NoChannelsText("n23n1sift", "n23")},
+        {"n2fist", "descriptor \"n2fist\": a norm (\"n2\") goes before \"sift\" or a gamma "
+                   "token, not before \"fist\""},
+        {"opponentn12fist", "descriptor \"opponentn12fist\": a norm (\"n12\") goes before "
+                            "\"sift\" or a gamma token, not before \"fist\""},
+        // Dense SIFT tokens elsewhere than at the end.
+        {"diftdixt", NoChannelsText("diftdixt", "dift")},
+        {"dixtdift", NoChannelsText("dixtdift", "dixt")},
+        {"rgbdixtdift", NoChannelsText("rgbdixtdift", "rgbdixt")},
+        {"dixtrgbdift", NoChannelsText("dixtrgbdift", "dixtrgb")},
+        // tunergb weights that are not all of their piece.
+        {"tunergb1abcx0x0x0x0x0x1sift",
+         NotWhole("tunergb1abcx0x0x0x0x0x1sift", "tunergb1abcx0x0x0x0x0x1",
+                  "has the item \"1abcx0x0x0x0x0x1\"" + kNotWeights)},
+        {"tunergb1x0x0x0x0x0x1junksift",
+         NotWhole("tunergb1x0x0x0x0x0x1junksift", "tunergb1x0x0x0x0x0x1junk",
+                  "has the item \"1x0x0x0x0x0x1junk\"" + kNotWeights)},
+        {"tunergb1x0x0x0x0x0x1x9x9sift",
+         NotWhole("tunergb1x0x0x0x0x0x1x9x9sift", "tunergb1x0x0x0x0x0x1x9x9",
+                  "has the item \"1x0x0x0x0x0x1x9x9\"" + kNotWeights)},
+        {"tunergbabcsift",
+         NotWhole("tunergbabcsift", "tunergbabc", "has the item \"abc\"" + kNotWeights)},
+        {"tunergbnanx0x0x0x0x0x1sift",
+         NotWhole("tunergbnanx0x0x0x0x0x1sift", "tunergbnanx0x0x0x0x0x1",
+                  "has the item \"nanx0x0x0x0x0x1\"" + kNotWeights)},
+        {"tunergb1e400x0x0x0x0x0x1sift",
+         NotWhole("tunergb1e400x0x0x0x0x0x1sift", "tunergb1e400x0x0x0x0x0x1",
+                  "has the item \"1e400x0x0x0x0x0x1\"" + kNotWeights)},
+        {"tunergb0x1x0+sift",
+         NotWhole("tunergb0x1x0+sift", "tunergb0x1x0+",
+                  "has an empty item: tunergb items are joined by single \"+\"")},
+        {"tunergbabcsurf",
+         NotWhole("tunergbabcsurf", "tunergbabc", "has the item \"abc\"" + kNotWeights)},
+        // tunechan- items that are no channels, seeds not read whole.
+        {"tunechan-r-bogussift", NotWhole("tunechan-r-bogussift", "tunechan-r-bogus",
+                                          "has the item \"bogus\"" + kNotChannel)},
+        {"tunechan-seed1x,0,0sift", NotWhole("tunechan-seed1x,0,0sift", "tunechan-seed1x,0,0",
+                                             "has the item \"seed1x,0,0\"" + kNotSeed)},
+        {"tunechan-seed1,0,0,5sift",
+         NotWhole("tunechan-seed1,0,0,5sift", "tunechan-seed1,0,0,5",
+                  "has the item \"seed1,0,0,5\"" + kNotSeed)},
+        {"tunechan-seed1sift",
+         NotWhole("tunechan-seed1sift", "tunechan-seed1", "has the item \"seed1\"" + kNotSeed)},
+        {"tunechan-seedsift",
+         NotWhole("tunechan-seedsift", "tunechan-seed", "has the item \"seed\"" + kNotSeed)},
+        {"tunechan-seedabcsift", NotWhole("tunechan-seedabcsift", "tunechan-seedabc",
+                                          "has the item \"seedabc\"" + kNotSeed)},
+        {"tunechan-seed-1,0,0sift", NotWhole("tunechan-seed-1,0,0sift", "tunechan-seed-1,0,0",
+                                             "has the item \"seed\"" + kNotSeed)},
+        {"tunechan-seednan,0,0sift", NotWhole("tunechan-seednan,0,0sift", "tunechan-seednan,0,0",
+                                              "has the item \"seednan,0,0\"" + kNotSeed)},
+        {"tunechan-r-bogusdixt", NotWhole("tunechan-r-bogusdixt", "tunechan-r-bogus",
+                                          "has the item \"bogus\"" + kNotChannel)},
+    };
+    return names;
 }
 
 std::string NoGrids(const std::string& descriptor)
@@ -104,6 +200,57 @@ TEST(SettingsCheck, DetectorsAndDescriptorsThatServeNoImageAreRefused)
         EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties), c.errors.empty())
             << label;
         EXPECT_EQ(log.Of("ERROR"), c.errors) << label;
+    }
+}
+
+// A SIFT-family, dense SIFT or SURF name is taken only in the form of its
+// family, with a color model read whole: the engines take their tokens out
+// wherever they stand and read numbers by their leading digits, so any other
+// name would be computed as some other descriptor without a word.
+TEST(SettingsCheck, DescriptorNamesAreReadWhole)
+{
+    const std::string t =
+        "tunechan-seed1,2,0-seed1,m2,1-seed1,m2,2-seed2,1,m2-seed2,m1,m2-seed2,m2,m1-";
+    std::vector<RefusedName> cases = {
+        {"sift", ""},
+        {"fist", ""},
+        {"nosift", ""},
+        {"opponentsift", ""},
+        {"opponentfist", ""},
+        {"rgbn12g3sift", ""},
+        {"tn05sift", ""},
+        {"opponentn2sift", ""},
+        {"opponentn3g1sift", ""},
+        {"g4sift", ""},
+        {"huesift", ""},
+        {"huefist", ""},
+        {"tunechan-r-o1-sift", ""},
+        {"tunechan--r--o1-n2sift", ""},
+        {"tunechan-seed1,m2,0-sift", ""},
+        {"tunechan-seedm0.5,+2,1e1-g2sift", ""},
+        {"tunergb0x1x0sift", ""},
+        {"tunergb1x0x0x0x0x0x1sift", ""},
+        {"tunergb0x0x1+1.5x-2e0sift", ""},
+        {t + "sift", ""},
+        {"opponentdixt", ""},
+        {"tunechan-r-dift", ""},
+        {"rgbsurf", ""},
+        {"tunergb1x1x1surf", ""},
+        // Refused before as well, for the model its engine reads ("rgbsurf").
+        {"surfrgbsurf", NoChannelsText("surfrgbsurf", "surfrgb")},
+    };
+    cases.insert(cases.end(), NamesNotReadWhole().begin(), NamesNotReadWhole().end());
+    for (const RefusedName& c : cases) {
+        PropertySet properties;
+        properties.Add("detector", "harrislaplace");
+        properties.Add("descriptor", c.descriptor);
+        properties.Add("ds_scales", "6-4");
+        LogCapture log;
+        EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties), c.error.empty())
+            << c.descriptor;
+        EXPECT_EQ(log.Of("ERROR"), c.error.empty() ? std::vector<std::string>()
+                                                   : std::vector<std::string>{kDriver + c.error})
+            << c.descriptor;
     }
 }
 
@@ -252,6 +399,84 @@ TEST(SettingsCheck, RunsThatCannotDescribeAnyImageStopBeforeTheFirstImage)
                       static_cast<std::size_t>(c.points))
                 << label;
     }
+}
+
+// A name its engine would read as another name, or with numbers it does not
+// say, ends the run before the first image like every refused descriptor.
+TEST(SettingsCheck, NamesNotReadWholeStopTheRunBeforeTheFirstImage)
+{
+    for (const RefusedName& c : NamesNotReadWhole()) {
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                    LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+        std::vector<std::string> args = {"small.jpg", "--detector", "densesampling",
+                                         "--ds_spacing", "30", "--descriptor", c.descriptor,
+                                         "--outputFormat", "binary", "--output", "out.bin"};
+        if (Oskavi::Core::Feature::DescriptorFamilyOf(c.descriptor) ==
+            Oskavi::Core::Feature::DescriptorFamily::DenseSift)
+            args.insert(args.end(), {"--ds_scales", "6-4"});
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.descriptor << "\n" << result.out;
+        EXPECT_EQ(LumivexTest::StripLogTimeStamps(
+                      LumivexTest::ReadWholeFile(dir.File("errors.log"))),
+                  "- [Sandbox.yorn.mainLumivex ] " + c.error + "\n")
+            << c.descriptor;
+        EXPECT_EQ(result.out.find("Loaded small.jpg"), std::string::npos) << c.descriptor;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.bin"))) << c.descriptor;
+    }
+}
+
+// The names of the proper form describe as before: where two names are the
+// same descriptor (a model spelt as a channel list or as weights, a norm of
+// 2 and the Euclidean default, gamma and model tokens in their places), both
+// write the same bytes.
+TEST(SettingsCheck, NamesOfTheFormWriteWhatTheirTwinsWrite)
+{
+    const std::string t =
+        "tunechan-seed1,2,0-seed1,m2,1-seed1,m2,2-seed2,1,m2-seed2,m1,m2-seed2,m2,m1-";
+    struct Case
+    {
+        std::string descriptor;
+        std::string twin;
+        const char* grids; // ds_scales of dense SIFT
+    };
+    const Case cases[] = {
+        {"nosift", "sift", ""},
+        {"fist", "sift", ""},
+        {"huefist", "huesift", ""},
+        {"opponentn2sift", "opponentsift", ""},
+        {"opponentn3g1sift", "opponentn03g1sift", ""},
+        {"g4sift", "nog4sift", ""},
+        {"rgbn12g3sift", "tunechan-b-g-rn12g3sift", ""},
+        {"tn05sift", t + "n5sift", ""},
+        {"tunergb0x1x0sift", "tunechan-gsift", ""},
+        {"tunergb1x0x0x0x0x0x1sift", "tunechan-rsift", ""},
+        {"tunechan-seed1,m2,0-sift", "tunergb1x-2x0sift", ""},
+        {"tunechan-r-o1-sift", "tunechan-o1--rsift", ""},
+        {"rgbdixt", "tunechan-r-g-bdixt", "30-4"},
+        {"rgbsurf", "tunechan-b-g-rsurf", ""},
+    };
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    for (const Case& c : cases) {
+        std::string written[2];
+        const std::string names[2] = {c.descriptor, c.twin};
+        for (int k = 0; k < 2; ++k) {
+            std::vector<std::string> args = {"small.jpg", "--detector", "densesampling",
+                                             "--ds_spacing", "30", "--descriptor", names[k],
+                                             "--outputFormat", "binary", "--output", "out.bin"};
+            if (*c.grids)
+                args.insert(args.end(), {"--ds_scales", c.grids});
+            const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+            ASSERT_EQ(result.exitStatus, 0) << names[k] << "\n" << result.out;
+            written[k] = LumivexTest::ReadWholeFile(dir.File("out.bin"));
+            EXPECT_FALSE(LumivexTest::ReadPointFile(dir.File("out.bin")).points.empty())
+                << names[k];
+        }
+        EXPECT_EQ(written[0], written[1]) << c.descriptor << " / " << c.twin;
+    }
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
 }
 
 } // namespace

@@ -300,6 +300,100 @@ TEST(GetColorChannels, ChannelListsAndRatioProjections)
         ExpectChannels(image.get(), pixels, c.model, c.formulas);
 }
 
+// A whole model text is one the channels are made of entirely: every item
+// of a list is a channel, every number is all of its piece. Those read whole
+// give channels; the others say what is not read.
+TEST(GetColorChannels, WholeModelTextsLeaveNothingUnread)
+{
+    using Oskavi::Core::Feature::IsWholeColorModel;
+    const std::string notWeights =
+        ", which is not one to seven finite decimal numbers joined by single \"x\"";
+    const std::string notSeed = ", which is not \"seed\" and three finite decimal numbers joined "
+                                "by single \",\" (each may start with \"m\" for minus)";
+    const std::string notChannel =
+        ", which is no channel of a tunechan- list (i, r, g, b, rg, rb, gb, rm, ry, gy, o1, o2, "
+        "c1, c2, nr, ng, nb, p1, p2, p3 or seed<a>,<b>,<c>)";
+    struct Case
+    {
+        const char* model;
+        std::string fault; // empty: whole
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"no", ""},
+        {"rg", ""},
+        {"opponent", ""},
+        {"w", ""},
+        {"c", ""},
+        {"hsv", ""},
+        {"transformedcolor", ""},
+        {"rgb", ""},
+        {"extopponent", ""},
+        {"exopponent", ""},
+        {"t", ""},
+        {"tunergb0x1x0", ""},
+        {"tunergb1x0x0x0x0x0x1", ""},
+        {"tunergb0x0x1+1x0x0x0x0x0x1", ""},
+        {"tunergb-1.5x2e1x.5x3.x0x1E-2x7", ""},
+        {"tunergb1", ""},
+        {"tunechan-r", ""},
+        {"tunechan-i-r-g-b-rg-rb-gb-rm-ry-gy-o1-o2-c1-c2-nr-ng-nb-p1-p2-p3", ""},
+        {"tunechan-r-o1-", ""},
+        {"tunechan--r--g-", ""},
+        {"tunechan-seed1,m2,0-", ""},
+        {"tunechan-seedm1.5,+2,1e3-r-r", ""},
+        {"tunechan-seed1,2,0-seed1,m2,1-seed1,m2,2-seed2,1,m2-seed2,m1,m2-seed2,m2,m1-", ""},
+        {"RGB", "is no color model"},
+        {"rgb ", "is no color model"},
+        {"opponnet", "is no color model"},
+        {"sift", "is no color model"},
+        {"tunergb", "has no item after \"tunergb\""},
+        {"tunergb1x0+", "has an empty item: tunergb items are joined by single \"+\""},
+        {"tunergb+1x0", "has an empty item: tunergb items are joined by single \"+\""},
+        {"tunergb1++0x1", "has an empty item: tunergb items are joined by single \"+\""},
+        {"tunergb1abcx0x0x0x0x0x1", "has the item \"1abcx0x0x0x0x0x1\"" + notWeights},
+        {"tunergb1x0x0x0x0x0x1junk", "has the item \"1x0x0x0x0x0x1junk\"" + notWeights},
+        {"tunergb1x0x0x0x0x0x1x9x9", "has the item \"1x0x0x0x0x0x1x9x9\"" + notWeights},
+        {"tunergbabc", "has the item \"abc\"" + notWeights},
+        {"tunergbnanx0x0x0x0x0x1", "has the item \"nanx0x0x0x0x0x1\"" + notWeights},
+        {"tunergbinf", "has the item \"inf\"" + notWeights},
+        {"tunergb1e400x0x1", "has the item \"1e400x0x1\"" + notWeights},
+        {"tunergb1xx0", "has the item \"1xx0\"" + notWeights},
+        {"tunergb0x1x0+1x 0", "has the item \"1x 0\"" + notWeights},
+        {"tunergb0x1x0+1xm2", "has the item \"1xm2\"" + notWeights},
+        // '+' joins the items, so a weight cannot carry it.
+        {"tunergb1x+2", "has the item \"1x\"" + notWeights},
+        {"tunechan-", "has no item after \"tunechan-\""},
+        {"tunechan---", "has no item after \"tunechan-\""},
+        {"tunechan-r-bogus", "has the item \"bogus\"" + notChannel},
+        {"tunechan-r-R", "has the item \"R\"" + notChannel},
+        {"tunechan-r- o1", "has the item \" o1\"" + notChannel},
+        {"tunechan-seed1x,0,0", "has the item \"seed1x,0,0\"" + notSeed},
+        {"tunechan-seed1,0,0,5", "has the item \"seed1,0,0,5\"" + notSeed},
+        {"tunechan-seed1", "has the item \"seed1\"" + notSeed},
+        {"tunechan-seed1,,0", "has the item \"seed1,,0\"" + notSeed},
+        {"tunechan-seed,1,0,0", "has the item \"seed,1,0,0\"" + notSeed},
+        {"tunechan-seed", "has the item \"seed\"" + notSeed},
+        {"tunechan-seedabc", "has the item \"seedabc\"" + notSeed},
+        {"tunechan-seed-1,0,0", "has the item \"seed\"" + notSeed},
+        {"tunechan-seednan,0,0", "has the item \"seednan,0,0\"" + notSeed},
+        {"tunechan-seedmm1,0,0", "has the item \"seedmm1,0,0\"" + notSeed},
+        {"tunechan-seed1,0,1e999", "has the item \"seed1,0,1e999\"" + notSeed},
+        // '-' ends the item, also inside an exponent.
+        {"tunechan-seed1,0,1e-3", "has the item \"seed1,0,1e\"" + notSeed},
+    };
+    auto image = Image({kWhite, kRed, kBlack, {10, 20, 30}}, 2);
+    for (const Case& c : cases) {
+        std::string fault = "not set";
+        EXPECT_EQ(IsWholeColorModel(c.model, &fault), c.fault.empty()) << c.model;
+        if (!c.fault.empty())
+            EXPECT_EQ(fault, c.fault) << c.model;
+        EXPECT_EQ(IsWholeColorModel(c.model), c.fault.empty()) << c.model;
+        if (c.fault.empty())
+            EXPECT_GT(Split(image.get(), c.model).Size(), 0u) << c.model;
+    }
+}
+
 TEST(GetColorChannels, InvariantChannelListItemsMatchTheInvariantModel)
 {
     auto image = Image({{10, 20, 30}, {200, 5, 0}, {255, 255, 255}});
