@@ -32,22 +32,13 @@ std::string::size_type NormLength(const std::string& text)
 }
 
 // The SIFT family: <model>[n<d>|n<dd>](sift | g0sift .. g4sift), or
-// <model>fist.
-bool ReadSiftFamilyName(const std::string& name, DescriptorNameForm& form, std::string& fault)
+// <model>[n<d>|n<dd>]fist (the gamma tokens end in "sift").
+bool ReadSiftFamilyName(const std::string& name, DescriptorNameForm& form)
 {
     std::string stem = name.substr(0, name.size() - 4);
-    if (StringEndsWith(name, "fist")) {
-        const std::string::size_type norm = NormLength(stem);
-        if (norm > 0) {
-            fault = "a norm (\"" + stem.substr(stem.size() - norm) +
-                    "\") goes before \"sift\" or a gamma token, not before \"fist\"";
-            return false;
-        }
-        form.mColorModel = stem;
-        return true;
-    }
     const std::string::size_type size = stem.size();
-    if (size >= 2 && stem[size - 2] == 'g' && stem[size - 1] >= '0' && stem[size - 1] <= '4') {
+    if (StringEndsWith(name, "sift") && size >= 2 && stem[size - 2] == 'g' &&
+        stem[size - 1] >= '0' && stem[size - 1] <= '4') {
         form.mGamma = stem[size - 1] - '0';
         stem.erase(size - 2);
     }
@@ -69,7 +60,7 @@ bool ReadDescriptorNameForm(const std::string& name, DescriptorFamily family,
     switch (family) {
     case DescriptorFamily::Fist:
         if (StringEndsWith(name, "sift") || StringEndsWith(name, "fist"))
-            return ReadSiftFamilyName(name, form, fault);
+            return ReadSiftFamilyName(name, form);
         break;
     case DescriptorFamily::DenseSift:
         if (StringEndsWith(name, "dift") || StringEndsWith(name, "dixt")) {

@@ -322,14 +322,25 @@ const double sExOpponentWeights[6][3] = {
     {-0.812024, 0.479925, 0.332099},   {-0.332099, -0.479925, 0.812024},
     {0.606775, -0.776534, 0.169759},   {1, 1, 1}};
 
+// The items of a "tunergb" model text as the string parser cuts them at '+':
+// one '+' at the start or the end, and the second of two in a row, are passed
+// over, while a third in a row, or a second at the start or the end, cuts an
+// empty item.
+std::vector<std::string> RatioProjectionItems(const std::string& items)
+{
+    std::vector<std::string> cut;
+    Util::StringParser parser(items, 0);
+    while (parser.GetCursor() < items.size())
+        cut.push_back(parser.GetString('+', false));
+    return cut;
+}
+
 // "tunergb": one ratio projection per '+'-separated item of the text after
 // the prefix, each item seven numbers w1 to w7 separated by 'x' (missing or
 // unreadable numbers count as 0).
 void AddRatioProjections(ChannelCollector& channels, const std::string& items)
 {
-    Util::StringParser parser(items, 0);
-    while (parser.GetCursor() < items.size()) {
-        const std::string item = parser.GetString('+', false);
+    for (const std::string& item : RatioProjectionItems(items)) {
         Util::StringParser numbers(item, 0);
         RatioProjection projection;
         for (int k = 0; k < 6; ++k)
@@ -521,11 +532,14 @@ std::string ShownItem(const std::string& item)
 // What is not read whole in the items of a "tunergb" model; empty when all is.
 std::string RatioProjectionsFault(const std::string& items)
 {
-    if (items.empty())
+    // The items are taken as the projections are made of them: an empty one
+    // the parser cuts would be a channel of zeros.
+    const std::vector<std::string> cut = RatioProjectionItems(items);
+    if (cut.empty())
         return "has no item after \"tunergb\"";
-    for (const std::string& item : PiecesBetween(items, '+')) {
+    for (const std::string& item : cut) {
         if (item.empty())
-            return "has an empty item: tunergb items are joined by single \"+\"";
+            return "has an empty item, which would be a channel of zeros";
         if (!IsRatioProjectionItem(item))
             return "has the item " + ShownItem(item) +
                    ", which is not one to seven finite decimal numbers joined by single \"x\"";

@@ -51,6 +51,8 @@ TEST(DescriptorNameForm, EnginesReadTheNamesOfTheFormAsTheFormDoes)
         {"rgbsift", Form("rgb")},
         {"extopponentsift", Form("extopponent")},
         {"exopponentfist", Form("exopponent")},
+        {"n2fist", Form("", 2)},
+        {"opponentn12fist", Form("opponent", 12)},
         {"tsift", Form("t")},
         {"tn05sift", Form("t", 5)},
         {"tn5sift", Form("t", 5)},
@@ -143,8 +145,7 @@ TEST(DescriptorNameForm, NamesOfAnotherFormAreReadAsWrittenNotAsTheEnginesRead)
     }
 }
 
-// A norm goes with "sift" and the gamma tokens only; other families'
-// names are not read as SIFT-family names.
+// Other families' names are not read as names of the family asked for.
 TEST(DescriptorNameForm, NamesTheFormDoesNotRead)
 {
     struct Case
@@ -154,10 +155,6 @@ TEST(DescriptorNameForm, NamesTheFormDoesNotRead)
         const char* fault;
     };
     const Case cases[] = {
-        {"n2fist", DescriptorFamily::Fist,
-         "a norm (\"n2\") goes before \"sift\" or a gamma token, not before \"fist\""},
-        {"rgbn12fist", DescriptorFamily::Fist,
-         "a norm (\"n12\") goes before \"sift\" or a gamma token, not before \"fist\""},
         {"rgbsurf", DescriptorFamily::Fist, "is no SIFT-family, dense SIFT or SURF name"},
         {"rgbsift", DescriptorFamily::Surf, "is no SIFT-family, dense SIFT or SURF name"},
         {"rgbhistogram", DescriptorFamily::Region, "is no SIFT-family, dense SIFT or SURF name"},

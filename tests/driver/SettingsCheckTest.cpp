@@ -69,10 +69,7 @@ const std::vector<RefusedName>& NamesNotReadWhole()
         {"g0siftg1sift", NoChannelsText("g0siftg1sift", "g0sift")},
         {"g1siftg0sift", NoChannelsText("g1siftg0sift", "g1sift")},
         {"n23n1sift", NoChannelsText("n23n1sift", "n23")},
-        {"n2fist", "descriptor \"n2fist\": a norm (\"n2\") goes before \"sift\" or a gamma "
-                   "token, not before \"fist\""},
-        {"opponentn12fist", "descriptor \"opponentn12fist\": a norm (\"n12\") goes before "
-                            "\"sift\" or a gamma token, not before \"fist\""},
+        {"g1fist", NoChannelsText("g1fist", "g1")},
         // Dense SIFT tokens elsewhere than at the end.
         {"diftdixt", NoChannelsText("diftdixt", "dift")},
         {"dixtdift", NoChannelsText("dixtdift", "dixt")},
@@ -96,9 +93,9 @@ const std::vector<RefusedName>& NamesNotReadWhole()
         {"tunergb1e400x0x0x0x0x0x1sift",
          NotWhole("tunergb1e400x0x0x0x0x0x1sift", "tunergb1e400x0x0x0x0x0x1",
                   "has the item \"1e400x0x0x0x0x0x1\"" + kNotWeights)},
-        {"tunergb0x1x0+sift",
-         NotWhole("tunergb0x1x0+sift", "tunergb0x1x0+",
-                  "has an empty item: tunergb items are joined by single \"+\"")},
+        {"tunergb0x1x0+++1sift",
+         NotWhole("tunergb0x1x0+++1sift", "tunergb0x1x0+++1",
+                  "has an empty item, which would be a channel of zeros")},
         {"tunergbabcsurf",
          NotWhole("tunergbabcsurf", "tunergbabc", "has the item \"abc\"" + kNotWeights)},
         // tunechan- items that are no channels, seeds not read whole.
@@ -443,6 +440,7 @@ TEST(SettingsCheck, NamesOfTheFormWriteWhatTheirTwinsWrite)
     const Case cases[] = {
         {"nosift", "sift", ""},
         {"fist", "sift", ""},
+        {"n1fist", "n1sift", ""},
         {"huefist", "huesift", ""},
         {"opponentn2sift", "opponentsift", ""},
         {"opponentn3g1sift", "opponentn03g1sift", ""},
@@ -450,6 +448,8 @@ TEST(SettingsCheck, NamesOfTheFormWriteWhatTheirTwinsWrite)
         {"rgbn12g3sift", "tunechan-b-g-rn12g3sift", ""},
         {"tn05sift", t + "n5sift", ""},
         {"tunergb0x1x0sift", "tunechan-gsift", ""},
+        // The '+' the parser passes over stand for nothing.
+        {"tunergb+0x1x0++1x0x0x0x0x0x1+sift", "tunergb0x1x0+1x0x0x0x0x0x1sift", ""},
         {"tunergb1x0x0x0x0x0x1sift", "tunechan-rsift", ""},
         {"tunechan-seed1,m2,0-sift", "tunergb1x-2x0sift", ""},
         {"tunechan-r-o1-sift", "tunechan-o1--rsift", ""},

@@ -348,9 +348,14 @@ TEST(GetColorChannels, WholeModelTextsLeaveNothingUnread)
         {"opponnet", "is no color model"},
         {"sift", "is no color model"},
         {"tunergb", "has no item after \"tunergb\""},
-        {"tunergb1x0+", "has an empty item: tunergb items are joined by single \"+\""},
-        {"tunergb+1x0", "has an empty item: tunergb items are joined by single \"+\""},
-        {"tunergb1++0x1", "has an empty item: tunergb items are joined by single \"+\""},
+        // The parser passes over one '+' at either end and the second of two
+        // in a row; any other '+' cuts an empty item, a channel of zeros.
+        {"tunergb1x0+", ""},
+        {"tunergb+1x0", ""},
+        {"tunergb1++0x1", ""},
+        {"tunergb1+++0x1", "has an empty item, which would be a channel of zeros"},
+        {"tunergb++1x0", "has an empty item, which would be a channel of zeros"},
+        {"tunergb1x0++", "has an empty item, which would be a channel of zeros"},
         {"tunergb1abcx0x0x0x0x0x1", "has the item \"1abcx0x0x0x0x0x1\"" + notWeights},
         {"tunergb1x0x0x0x0x0x1junk", "has the item \"1x0x0x0x0x0x1junk\"" + notWeights},
         {"tunergb1x0x0x0x0x0x1x9x9", "has the item \"1x0x0x0x0x0x1x9x9\"" + notWeights},
@@ -386,11 +391,13 @@ TEST(GetColorChannels, WholeModelTextsLeaveNothingUnread)
     for (const Case& c : cases) {
         std::string fault = "not set";
         EXPECT_EQ(IsWholeColorModel(c.model, &fault), c.fault.empty()) << c.model;
-        if (!c.fault.empty())
+        if (!c.fault.empty()) {
             EXPECT_EQ(fault, c.fault) << c.model;
+        }
         EXPECT_EQ(IsWholeColorModel(c.model), c.fault.empty()) << c.model;
-        if (c.fault.empty())
+        if (c.fault.empty()) {
             EXPECT_GT(Split(image.get(), c.model).Size(), 0u) << c.model;
+        }
     }
 }
 
