@@ -7,23 +7,58 @@
 
 namespace Oskavi {
 
+namespace {
+
+// The value in double quotes that starts at `open`, read as the command line
+// reads one: it ends at a double quote that ends a word (one followed by a
+// blank or the end of the line), so that text glued to a quote is part of the
+// value ("12"abc is never 12), and a value that then starts with a double
+// quote again loses its first and last characters (""12"" is 12). False when
+// no double quote after the opening one ends a word.
+bool ReadQuotedValue(const std::string& line, size_t open, std::string& value)
+{
+    for (size_t close = line.find('"', open + 1); close != std::string::npos;
+         close = line.find('"', close + 1)) {
+        if (close + 1 < line.size() && line[close + 1] != ' ')
+            continue;
+        value = line.substr(open + 1, close - open - 1);
+        if (!value.empty() && value[0] == '"')
+            value = value.size() < 2 ? std::string() : value.substr(1, value.size() - 2);
+        return true;
+    }
+    return false;
+}
+
+std::string LineOfFile(long long number, const std::string& fileName)
+{
+    return "Line " + std::to_string(number) + " of ini file " + fileName;
+}
+
+} // namespace
+
 std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
                                                   std::string* error)
 {
+    // Every line is kept, so that a line refused is named by its number; the
+    // lines that hold no setting are passed over below.
     std::vector<std::string> lines;
     long long tooLongLine = 0;
-    if (!FileReadString(std::back_inserter(lines), fileName, true, false, &tooLongLine) &&
-        tooLongLine > 0) {
-        if (error)
-            *error = "Line " + std::to_string(tooLongLine) + " of ini file " + fileName +
-                     " is longer than " + std::to_string(File::sLineBufferSize - 1) + " bytes";
+    long long zeroByteLine = 0;
+    if (!FileReadString(std::back_inserter(lines), fileName, false, false, &tooLongLine,
+                        &zeroByteLine)) {
+        if (error && tooLongLine > 0)
+            *error = LineOfFile(tooLongLine, fileName) + " is longer than " +
+                     std::to_string(File::sLineBufferSize - 1) + " bytes";
+        else if (error && zeroByteLine > 0)
+            *error = LineOfFile(zeroByteLine, fileName) + " holds a zero byte";
         return {};
     }
 
     // Only the space counts as a blank; tabs belong to keys and values.
     std::map<std::string, std::string> entries;
-    for (const std::string& line : lines) {
-        if (!line.empty() && line[0] == '#')
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.empty() && (line[0] == '#' || line[0] == '\r'))
             continue;
         const size_t keyStart = line.find_first_not_of(' ');
         if (keyStart == std::string::npos)
@@ -37,10 +72,14 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
         const size_t valueStart = line.find_first_not_of(' ', keyEnd);
         if (valueStart != std::string::npos) {
             if (line[valueStart] == '"') {
-                const size_t close = line.find('"', valueStart + 1);
-                value = line.substr(valueStart + 1, close == std::string::npos
-                                                         ? std::string::npos
-                                                         : close - valueStart - 1);
+                if (!ReadQuotedValue(line, valueStart, value)) {
+                    if (error)
+                        *error = LineOfFile(static_cast<long long>(i) + 1, fileName) +
+                                 " holds a quoted string that is not terminated (no double "
+                                 "quote after the opening one stands before a blank or at the "
+                                 "line end)";
+                    return {};
+                }
             } else {
                 const size_t end = line.find(' ', valueStart);
                 value = line.substr(valueStart, end == std::string::npos ? std::string::npos

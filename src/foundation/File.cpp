@@ -7,7 +7,8 @@
 namespace Oskavi {
 
 File::File(const std::string& name, const char* mode)
-    : mStream(OpenFileNotFolder(name, mode)), mBuffer(sLineBufferSize, '\0'), mLineTooLong(false)
+    : mStream(OpenFileNotFolder(name, mode)), mBuffer(sLineBufferSize, '\0'), mLineLength(0),
+      mLineTooLong(false)
 {
 }
 
@@ -21,18 +22,26 @@ bool File::ReadLine()
 {
     if (!mStream || mLineTooLong)
         return false;
-    // fgets ends what it stores with a zero byte, in the last place of the
-    // buffer only when it filled it; a mark there tells a full buffer apart
-    // without counting the bytes, which may hold zero bytes of their own.
-    char& last = mBuffer[sLineBufferSize - 1];
-    last = 1;
-    if (!std::fgets(mBuffer.data(), sLineBufferSize, mStream))
+    // Byte by byte rather than with fgets, whose stored text ends at the
+    // first zero byte whatever the line holds after it: the count tells how
+    // long the line really is.
+    const std::size_t longest = sLineBufferSize - 1;
+    std::size_t length = 0;
+    int c = 0;
+    while (length < longest && (c = std::getc(mStream)) != EOF) {
+        mBuffer[length++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    mBuffer[length] = '\0';
+    mLineLength = length;
+    if (length == 0)
         return false;
-    if (last != '\0' || mBuffer[sLineBufferSize - 2] == '\n')
+    if (length < longest || mBuffer[length - 1] == '\n')
         return true;
     // A full buffer without a line feed holds the whole line only when the
     // line ends right there.
-    const int next = std::fgetc(mStream);
+    const int next = std::getc(mStream);
     if (next == EOF || next == '\n')
         return true;
     mLineTooLong = true;

@@ -2,7 +2,9 @@
 
 // A text file read line by line through stdio, and the line reader built on it.
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -31,13 +33,17 @@ public:
     // more than sLineBufferSize - 1 bytes before its line feed, which is never
     // cut into pieces: LineTooLong() then tells, and the rest is not read.
     bool ReadLine();
-    // The text read by the last successful ReadLine.
+    // The text read by the last successful ReadLine, followed by a zero byte.
     const char* GetLine() const { return mBuffer.data(); }
+    // Its length in bytes, which tells a zero byte inside the line apart
+    // from the one after it.
+    std::size_t GetLineLength() const { return mLineLength; }
     bool LineTooLong() const { return mLineTooLong; }
 
 private:
     FILE* mStream;
     std::vector<char> mBuffer;
+    std::size_t mLineLength;
     bool mLineTooLong;
 };
 
@@ -58,10 +64,12 @@ bool IsFolder(const std::string& path);
 // A file that cannot be opened gives no lines and false; with `verbose` that
 // is said on standard output. A line longer than the line buffer holds also
 // gives no lines and false, with its number (counted from 1) in
-// `tooLongLine` when asked: a piece of a line must never pass for a line.
+// `tooLongLine` when asked: a piece of a line must never pass for a line. So
+// does a line that holds a zero byte, at which its text would end, with its
+// number in `zeroByteLine`. Only the first such line met is told.
 template <class OutputIterator>
 bool FileReadString(OutputIterator out, const std::string& fileName, bool skip, bool verbose,
-                    long long* tooLongLine = nullptr)
+                    long long* tooLongLine = nullptr, long long* zeroByteLine = nullptr)
 {
     File file(fileName, "r");
     if (!file.IsOpen()) {
@@ -74,9 +82,14 @@ bool FileReadString(OutputIterator out, const std::string& fileName, bool skip, 
     while (file.ReadLine()) {
         ++number;
         const char* line = file.GetLine();
+        if (std::memchr(line, '\0', file.GetLineLength())) {
+            if (zeroByteLine)
+                *zeroByteLine = number;
+            return false;
+        }
         if (skip && (line[0] == '#' || line[0] == '\r'))
             continue;
-        std::string text(line);
+        std::string text(line, file.GetLineLength());
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         if (skip && text.empty())

@@ -283,31 +283,50 @@ void ExpectNearRows(const std::vector<std::vector<double>>& actual,
 
 // An ini file that cannot be used ends the run before any image, as one that
 // cannot be opened does; the tail of a line too long to read whole never
-// takes effect as an option of its own.
+// takes effect as an option of its own, nor does a line read up to a zero
+// byte or a quoted value that is never closed: the file is not read as
+// anything but what it says.
 TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
 {
+    using namespace std::string_literals;
     const std::string tooLong = "logFile " + std::string(99991, 'x') + "detector densesampling\n";
+    const std::string unclosed =
+        " holds a quoted string that is not terminated (no double quote after the opening one "
+        "stands before a blank or at the line end)";
     struct Case
     {
         const char* name;
-        const char* iniName; // where the ini text goes, or a folder when it is null
+        const char* iniName; // the file that holds the text, a folder when the text is empty
+        std::string text;
         std::vector<std::string> more;
         std::string error;
     };
     const Case cases[] = {
-        {"named folder", nullptr, {"--ini", "settings"}, "Couldn't open ini file settings"},
-        {"named file", "settings", {"--ini", "settings"},
+        {"named folder", "settings", "", {"--ini", "settings"}, "Couldn't open ini file settings"},
+        {"named file", "settings", tooLong, {"--ini", "settings"},
          "Line 1 of ini file settings is longer than 99999 bytes"},
-        {"program's own file", "lumivex.ini", {},
+        {"program's own file", "lumivex.ini", tooLong, {},
          "Line 1 of ini file lumivex.ini is longer than 99999 bytes"},
+        {"zero byte", "lumivex.ini", "ds_spacing 1\0" "2\n"s, {},
+         "Line 1 of ini file lumivex.ini holds a zero byte"},
+        {"zero byte in a named file", "settings", "# spacing\nds_spacing 1\0" "2\n"s,
+         {"--ini", "settings"}, "Line 2 of ini file settings holds a zero byte"},
+        {"unterminated quote", "lumivex.ini", "ds_spacing \"12\n", {},
+         "Line 1 of ini file lumivex.ini" + unclosed},
+        // The command line takes no quote before text glued to it for the
+        // end of the value, and neither does the ini file.
+        {"text glued to the quote", "lumivex.ini", "verb 0\nds_spacing \"12\"abc\n", {},
+         "Line 2 of ini file lumivex.ini" + unclosed},
+        {"text glued to the quote on the command line", nullptr, "",
+         {"--ds_spacing", "\"12\"abc"}, "Quoted string not terminated"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         CopyFixture(dir, "rocket_small.jpg", "small.jpg");
-        if (c.iniName)
-            LumivexTest::WriteWholeFile(dir.File(c.iniName), tooLong);
-        else
-            ::mkdir(dir.File("settings").c_str(), 0755);
+        if (c.iniName && !c.text.empty())
+            LumivexTest::WriteWholeFile(dir.File(c.iniName), c.text);
+        else if (c.iniName)
+            ::mkdir(dir.File(c.iniName).c_str(), 0755);
         std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
         args.insert(args.end(), c.more.begin(), c.more.end());
         const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());

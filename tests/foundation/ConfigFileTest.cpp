@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using Entries = std::map<std::string, std::string>;
@@ -21,8 +23,20 @@ TEST(ConfigFile, Lines)
         {"key value extra words\n", {{"key", "value"}}},
         {"keyonly\n", {}},
         {"key   \n", {{"key", ""}}},
-        {"key \"unclosed value\n", {{"key", "unclosed value"}}},
         {"key \"\"\n", {{"key", ""}}},
+        // A quoted value ends at a double quote that ends a word, and one
+        // that starts with a double quote again loses a second pair, as on
+        // the command line.
+        {"key \"a\"b c\" d\n", {{"key", "a\"b c"}}},
+        {"key \"12\"abc \"\n", {{"key", "12\"abc "}}},
+        {"key \"\"12\"\"\n", {{"key", "12"}}},
+        {"key \"\"\"\n", {{"key", ""}}},
+        {"key \"\"\"\"\n", {{"key", ""}}},
+        {"key \"\" \"x\"\n", {{"key", ""}}},
+        {"key \"a\" \"b\n", {{"key", "a"}}},
+        {"key 12\"abc\n", {{"key", "12\"abc"}}},
+        {"key \"12\"\r\n", {{"key", "12"}}},
+        {"\rkey value\nb 2\n", {{"b", "2"}}},
         {"# key value\n", {}},
         {"   # key value\n", {{"#", "key"}}},
         {"key\tvalue\n", {}},
@@ -61,6 +75,45 @@ TEST(ConfigFile, LineTooLongIsRefused)
     EXPECT_TRUE(Oskavi::ReadConfigFile(path, &error).empty());
     EXPECT_EQ(error, "Line 2 of ini file " + path + " is longer than 99999 bytes");
     EXPECT_TRUE(Oskavi::ReadConfigFile(path).empty());
+}
+
+// A file that cannot be read as it is written gives no options and an error
+// naming it and the line: what a setting would be read as is never guessed.
+TEST(ConfigFile, LinesThatCannotBeReadAsWrittenAreRefused)
+{
+    using namespace std::string_literals;
+    const std::string unclosed =
+        " holds a quoted string that is not terminated (no double quote after the opening one "
+        "stands before a blank or at the line end)";
+    struct Case
+    {
+        std::string text;
+        long long line;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"ds_spacing 1\0" "2\n"s, 1, " holds a zero byte"},
+        {"verb 2\n\n# comment\nds_spacing 1\0\n"s, 4, " holds a zero byte"},
+        {"# \0\nverb 2\n"s, 1, " holds a zero byte"},
+        {"\0\n"s, 1, " holds a zero byte"},
+        {"verb 2\nds_spacing \"12\n", 2, unclosed},
+        {"ds_spacing \"12\"abc\n", 1, unclosed},
+        {"key \"unclosed value\n", 1, unclosed},
+        {"key \"\n", 1, unclosed},
+        {"key \"12\"\tx\n", 1, unclosed},
+        {"key \"\"abc\n", 1, unclosed},
+        {"a 1\n# \"\nkey \"x\"y\r\nb 2\n", 3, unclosed},
+    };
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("prog.ini");
+    for (const Case& c : cases) {
+        LumivexTest::WriteWholeFile(path, c.text);
+        std::string error;
+        EXPECT_TRUE(Oskavi::ReadConfigFile(path, &error).empty()) << c.text;
+        EXPECT_EQ(error, "Line " + std::to_string(c.line) + " of ini file " + path + c.fault)
+            << c.text;
+        EXPECT_TRUE(Oskavi::ReadConfigFile(path).empty()) << c.text;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +76,76 @@ TEST(File, ReadStringRefusesOverlongLines)
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(tooLongLine, c.read ? -1 : c.tooLongLine) << c.name;
     }
+}
+
+// A zero byte would end the line as a text, the rest passing unseen: a line
+// that holds one gives no lines and its number, like a line too long.
+TEST(File, ReadStringRefusesLinesHoldingAZeroByte)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool read;
+        Lines lines;
+        long long zeroByteLine;
+    };
+    const Case cases[] = {
+        {"inside a line", "ds_spacing 1\0" "2\n"s, false, {}, 1},
+        {"a line of its own", "a\n\0\nb\n"s, false, {}, 2},
+        {"at the end of the file", "a\nb\0"s, false, {}, 2},
+        {"before the line end", "a\0\r\n"s, false, {}, 1},
+        {"comment lines count", "# \0\na\n"s, false, {}, 1},
+        {"none", "a\n\x01\n"s, true, {"a", "\x01"}, 0},
+    };
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("zero.txt");
+    for (const Case& c : cases) {
+        LumivexTest::WriteWholeFile(path, c.text);
+        Lines lines;
+        long long tooLongLine = -1;
+        long long zeroByteLine = -1;
+        EXPECT_EQ(Oskavi::FileReadString(std::back_inserter(lines), path, true, false, &tooLongLine,
+                                         &zeroByteLine),
+                  c.read)
+            << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(zeroByteLine, c.read ? -1 : c.zeroByteLine) << c.name;
+        EXPECT_EQ(tooLongLine, -1) << c.name;
+    }
+
+    // The first fault met is the one told.
+    const std::string full(Oskavi::File::sLineBufferSize - 1, 'x');
+    LumivexTest::WriteWholeFile(path, "a\0\n"s + full + "y\n");
+    long long tooLongLine = -1;
+    long long zeroByteLine = -1;
+    Lines lines;
+    EXPECT_FALSE(Oskavi::FileReadString(std::back_inserter(lines), path, true, false, &tooLongLine,
+                                        &zeroByteLine));
+    EXPECT_EQ(zeroByteLine, 1);
+    EXPECT_EQ(tooLongLine, -1);
+    LumivexTest::WriteWholeFile(path, full + "y\n\0\n"s);
+    zeroByteLine = -1;
+    EXPECT_FALSE(Oskavi::FileReadString(std::back_inserter(lines), path, true, false, &tooLongLine,
+                                        &zeroByteLine));
+    EXPECT_EQ(tooLongLine, 1);
+    EXPECT_EQ(zeroByteLine, -1);
+}
+
+// The line read and its length, a zero byte inside it included.
+TEST(File, ReadLineKeepsTheLengthOfTheLine)
+{
+    using namespace std::string_literals;
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("lines.txt");
+    LumivexTest::WriteWholeFile(path, "ab\n\0c\n\nend"s);
+    Oskavi::File file(path, "r");
+    std::vector<std::string> read;
+    while (file.ReadLine())
+        read.emplace_back(file.GetLine(), file.GetLineLength());
+    EXPECT_EQ(read, (Lines{"ab\n", "\0c\n"s, "\n", "end"}));
+    EXPECT_FALSE(file.LineTooLong());
 }
 
 TEST(File, MissingFile)
