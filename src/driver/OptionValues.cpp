@@ -1,6 +1,7 @@
 #include "driver/OptionValues.h"
 
 #include "driver/DriverLog.h"
+#include "features/CalculateRegionDescriptors.h"
 #include "features/ComputeRegionDescriptor.h"
 #include "foundation/DecimalText.h"
 #include "foundation/Log.h"
@@ -184,6 +185,26 @@ bool CheckDenseScales(CmdOptions& options)
     return true;
 }
 
+// The region descriptors read the switch by its leading integer, which
+// would take "5e-1" for 5 and "0.9e1" for 0: it is read whole here and
+// written back as "1" or "0".
+bool CheckPreSmoothing(CmdOptions& options)
+{
+    const std::string text = options.GetString("descriptorPreSmoothing", sAbsent);
+    if (text == sAbsent)
+        return true;
+    bool on = false;
+    if (Core::Feature::ReadRegionDescriptorPreSmoothing(text, on)) {
+        options.SetValue("descriptorPreSmoothing", on ? "1" : "0");
+        return true;
+    }
+    LOG_ERROR(DriverLog(), "descriptorPreSmoothing "
+                               << ShownQuoted(text)
+                               << " is neither a finite number (on when its whole part is not 0) "
+                                  "nor empty, yes, true, no or false (off)");
+    return false;
+}
+
 } // namespace
 
 bool CheckOptionValues(CmdOptions& options)
@@ -217,6 +238,7 @@ bool CheckOptionValues(CmdOptions& options)
         LOG_ERROR(DriverLog(), option.mName << " " << ShownQuoted(text) << " is not a finite number");
         accepted = false;
     }
+    accepted = CheckPreSmoothing(options) && accepted;
     return CheckDenseScales(options) && accepted;
 }
 

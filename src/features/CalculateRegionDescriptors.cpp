@@ -8,6 +8,7 @@
 #include "features/MakePatch.h"
 #include "features/PointDescriptorTable.h"
 #include "foundation/CmdOptions.h"
+#include "foundation/DecimalText.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 
@@ -113,6 +114,20 @@ int GetRegionDescriptorPreSmoothing()
     const std::string value =
         CmdOptions::GetInstance()->GetString("descriptorPreSmoothing", unset);
     return value == unset ? -1 : Oskavi::atoi(value);
+}
+
+bool ReadRegionDescriptorPreSmoothing(const std::string& text, bool& on)
+{
+    if (WithoutSurroundingBlanks(text).empty() || text == "yes" || text == "true" ||
+        text == "no" || text == "false") {
+        on = false;
+        return true;
+    }
+    double value = 0.0;
+    if (!ReadFiniteDecimalNumber(text, value))
+        return false;
+    on = std::trunc(value) != 0.0;
+    return true;
 }
 
 void CalculateRegionDescriptors(Array2dVec3UInt8* image, PointDescriptorTable* table,

@@ -36,8 +36,18 @@ void CalculateRegionDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorT
 
 // The option descriptorPreSmoothing read as a decimal integer: 0 for a text
 // without a number, -1 when the option table does not hold the option. Any
-// value but 0 turns the smoothing on.
+// value but 0 turns the smoothing on. The program checks the value with
+// ReadRegionDescriptorPreSmoothing before its first image and leaves "1" or
+// "0" here.
 int GetRegionDescriptorPreSmoothing();
+
+// A descriptorPreSmoothing text read whole: a finite decimal number (blanks
+// around it allowed) switches the smoothing on when its whole part is not 0
+// ("1", "-2", "1.5", "0.9e1"; not "0.5" or "5e-1"); an empty or blank text and
+// the words "yes", "true", "no" and "false" leave it off, as a text that holds
+// no number always has. False, leaving `on` as it was, for any other text
+// ("3x", "nan", "0x1", "on").
+bool ReadRegionDescriptorPreSmoothing(const std::string& text, bool& on);
 
 } // namespace Feature
 } // namespace Core

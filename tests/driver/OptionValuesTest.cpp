@@ -169,6 +169,56 @@ TEST(OptionValues, DecimalNumbersAreFinite)
     }
 }
 
+// A switch or a name read as another value is refused, each with what it
+// may be; an accepted value is written back as the run reads it.
+TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
+{
+    const auto smoothing = [](const std::string& shown) {
+        return kDriver + "descriptorPreSmoothing \"" + shown +
+               "\" is neither a finite number (on when its whole part is not 0) nor empty, yes, "
+               "true, no or false (off)";
+    };
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        const char* read; // the value written back; null: refused
+        std::string error;
+    };
+    const Case cases[] = {
+        {"descriptorPreSmoothing", "1", "1", ""},
+        {"descriptorPreSmoothing", "0", "0", ""},
+        {"descriptorPreSmoothing", "5e-1", "0", ""},
+        {"descriptorPreSmoothing", "1e-3", "0", ""},
+        {"descriptorPreSmoothing", "0.9e1", "1", ""},
+        {"descriptorPreSmoothing", "1.5", "1", ""},
+        {"descriptorPreSmoothing", "-2", "1", ""},
+        {"descriptorPreSmoothing", " 2 ", "1", ""},
+        {"descriptorPreSmoothing", "0.5", "0", ""},
+        {"descriptorPreSmoothing", "", "0", ""},
+        {"descriptorPreSmoothing", "yes", "0", ""},
+        {"descriptorPreSmoothing", "true", "0", ""},
+        {"descriptorPreSmoothing", "no", "0", ""},
+        {"descriptorPreSmoothing", "false", "0", ""},
+        {"descriptorPreSmoothing", "3x", nullptr, smoothing("3x")},
+        {"descriptorPreSmoothing", "abc", nullptr, smoothing("abc")},
+        {"descriptorPreSmoothing", "nan", nullptr, smoothing("nan")},
+        {"descriptorPreSmoothing", "0x1", nullptr, smoothing("0x1")},
+        {"descriptorPreSmoothing", "on", nullptr, smoothing("on")},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.name) + " \"" + c.value + "\"";
+        const Checked checked = Check({{c.name, c.value}}, c.name);
+        EXPECT_EQ(checked.accepted, c.read != nullptr) << label;
+        if (c.read) {
+            EXPECT_EQ(checked.value, c.read) << label;
+            EXPECT_EQ(checked.errors, std::vector<std::string>{}) << label;
+        } else {
+            EXPECT_EQ(checked.errors, std::vector<std::string>{c.error}) << label;
+        }
+    }
+}
+
 // ds_scales holds the dense detectors' scales, or with a dense SIFT
 // descriptor its grids; it is checked in the form the run reads it, and
 // written back as read.
@@ -306,6 +356,11 @@ TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
          nullptr,
          42,
          driver + "descriptorBinCount \"0\" is not a whole number from 1 to 1048576\n"},
+        {{"--descriptor", "rgbhistogram"},
+         "descriptorPreSmoothing 3x\n",
+         1,
+         driver + "descriptorPreSmoothing \"3x\" is neither a finite number (on when its whole "
+                  "part is not 0) nor empty, yes, true, no or false (off)\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -380,6 +435,44 @@ TEST(OptionValues, WholeNumbersAreReadWhole)
     EXPECT_EQ(grid.points[1][0] - grid.points[0][0], 10);
     EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("grid.bin")) ==
                   LumivexTest::ReadWholeFile(dir.File("grid10.bin")));
+}
+
+// The pre-smoothing switch is read whole: a number by its whole part (5e-1
+// is a half and leaves the smoothing off, 0.9e1 is 9 and switches it on), the
+// words and the empty value leave it off.
+TEST(OptionValues, PreSmoothingIsReadWhole)
+{
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    const auto run = [&dir](const char* ini, const std::string& output) {
+        std::remove(dir.File("lumivex.ini").c_str());
+        if (ini)
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), ini);
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"small.jpg", "--detector", "densesampling", "--descriptor", "rgbhistogram",
+                        "--outputFormat", "binary", "--noRandomizeSeed", "--output", output},
+                       dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << (ini ? ini : "") << "\n" << result.out;
+        return LumivexTest::ReadWholeFile(dir.File(output));
+    };
+    const std::string off = run(nullptr, "off.bin");
+    const std::string on = run("descriptorPreSmoothing 1\n", "on.bin");
+    ASSERT_GT(LumivexTest::ReadPointFile(dir.File("on.bin")).points.size(), 100u);
+    ASSERT_FALSE(on == off);
+    struct Case
+    {
+        const char* ini;
+        bool on;
+    };
+    const Case cases[] = {
+        {"descriptorPreSmoothing 5e-1\n", false}, {"descriptorPreSmoothing 1e-3\n", false},
+        {"descriptorPreSmoothing 0.9e1\n", true}, {"descriptorPreSmoothing 1.5\n", true},
+        {"descriptorPreSmoothing \" 2\"\n", true}, {"descriptorPreSmoothing 0.5\n", false},
+        {"descriptorPreSmoothing yes\n", false},  {"descriptorPreSmoothing \"\"\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(run(c.ini, "read.bin") == (c.on ? on : off)) << c.ini;
 }
 
 } // namespace

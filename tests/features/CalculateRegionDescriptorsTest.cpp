@@ -222,6 +222,32 @@ TEST_F(CalculateRegionDescriptorsTest, PreSmoothingSwitch)
     }
 }
 
+// The switch read whole: a number by its whole part, which is what the
+// text says, never by its leading digits ("5e-1" is a half, "0.9e1" is 9).
+TEST_F(CalculateRegionDescriptorsTest, PreSmoothingReadWhole)
+{
+    struct Case
+    {
+        const char* text;
+        int on; // 1 on, 0 off, -1 refused
+    };
+    const Case cases[] = {
+        {"1", 1},     {"0", 0},       {"2", 1},      {"1.5", 1},    {"-1", 1},
+        {"-0.5", 0},  {"0.5", 0},     {"5e-1", 0},   {"1e-3", 0},   {"0.9e1", 1},
+        {"1e300", 1}, {" 1", 1},      {"1\t", 1},    {"", 0},       {" ", 0},
+        {"yes", 0},   {"true", 0},    {"no", 0},     {"false", 0},  {"3x", -1},
+        {"abc", -1},  {"nan", -1},    {"inf", -1},   {"0x1", -1},   {"on", -1},
+        {"Yes", -1},  {"TRUE", -1},   {" yes", -1},  {"1e400", -1}, {"1 0", -1},
+    };
+    for (const Case& c : cases) {
+        bool on = true;
+        const bool read = Oskavi::Core::Feature::ReadRegionDescriptorPreSmoothing(c.text, on);
+        EXPECT_EQ(read, c.on >= 0) << '"' << c.text << '"';
+        // Left as it was when refused.
+        EXPECT_EQ(on, c.on != 0) << '"' << c.text << '"';
+    }
+}
+
 // The image smoothed channel by channel with the 7-tap Gaussian of sigma 1
 // over mirrored edges, x pass then y pass, each sum from the first tap, then
 // truncated to bytes.
