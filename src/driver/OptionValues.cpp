@@ -5,6 +5,7 @@
 #include "features/ComputeRegionDescriptor.h"
 #include "foundation/DecimalText.h"
 #include "foundation/Log.h"
+#include "foundation/LogSystem.h"
 #include "pipeline/ExtractionNames.h"
 
 #include <climits>
@@ -205,6 +206,20 @@ bool CheckPreSmoothing(CmdOptions& options)
     return false;
 }
 
+// Logging was set up while the command line was read, and the logging
+// service passes over a priority it does not know: a mistyped one ("warn")
+// would leave the run logging at INFO without a word.
+bool CheckLogPriority(const CmdOptions& options)
+{
+    const std::string text = options.GetString("logPriority", "");
+    log4cpp::Priority::Value priority = log4cpp::Priority::NOTSET;
+    if (text.empty() || LogSystem::ReadPriorityName(text, priority))
+        return true;
+    LOG_ERROR(DriverLog(), "logPriority " << ShownQuoted(text)
+                                          << " is not one of DEBUG, INFO, WARN, ERROR");
+    return false;
+}
+
 } // namespace
 
 bool CheckOptionValues(CmdOptions& options)
@@ -239,6 +254,7 @@ bool CheckOptionValues(CmdOptions& options)
         accepted = false;
     }
     accepted = CheckPreSmoothing(options) && accepted;
+    accepted = CheckLogPriority(options) && accepted;
     return CheckDenseScales(options) && accepted;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// The values the numeric options of a run take, and switches read as other
-// values, checked before the first image: a value the pipeline would read by
-// its first characters ("1e9" as 1, "abc" as 0) or that no image could be
-// described with would otherwise turn a whole batch into files of the wrong
-// points and descriptors.
+// The values the numeric options of a run take, and the switches and names
+// read as other values, checked before the first image: a value the pipeline
+// would read by its first characters ("1e9" as 1, "abc" as 0) or that no
+// image could be described with would otherwise turn a whole batch into files
+// of the wrong points and descriptors.
 
 #include "foundation/CmdOptions.h"
 
@@ -13,7 +13,7 @@ namespace Sandbox {
 namespace Yorn {
 
 // Checks the numeric options of the table, each value with or without
-// blanks (white space) around it, and the switch below:
+// blanks (white space) around it, and the switches and names below:
 // - whole numbers, a decimal number whose value is whole ("8", "8.0",
 //   "1e3") within the option's range: borderWidth from 0, keepLimited any
 //   int, descriptorBinCount from 1 to 1048576, ds_spacing, surf-haar-size and
@@ -30,7 +30,8 @@ namespace Yorn {
 //   described (any other descriptor but SURF, which replaces them) each
 //   piece a finite scale above 0; in any other run either form;
 // - descriptorPreSmoothing as ReadRegionDescriptorPreSmoothing reads it:
-//   a finite number, the empty text, "yes", "true", "no" or "false".
+//   a finite number, the empty text, "yes", "true", "no" or "false";
+// - logPriority empty or exactly "DEBUG", "INFO", "WARN" or "ERROR".
 // An option the table does not hold is not looked at. Accepted values are
 // written back into the table in the form every reader of the table reads
 // whole: whole numbers in plain decimal form ("1e3" becomes "1000", " 5"

@@ -127,6 +127,28 @@ void LogSystem::SetUpConsoleOrProperties()
     log4cpp::Category::getRoot().addAppender(console);
 }
 
+bool LogSystem::ReadPriorityName(const std::string& name, log4cpp::Priority::Value& priority)
+{
+    struct Named
+    {
+        const char* mName;
+        log4cpp::Priority::Value mPriority;
+    };
+    static const Named sPriorities[] = {
+        {"DEBUG", log4cpp::Priority::DEBUG},
+        {"INFO", log4cpp::Priority::INFO},
+        {"WARN", log4cpp::Priority::WARN},
+        {"ERROR", log4cpp::Priority::ERROR},
+    };
+    for (const Named& named : sPriorities) {
+        if (name == named.mName) {
+            priority = named.mPriority;
+            return true;
+        }
+    }
+    return false;
+}
+
 void LogSystem::Configure(const LogSystemConfig& config)
 {
     mConfig = config;
@@ -150,14 +172,9 @@ void LogSystem::Configure(const LogSystemConfig& config)
     }
 
     // Applied after `debug`, so an explicit priority wins.
-    if (mConfig.priority == "DEBUG")
-        root.setPriority(log4cpp::Priority::DEBUG);
-    else if (mConfig.priority == "INFO")
-        root.setPriority(log4cpp::Priority::INFO);
-    else if (mConfig.priority == "WARN")
-        root.setPriority(log4cpp::Priority::WARN);
-    else if (mConfig.priority == "ERROR")
-        root.setPriority(log4cpp::Priority::ERROR);
+    log4cpp::Priority::Value priority = log4cpp::Priority::NOTSET;
+    if (ReadPriorityName(mConfig.priority, priority))
+        root.setPriority(priority);
 
     if (!mConfig.logFile.empty()) {
         auto* file = new log4cpp::FileAppender("proc_file", ProcessFileName(mConfig.logFile), true, 0644);

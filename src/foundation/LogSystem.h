@@ -5,6 +5,7 @@
 // the in-memory error queue, and the process-wide switches of log statements.
 
 #include <log4cpp/Appender.hh>
+#include <log4cpp/Priority.hh>
 
 #include <string>
 
@@ -47,6 +48,11 @@ public:
     void AddAppender(log4cpp::Appender* appender, std::string pattern);
 
     const LogSystemConfig& GetConfig() const { return mConfig; }
+
+    // The root priority a logPriority text names: exactly "DEBUG", "INFO",
+    // "WARN" or "ERROR"; false, leaving `priority` as it was, for any other
+    // text, which Configure passes over.
+    static bool ReadPriorityName(const std::string& name, log4cpp::Priority::Value& priority);
 
 private:
     LogSystem();

@@ -178,6 +178,9 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
                "\" is neither a finite number (on when its whole part is not 0) nor empty, yes, "
                "true, no or false (off)";
     };
+    const auto priority = [](const std::string& shown) {
+        return kDriver + "logPriority \"" + shown + "\" is not one of DEBUG, INFO, WARN, ERROR";
+    };
     struct Case
     {
         const char* name;
@@ -205,6 +208,17 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
         {"descriptorPreSmoothing", "nan", nullptr, smoothing("nan")},
         {"descriptorPreSmoothing", "0x1", nullptr, smoothing("0x1")},
         {"descriptorPreSmoothing", "on", nullptr, smoothing("on")},
+        {"logPriority", "", "", ""},
+        {"logPriority", "DEBUG", "DEBUG", ""},
+        {"logPriority", "INFO", "INFO", ""},
+        {"logPriority", "WARN", "WARN", ""},
+        {"logPriority", "ERROR", "ERROR", ""},
+        {"logPriority", "warn", nullptr, priority("warn")},
+        {"logPriority", "Warn", nullptr, priority("Warn")},
+        {"logPriority", "WARNING", nullptr, priority("WARNING")},
+        {"logPriority", " WARN", nullptr, priority(" WARN")},
+        {"logPriority", "FATAL", nullptr, priority("FATAL")},
+        {"logPriority", "3", nullptr, priority("3")},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.name) + " \"" + c.value + "\"";
@@ -361,6 +375,14 @@ TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
          1,
          driver + "descriptorPreSmoothing \"3x\" is neither a finite number (on when its whole "
                   "part is not 0) nor empty, yes, true, no or false (off)\n"},
+        {{"--logPriority", "warn"},
+         nullptr,
+         1,
+         driver + "logPriority \"warn\" is not one of DEBUG, INFO, WARN, ERROR\n"},
+        {{"--descriptor", "sift"},
+         "logPriority FATAL\n",
+         1,
+         driver + "logPriority \"FATAL\" is not one of DEBUG, INFO, WARN, ERROR\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -93,6 +93,32 @@ TEST(LogSystem, Priorities)
     }
 }
 
+// Only the four names, written exactly so, name a root priority; the run
+// refuses any other text before its first image.
+TEST(LogSystem, PriorityNames)
+{
+    struct Case
+    {
+        const char* name;
+        bool named;
+        log4cpp::Priority::Value priority;
+    };
+    const log4cpp::Priority::Value untouched = log4cpp::Priority::NOTSET;
+    const Case cases[] = {
+        {"DEBUG", true, log4cpp::Priority::DEBUG}, {"INFO", true, log4cpp::Priority::INFO},
+        {"WARN", true, log4cpp::Priority::WARN},   {"ERROR", true, log4cpp::Priority::ERROR},
+        {"", false, untouched},                    {"warn", false, untouched},
+        {"Warn", false, untouched},                {"WARNING", false, untouched},
+        {" WARN", false, untouched},               {"WARN ", false, untouched},
+        {"FATAL", false, untouched},               {"3", false, untouched},
+    };
+    for (const Case& c : cases) {
+        log4cpp::Priority::Value priority = untouched;
+        EXPECT_EQ(Oskavi::LogSystem::ReadPriorityName(c.name, priority), c.named) << c.name;
+        EXPECT_EQ(priority, c.priority) << c.name;
+    }
+}
+
 TEST(LogSystem, ErrorLogsAndQueue)
 {
     LumivexTest::TempDir dir;
