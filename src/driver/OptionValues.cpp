@@ -220,6 +220,19 @@ bool CheckLogPriority(const CmdOptions& options)
     return false;
 }
 
+// The categories are the pieces between ":" and ";" that are not empty
+// ("a;;b" names a and b). A list of separators only names none, and the
+// logging service, which takes its one empty name for the root category,
+// has then set everything to DEBUG.
+bool CheckDebugCategories(const CmdOptions& options)
+{
+    const std::string text = options.GetString("debugCat", "");
+    if (text.empty() || text.find_first_not_of(":;") != std::string::npos)
+        return true;
+    LOG_ERROR(DriverLog(), "debugCat " << ShownQuoted(text) << " names no category");
+    return false;
+}
+
 } // namespace
 
 bool CheckOptionValues(CmdOptions& options)
@@ -255,6 +268,7 @@ bool CheckOptionValues(CmdOptions& options)
     }
     accepted = CheckPreSmoothing(options) && accepted;
     accepted = CheckLogPriority(options) && accepted;
+    accepted = CheckDebugCategories(options) && accepted;
     return CheckDenseScales(options) && accepted;
 }
 

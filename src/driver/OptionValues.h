@@ -31,7 +31,8 @@ namespace Yorn {
 //   piece a finite scale above 0; in any other run either form;
 // - descriptorPreSmoothing as ReadRegionDescriptorPreSmoothing reads it:
 //   a finite number, the empty text, "yes", "true", "no" or "false";
-// - logPriority empty or exactly "DEBUG", "INFO", "WARN" or "ERROR".
+// - logPriority empty or exactly "DEBUG", "INFO", "WARN" or "ERROR";
+// - debugCat empty or naming some category between its ":" and ";".
 // An option the table does not hold is not looked at. Accepted values are
 // written back into the table in the form every reader of the table reads
 // whole: whole numbers in plain decimal form ("1e3" becomes "1000", " 5"

@@ -181,6 +181,9 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
     const auto priority = [](const std::string& shown) {
         return kDriver + "logPriority \"" + shown + "\" is not one of DEBUG, INFO, WARN, ERROR";
     };
+    const auto categories = [](const std::string& shown) {
+        return kDriver + "debugCat \"" + shown + "\" names no category";
+    };
     struct Case
     {
         const char* name;
@@ -219,6 +222,14 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
         {"logPriority", " WARN", nullptr, priority(" WARN")},
         {"logPriority", "FATAL", nullptr, priority("FATAL")},
         {"logPriority", "3", nullptr, priority("3")},
+        {"debugCat", "", "", ""},
+        {"debugCat", "Test.A", "Test.A", ""},
+        {"debugCat", "a;;b", "a;;b", ""},
+        {"debugCat", "x:y", "x:y", ""},
+        {"debugCat", ";a:", ";a:", ""},
+        {"debugCat", ";", nullptr, categories(";")},
+        {"debugCat", "::", nullptr, categories("::")},
+        {"debugCat", ":;:", nullptr, categories(":;:")},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.name) + " \"" + c.value + "\"";
@@ -383,6 +394,12 @@ TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
          "logPriority FATAL\n",
          1,
          driver + "logPriority \"FATAL\" is not one of DEBUG, INFO, WARN, ERROR\n"},
+        {{"--debugCat", ";"}, nullptr, 1, driver + "debugCat \";\" names no category\n"},
+        {{"--debugCat", "::", "--logPriority", "WARNING"},
+         nullptr,
+         1,
+         driver + "logPriority \"WARNING\" is not one of DEBUG, INFO, WARN, ERROR\n" + driver +
+             "debugCat \"::\" names no category\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;

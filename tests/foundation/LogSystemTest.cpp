@@ -77,7 +77,11 @@ TEST(LogSystem, Priorities)
          "debug cat Test.A\n"},
         {false, "WARN", "Test.A;Test.B", "DEBUG Test.A d\nINFO Test.A i\nWARN Test.A w\nDEBUG Test.B d\nINFO Test.B i\n",
          "debug cat Test.A\ndebug cat Test.B\n"},
-        // A list of separators only names the root category.
+        // Empty names between separators are dropped.
+        {false, "WARN", "Test.A;;Test.B", "DEBUG Test.A d\nINFO Test.A i\nWARN Test.A w\nDEBUG Test.B d\nINFO Test.B i\n",
+         "debug cat Test.A\ndebug cat Test.B\n"},
+        // A list of separators only names the root category (the run refuses
+        // such a value before its first image).
         {false, "", ";;", "DEBUG Test.A d\nINFO Test.A i\nWARN Test.A w\nDEBUG Test.B d\nINFO Test.B i\n",
          "debug cat \n"},
     };
