@@ -2,6 +2,7 @@
 
 #include "arrays/ArrayCreate.h"
 #include "arrays/ArraySystem.h"
+#include "arrays/HeaderPattern.h"
 #include "arrays/RawArrayFormat.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
@@ -99,7 +100,7 @@ bool BinaryRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long data
 {
     const long long available = std::max(buf->Size() - dataStart, 0LL);
     if (r.mRowsPerBlock >= 1) {
-        if (r.mCompressor != "zlib" || CompressedRecordPresent(buf, r, dataStart))
+        if (CompressedRecordPresent(buf, r, dataStart))
             return true;
         LOG_ERROR(log, "Compressed blocks of " << r.mNr << " arrays of " << r.mWidth << " x "
                                                << r.mHeight << " are cut short or damaged");
@@ -212,10 +213,117 @@ bool DestinationMatches(const ArrayT* dst, const RawRecord& r, log4cpp::Category
     return false;
 }
 
-bool KnownCompressor(const RawRecord& r)
+// The line of the buffer on which the byte at the position stands, counted
+// from the buffer's start. Moves the buffer's position.
+long long LineOfPosition(Util::IOBuffer* buf, long long position)
 {
-    return r.mBinary == 0 || r.mRowsPerBlock < 1 || r.mCompressor == "zlib";
+    long long line = 1;
+    char chunk[4096];
+    buf->SetPosition(0);
+    for (long long done = 0; done < position;) {
+        const long long n = buf->Read(chunk, std::min<long long>(sizeof(chunk), position - done));
+        if (n <= 0)
+            break;
+        line += std::count(chunk, chunk + n, '\n');
+        done += n;
+    }
+    return line;
 }
+
+// The bytes a header is read from: at most the 200 of the header area, up to
+// the line feed that ends the header line. Reading them leaves the buffer
+// after that line feed, or after the 200 bytes when the line goes on.
+class HeaderArea
+{
+public:
+    explicit HeaderArea(Util::IOBuffer* buf) : mBuf(buf), mStart(buf->GetPosition())
+    {
+        mGot = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes)));
+        mLineEnd = static_cast<std::size_t>(std::find(mBytes, mBytes + mGot, '\n') - mBytes);
+        buf->SetPosition(mStart + static_cast<long long>(mLineEnd + (mLineEnd < mGot ? 1 : 0)));
+    }
+
+    // The header text: its line up to the first zero byte.
+    std::string Text() const
+    {
+        return std::string(mBytes, std::find(mBytes, mBytes + mLineEnd, '\0'));
+    }
+
+    // The first byte, counted from the header's start, that may not follow
+    // the last field, which ends at fieldsEnd; -1 when there is none. The
+    // text form's header is one line: only white space may follow its last
+    // field, up to its line feed however long the line is (or up to the end
+    // of the buffer), and the buffer is left after that line feed. In the
+    // binary forms the rest of the 200-byte area is white space (a line feed
+    // among it) and then the zero bytes that pad it.
+    long long TextAfterLastField(std::size_t fieldsEnd, bool textForm)
+    {
+        std::size_t at = fieldsEnd;
+        if (!textForm) {
+            while (at < mGot && IsTextBlank(mBytes[at]))
+                ++at;
+            while (at < mGot && mBytes[at] == '\0')
+                ++at;
+            return at < mGot ? static_cast<long long>(at) : -1;
+        }
+        while (at < mLineEnd && IsTextBlank(mBytes[at]))
+            ++at;
+        if (at < mLineEnd)
+            return static_cast<long long>(at);
+        if (mLineEnd < mGot || mGot < static_cast<std::size_t>(kRawHeaderBytes))
+            return -1;
+        // The line goes on past the area: its rest is looked at piece by
+        // piece, whatever its length.
+        char chunk[4096];
+        long long done = mStart + kRawHeaderBytes;
+        for (;;) {
+            const long long n = mBuf->Read(chunk, sizeof(chunk));
+            if (n <= 0)
+                return -1;
+            for (long long i = 0; i < n; ++i) {
+                if (chunk[i] == '\n') {
+                    mBuf->SetPosition(done + i + 1);
+                    return -1;
+                }
+                if (!IsTextBlank(chunk[i]))
+                    return done + i - mStart;
+            }
+            done += n;
+        }
+    }
+
+    // The line of the buffer on which the byte at the offset from the
+    // header's start stands. Leaves the position where it was.
+    long long LineAt(long long offset) const
+    {
+        const long long back = mBuf->GetPosition();
+        const long long line = LineOfPosition(mBuf, mStart + offset);
+        mBuf->SetPosition(back);
+        return line;
+    }
+
+    // The bytes from the offset on, up to the end of their line or the next
+    // zero byte, as a message shows them. Leaves the position where it was.
+    std::string ShownFrom(long long offset) const
+    {
+        const long long back = mBuf->GetPosition();
+        char shown[41];
+        mBuf->SetPosition(mStart + offset);
+        const long long n = std::max(0LL, mBuf->Read(shown, sizeof(shown)));
+        mBuf->SetPosition(back);
+        const char* end = n > 0 ? std::find_if(shown + 1, shown + n,
+                                               [](char c) { return c == '\n' || c == '\0'; })
+                                : shown;
+        return Oskavi::StringShownInMessage(shown, end);
+    }
+
+private:
+    Util::IOBuffer* mBuf;
+    long long mStart;
+    char mBytes[kRawHeaderBytes];
+    std::size_t mGot = 0;
+    std::size_t mLineEnd = 0;
+};
 
 // Bytes of the text form read at a time.
 const std::size_t kTextArea = 65536;
@@ -369,21 +477,7 @@ public:
 
     // The line of the buffer on which that token starts, counted from the
     // buffer's start. Moves the buffer's position.
-    long long TokenLine() const
-    {
-        const long long position = mBase + static_cast<long long>(mPos);
-        long long line = 1;
-        char chunk[4096];
-        mBuf->SetPosition(0);
-        for (long long done = 0; done < position;) {
-            const long long n = mBuf->Read(chunk, std::min<long long>(sizeof(chunk), position - done));
-            if (n <= 0)
-                break;
-            line += std::count(chunk, chunk + n, '\n');
-            done += n;
-        }
-        return line;
-    }
+    long long TokenLine() const { return LineOfPosition(mBuf, mBase + static_cast<long long>(mPos)); }
 
     // Leaves the buffer right after the last value read, where the buffers'
     // own text reading leaves it, or after the white space that
@@ -453,12 +547,13 @@ private:
     long long mValuesEnd;
 };
 
-// Reads the values of one array into dst (border-less, of the record's size),
-// of a record whose compressor, if any, is zlib. False, after an ERROR, when
-// not all of them were there.
+// Reads the values of one array into dst (border-less, of the record's size).
+// False, after an ERROR, when not all of them were there. Kept out of line:
+// inlined into the record readers, its loop over text values takes about a
+// tenth more instructions per value.
 template <class ArrayT>
-bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst, TextValues* text,
-                     log4cpp::Category& log)
+[[gnu::noinline]] bool ReadArrayValues(Util::IOBuffer* buf, const RawRecord& r, ArrayT* dst,
+                                       TextValues* text, log4cpp::Category& log)
 {
     if (r.mBinary == 0) {
         typename ArrayT::StorType* value = dst->Data();
@@ -523,25 +618,6 @@ bool OnlyBlanksAfterValues(Util::IOBuffer* buf, const RawRecord& r, TextValues* 
     return false;
 }
 
-// For a compressor the reader does not know: every block of every array is
-// reported as unread, as reading it would report it, and no destination is
-// made or touched. Leaves the position at the values.
-void ReportUndecodableRecord(Util::IOBuffer* buf, const RawRecord& r, long long start,
-                             log4cpp::Category& log)
-{
-    buf->SetPosition(start + kRawHeaderBytes);
-    for (long long k = 0; k < r.mNr; ++k) {
-        for (long long y0 = 0; y0 < r.mHeight; y0 += r.mRowsPerBlock) {
-            if (r.mCompressor == "bzip")
-                LOG_ERROR(RawBufferLog(), "ReadBzip not supported");
-            else
-                LOG_ERROR(log, "Unknown compressor: " << r.mCompressor);
-            LOG_ERROR(log, "read 0 bytes instead of "
-                               << std::min(r.mRowsPerBlock, r.mHeight - y0) * r.mRowBytes);
-        }
-    }
-}
-
 // ReadRaw, which takes a text record's last line to its end, and for a whole
 // file (ReadRawFile) the one whose text record nothing but white space
 // follows.
@@ -558,10 +634,6 @@ void ReadOneRecord(ArrayT*& dst, Util::IOBuffer* buf, bool wholeFile, log4cpp::C
     }
     if (dst && !DestinationMatches(dst, r, log))
         return;
-    if (!KnownCompressor(r)) {
-        ReportUndecodableRecord(buf, r, start, log);
-        return;
-    }
     std::unique_ptr<ArrayT> created;
     if (!dst) {
         created.reset(ArrayCreate<ArrayT>(r.mWidth, r.mHeight, 0, 0));
@@ -602,10 +674,6 @@ void ReadOneRecordList(std::vector<ArrayT*>& list, Util::IOBuffer* buf, bool who
     for (std::size_t k = 0; k < std::min(given, count); ++k)
         if (!list[k] || !DestinationMatches(list[k], r, log))
             return;
-    if (!KnownCompressor(r)) {
-        ReportUndecodableRecord(buf, r, start, log);
-        return;
-    }
     // Every array is read into a new one, and the entries the list already
     // has take their values only once the whole record has been read: a
     // record found damaged part-way leaves the list as it was. (A list that
@@ -658,11 +726,10 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                    std::string& compressor, long long* rowsPerBlock)
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawHeader");
-    // One more byte than the header holds keeps the text zero-terminated.
-    char header[kRawHeaderBytes + 1] = {};
-    buf->Gets(header, kRawHeaderBytes);
+    HeaderArea area(buf);
+    const std::string header = area.Text();
     *version = 0;
-    if (std::sscanf(header, "version: %lld", version) != 1) {
+    if (std::sscanf(header.c_str(), "version: %lld", version) != 1) {
         LOG_ERROR(sLog, "Could not determine version");
         return false;
     }
@@ -673,36 +740,64 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
 
     const std::string type = StorageTypeName<typename ArrayT::StorType>::Get();
     const long long expectedElemSize = ArrayT::N;
-    int fields = 0;
     int expectedFields = 0;
+    std::string name;
+    HeaderMatch match;
     if (*version == 1) {
         expectedFields = 5;
-        const std::string pattern = "version: 1, binary: %lld, type: " + type +
-                                    ", elemSize: %lld, width: %lld, height: %lld, nr: %lld";
-        fields = std::sscanf(header, pattern.c_str(), binary, elemSize, width, height, nr);
+        match = MatchHeaderPattern(header,
+                                   "version: 1, binary: %lld, type: " + type +
+                                       ", elemSize: %lld, width: %lld, height: %lld, nr: %lld",
+                                   {binary, elemSize, width, height, nr});
     } else if (*version == 2) {
         expectedFields = 3;
-        const std::string pattern =
-            "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld";
-        fields = std::sscanf(header, pattern.c_str(), binary, elemSize, nr);
+        match = MatchHeaderPattern(
+            header, "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld",
+            {binary, elemSize, nr});
     } else if (*version == 3) {
         expectedFields = 7;
-        const std::string pattern = "version: 3, binary: %lld, type: " + type +
-                                    ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, "
-                                    "%4s: %lld";
-        char name[5] = {};
-        fields = std::sscanf(header, pattern.c_str(), binary, elemSize, width, height, nr, name,
-                             rowsPerBlock);
+        match = MatchHeaderPattern(header,
+                                   "version: 3, binary: %lld, type: " + type +
+                                       ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, "
+                                       "%4s: %lld",
+                                   {binary, elemSize, width, height, nr, rowsPerBlock}, &name);
         compressor = name;
     } else {
         LOG_ERROR(sLog, "Unknown version " << *version);
         return false;
     }
-    if (fields != expectedFields || *elemSize != expectedElemSize) {
-        LOG_ERROR(sLog, "Header type " << *version << " is not compatible: res==" << fields
+    if (match.mOutOfRange) {
+        LOG_ERROR(sLog, "Out of the range of int64 at line "
+                            << area.LineAt(match.mEnd) << " of " << buf->GetNameForMessages()
+                            << ": \""
+                            << StringShownInMessage(header.data() + match.mEnd,
+                                                    header.data() + match.mNumberEnd)
+                            << "\" (header type " << *version << ")");
+        return false;
+    }
+    if (!match.mComplete || *elemSize != expectedElemSize) {
+        LOG_ERROR(sLog, "Header type " << *version << " is not compatible: res==" << match.mFields
                                        << " (should be " << expectedFields << "), elemSize=="
                                        << *elemSize << " (should be " << expectedElemSize
                                        << "), buf==[" << header << "]");
+        return false;
+    }
+    // Only zlib blocks are read; a header that names another compressor
+    // would otherwise be taken as plain data whenever its rows per block are 0.
+    if (*version == 3 && name != "zlib") {
+        LOG_ERROR(sLog, "Unknown compressor at line " << area.LineAt(match.mWordStart) << " of "
+                                                      << buf->GetNameForMessages() << ": \""
+                                                      << StringShownInMessage(name.data(),
+                                                                              name.data() +
+                                                                                  name.size())
+                                                      << "\" (only zlib is read)");
+        return false;
+    }
+    const long long after = area.TextAfterLastField(match.mEnd, *binary == 0);
+    if (after >= 0) {
+        LOG_ERROR(sLog, "Text after the header's last field at line "
+                            << area.LineAt(after) << " of " << buf->GetNameForMessages()
+                            << ": \"" << area.ShownFrom(after) << "\"");
         return false;
     }
     return true;

@@ -6,6 +6,15 @@
 // buffer right after the record, so records can follow one another (the
 // columns of a table file).
 //
+// The header is matched as scanf matches its pattern (a blank takes any white
+// space, none included), with every number read whole: a decimal whole number
+// with an optional sign that 64 bits hold. Nothing but white space may follow
+// the last field: on the text form's header line, however long, up to its
+// line feed; in the binary forms, before the zero bytes that pad the header
+// to 200. Version 3 must name zlib as its compressor. Any other header is
+// refused with an ERROR; one that names a number beyond 64 bits, text after
+// the last field or another compressor names the file and the line.
+//
 // Sizes from the header are checked before they size anything: negative sizes,
 // arrays that cannot be held (sizes beyond 32 bits, or bytes beyond 64), more
 // arrays or blocks than the remaining bytes could hold, and more than one
@@ -25,9 +34,8 @@
 // in any case and with a sign) short of an overflow, a number too small for a
 // double reading as the nearest one it holds; a token that is not a number,
 // or is one out of the type's range, is named with its line (and the type).
-// A record whose values cannot all be read (cut short, damaged, a text token
-// that is refused, or stored by a compressor the reader does not know) gives
-// an ERROR and no array: ReadRaw leaves a null dst null, ReadRawList leaves
+// A record whose values cannot all be read (cut short, damaged, or a text
+// token that is refused) gives an ERROR and no array: ReadRaw leaves a null dst null, ReadRawList leaves
 // the list as it was.
 //
 // Instances: ReadRawHeader and ReadRaw for Array2dScalarReal64 ("real64"),

@@ -200,37 +200,170 @@ TEST(ReadRaw, HeaderFields)
     EXPECT_EQ(longHeader->GetPosition(), 200);
 }
 
-TEST(ReadRaw, UnknownCompressorsHandBackNoArray)
+// Every number of a header is read whole, and nothing but white space follows
+// its last field: up to the line feed in the text form (which ends the header
+// however long its line), and then only the zero bytes of the padding in the
+// binary forms. The blanks of the pattern take any white space, none
+// included, and the numbers are decimal whole numbers with an optional sign,
+// as the headers have always been read. Version 3 names the compressor, and
+// only zlib is read.
+TEST(ReadRaw, HeaderFieldsAreReadWhole)
 {
-    struct Case
+    const std::string fields = "type: real64, elemSize: 1, width: 2, height: 1, nr: 1";
+    const std::string v1 = "version: 1, binary: 1, " + fields;
+    const std::string text = "version: 1, binary: 0, " + fields;
+    const std::string values = Bytes<double>({1.5, -2});
+    const std::string words = "1.5 -2\n";
+    struct Accepted
     {
         const char* name;
-        const char* category;
-        const char* message;
-    } cases[] = {{"bzip", "Oskavi.Util.IOBuffer", "ReadBzip not supported"},
-                 {"lzma", kReadRaw, "Unknown compressor: lzma"}};
-    for (const Case& c : cases) {
+        std::string bytes;
+        long long binary;
+        long long rowsPerBlock;
+    };
+    const Accepted accepted[] = {
+        {"as the writer writes it", Header(v1) + values, 1, 0},
+        {"binary 2", Header("version: 1, binary: 2, " + fields) + values, 2, 0},
+        {"binary -1", Header("version: 1, binary: -1, " + fields) + values, -1, 0},
+        {"signs and leading zeros",
+         Header("version: 1, binary: +01, type: real64, elemSize: 01, width: +002, height: 1, "
+                "nr: 0001") + values,
+         1, 0},
+        {"no blanks",
+         Header("version:1,binary:1,type:real64,elemSize:1,width:2,height:1,nr:1") + values, 1, 0},
+        {"more white space",
+         Header("version:  1,\tbinary: \t1, type:  real64, elemSize:\v1, width:\f 2, height:\r1, "
+                "nr:   1 \t ") + values,
+         1, 0},
+        {"a line feed before the padding", Header(v1 + "\n") + values, 1, 0},
+        {"a carriage return and line feed before the padding", Header(v1 + " \r\n  ") + values, 1,
+         0},
+        {"version 3, plain",
+         Header("version: 3, binary: 1, " + fields + ", zlib: 0") + values, 1, 0},
+        {"version 3 without blanks",
+         Header("version: 3, binary: 1, " + fields + ",zlib:0\n") + values, 1, 0},
+        {"text", text + "\n" + words, 0, 0},
+        {"text, carriage returns", text + "\r\n1.5 -2\r\n", 0, 0},
+        {"text, white space after the last field", text + " \t\r\v\f\n" + words, 0, 0},
+        {"text, a header line of 10,000 bytes", text + std::string(10000 - text.size(), ' ') +
+                                                     "\n" + words,
+         0, 0},
+        {"text, a header line of 200 bytes", text + std::string(200 - text.size(), ' ') + "\n" +
+                                                 words,
+         0, 0},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.name);
+        auto buf = MemoryBufferWith(c.bytes);
+        long long version = 0, binary = 0, elemSize = 0, width = 0, height = 0, nr = 0, rows = -1;
+        std::string compressor;
         LogCapture log;
-        // Three blocks of one row of two doubles, each at least a block header long.
-        auto buf = MemoryBufferWith(Header(std::string("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, "
-                                               "height: 3, nr: 1, ") +
-                                   c.name + ": 1") +
-                            std::string(36, '\0'));
-        Array2dScalarReal64* a = nullptr;
-        ReadRaw(a, buf.get());
-        EXPECT_EQ(a, nullptr) << c.name;
-        const std::vector<std::string> errors = log.Of("ERROR");
-        ASSERT_EQ(errors.size(), 6u) << ::testing::PrintToString(errors);
-        for (int block = 0; block < 3; ++block) {
-            EXPECT_EQ(errors[2 * block], std::string(c.category) + ": " + c.message);
-            EXPECT_EQ(errors[2 * block + 1], std::string(kReadRaw) + ": read 0 bytes instead of 16");
+        EXPECT_TRUE(ReadRawHeader<Array2dScalarReal64>(buf.get(), &version, &binary, &elemSize,
+                                                       &width, &height, &nr, compressor, &rows));
+        EXPECT_EQ(binary, c.binary);
+        EXPECT_EQ(elemSize, 1);
+        EXPECT_EQ(width, 2);
+        EXPECT_EQ(height, 1);
+        EXPECT_EQ(nr, 1);
+        EXPECT_EQ(rows, c.rowsPerBlock);
+        if (c.binary == 0) {
+            EXPECT_EQ(buf->GetPosition(), static_cast<long long>(c.bytes.rfind("1.5")))
+                << "the values start on the line after the header";
         }
 
-        buf->SetPosition(0);
+        auto again = MemoryBufferWith(c.bytes);
+        Array2dScalarReal64* a = nullptr;
+        ReadRawFile(a, again.get());
+        std::unique_ptr<Array2dScalarReal64> owner(a);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Value(0, 0), 1.5);
+        EXPECT_EQ(a->Value(1, 0), -2.0);
+        EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+    }
+
+    const std::string v3 = "version: 3, binary: 1, " + fields + ", ";
+    const std::string at1 = "Text after the header's last field at line 1 of a memory buffer: ";
+    struct Refused
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Refused refused[] = {
+        {"nr 2.9", Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, "
+                          "nr: 2.9") + values + values,
+         at1 + "\".9\""},
+        {"nr 1abc", Header(v1 + "abc") + values, at1 + "\"abc\""},
+        {"a field after nr", Header(v1 + ", width: 5") + values, at1 + "\", width: 5\""},
+        {"a word after blanks", Header(v1 + "  x") + values, at1 + "\"x\""},
+        {"zlib 0.5", Header(v3 + "zlib: 0.5") + values, at1 + "\".5\""},
+        {"zlib 40abc", Header(v3 + "zlib: 40abc") + values, at1 + "\"abc\""},
+        {"zlib 40.9", Header(v3 + "zlib: 40.9") + values, at1 + "\".9\""},
+        {"padding that is not zero", Header(v1 + std::string(1, '\0') + "junk") + values,
+         at1 + "\"junk\""},
+        {"a value after the line feed", Header(v1 + "\n7") + values,
+         "Text after the header's last field at line 2 of a memory buffer: \"7\""},
+        {"text, the values on the header line", text + " 1.5 -2\n", at1 + "\"1.5 -2\""},
+        {"text, the values past byte 200 of the header line",
+         text + std::string(230 - text.size(), ' ') + words, at1 + "\"1.5 -2\""},
+        {"text, a value past 10,000 bytes of the header line",
+         text + std::string(10000 - text.size(), ' ') + "7\n" + words, at1 + "\"7\""},
+        {"text, a zero byte after the last field", text + std::string(1, '\0') + "\n" + words,
+         at1 + "\"?\""},
+        {"width beyond 64 bits",
+         Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 99999999999999999999, "
+                "height: 1, nr: 1") + values,
+         "Out of the range of int64 at line 1 of a memory buffer: \"99999999999999999999\" "
+         "(header type 1)"},
+        {"binary beyond 64 bits",
+         Header("version: 1, binary: -9223372036854775809, " + fields) + values,
+         "Out of the range of int64 at line 1 of a memory buffer: \"-9223372036854775809\" "
+         "(header type 1)"},
+        {"gzip", Header(v3 + "gzip: 0") + values,
+         "Unknown compressor at line 1 of a memory buffer: \"gzip\" (only zlib is read)"},
+        {"bzip", Header(v3 + "bzip: 1") + values,
+         "Unknown compressor at line 1 of a memory buffer: \"bzip\" (only zlib is read)"},
+        {"lzma", Header(v3 + "lzma: 1") + values,
+         "Unknown compressor at line 1 of a memory buffer: \"lzma\" (only zlib is read)"},
+        {"a name of three letters and a colon", Header(v3 + "zli:: 0") + values,
+         "Unknown compressor at line 1 of a memory buffer: \"zli:\" (only zlib is read)"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.name);
+        {
+            LogCapture log;
+            auto buf = MemoryBufferWith(c.bytes);
+            Array2dScalarReal64* a = nullptr;
+            ReadRawFile(a, buf.get());
+            std::unique_ptr<Array2dScalarReal64> owner(a);
+            EXPECT_EQ(a, nullptr);
+            EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kHeader) + ": " + c.message});
+        }
+        LogCapture log;
+        auto buf = MemoryBufferWith(c.bytes);
         std::vector<Array2dScalarReal64*> list;
         ReadRawList(list, buf.get());
         EXPECT_TRUE(list.empty());
+        for (auto* a : list)
+            delete a;
+        EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kHeader) + ": " + c.message});
     }
+
+    // A record among others names the line of the buffer its text is on.
+    const std::string first = text + "\n" + words;
+    auto buf = MemoryBufferWith(first + text + " 3\n" + words);
+    Array2dScalarReal64* a = nullptr;
+    ReadRaw(a, buf.get());
+    std::unique_ptr<Array2dScalarReal64> owner(a);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(buf->GetPosition(), static_cast<long long>(first.size()));
+    Array2dScalarReal64* b = nullptr;
+    LogCapture log;
+    ReadRaw(b, buf.get());
+    EXPECT_EQ(b, nullptr);
+    EXPECT_TRUE(log.Has("ERROR", kHeader,
+                        "Text after the header's last field at line 3 of a memory buffer: \"3\""))
+        << ::testing::PrintToString(log.Lines());
 }
 
 // A zlib-compressed record of a 2 x 3 array, one block of all three rows.

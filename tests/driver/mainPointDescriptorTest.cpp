@@ -1450,6 +1450,114 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
     }
 }
 
+// A raw image's header is read whole: a number followed by more than white
+// space (after the last field, on the text form's header line however long,
+// or in the binary forms' padding), or a version 3 header that names another
+// compressor than zlib, makes an image that cannot be read, and the batch
+// stops there. Every spelling that is taken describes the image as its plain
+// file does: white space as the header pattern allows it, carriage returns,
+// signs and leading zeros, any binary number other than 0, a version 3
+// header of plain values.
+TEST(Driver, RawImageHeaderIsReadWhole)
+{
+    const int side = 24;
+    std::string bytes;
+    std::string text;
+    for (int i = 0; i < side * side * 3; ++i) {
+        const int value = (i * 37 + (i / (side * 3)) * 11) % 256;
+        bytes += static_cast<char>(value);
+        text += std::to_string(value) + ((i + 1) % (side * 3) == 0 ? "\n" : " ");
+    }
+    const std::string fields = "type: uint8, elemSize: 3, width: 24, height: 24, nr: 1";
+    const auto padded = [](std::string header) {
+        header.resize(200, '\0');
+        return header;
+    };
+    const std::string textHeader = "version: 1, binary: 0, " + fields;
+    std::string crlf = textHeader + "\r\n";
+    for (const char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("plain.raw"),
+                                padded("version: 1, binary: 1, " + fields) + bytes);
+    const std::vector<std::string> args = {"--detector", "densesampling", "--ds_spacing", "6",
+                                           "--descriptor", "rgbhistogram", "--output", "out.txt"};
+    std::vector<std::string> run = args;
+    run.insert(run.begin(), "plain.raw");
+    LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("out.txt"));
+    ASSERT_TRUE(Contains(expected, "\n")) << expected;
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message; // empty: described as plain.raw
+    };
+    const Case cases[] = {
+        {"text.raw", textHeader + "\n" + text, ""},
+        {"crlf.raw", crlf, ""},
+        {"long.raw", textHeader + std::string(300, ' ') + "\n" + text, ""},
+        {"binary2.raw", padded("version: 1, binary: 2, " + fields) + bytes, ""},
+        {"spelled.raw",
+         padded("version:1,binary: -1,type:uint8,elemSize: 03,width:\t+24,height: 024,nr:1 \r\n") +
+             bytes,
+         ""},
+        {"v3.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0") + bytes, ""},
+        // Read as two images of one pixel, the last one described.
+        {"nr29.raw",
+         "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 2.9\n"
+         "1 2 3\n4 5 6\n",
+         "Text after the header's last field at line 1 of nr29.raw: \".9\""},
+        {"nr1abc.raw", padded("version: 1, binary: 1, " + fields + "abc") + bytes,
+         "Text after the header's last field at line 1 of nr1abc.raw: \"abc\""},
+        {"field.raw", padded("version: 1, binary: 1, " + fields + ", width: 5") + bytes,
+         "Text after the header's last field at line 1 of field.raw: \", width: 5\""},
+        // Values past byte 200 of the header line, read as the image's.
+        {"header200.raw",
+         textHeader + std::string(210 - textHeader.size(), ' ') + text.substr(0, text.size() - 1) +
+             "\n",
+         "Text after the header's last field at line 1 of header200.raw: \"" +
+             text.substr(0, 40) + "...\""},
+        {"zlib.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0.5") + bytes,
+         "Text after the header's last field at line 1 of zlib.raw: \".5\""},
+        {"gzip.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 0") + bytes,
+         "Unknown compressor at line 1 of gzip.raw: \"gzip\" (only zlib is read)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
+        run = args;
+        run.insert(run.begin(), c.name);
+        result = RunLumivex(run, dir.Path());
+        if (c.message.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Oskavi.Core.Array.ReadRawHeader ] " + c.message +
+                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " + c.name + "\n");
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+    }
+
+    // In a batch the image stops the run, and the images after it are not read.
+    ::remove(dir.File("errors.log").c_str());
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "plain.raw\nnr29.raw\ntext.raw\n");
+    run = {"list.txt", "--batch", "--detector", "densesampling", "--ds_spacing", "6", "--output",
+           "out"};
+    result = RunLumivex(run, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"plain.bin"});
+    EXPECT_FALSE(Contains(result.out, "text.raw")) << result.out;
+}
+
 // A raw image that its file holds and memory cannot (a sparse file of 200000
 // x 200000 pixels, 120 GB) fails for want of memory, as a JPEG or PNG one
 // does, before a byte of it is read: the batch goes on to the next image and
@@ -1533,6 +1641,14 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
     std::string tableHeader = "oskavitableversion: 2, columns: 2, size: 3\n";
     tableHeader.resize(1152, '\0');
     LumivexTest::WriteWholeFile(dir.File("short.raw"), realHeader + std::string(16, '\x01'));
+    // Ten codewords of 0.5 under a header whose nr is not a whole number.
+    std::string notWhole = "version: 1, binary: 1, type: real64, elemSize: 1, width: 128, "
+                           "height: 10, nr: 1.5";
+    notWhole.resize(200, '\0');
+    const double half = 0.5;
+    for (int i = 0; i < 1280; ++i)
+        notWhole.append(reinterpret_cast<const char*>(&half), sizeof(half));
+    LumivexTest::WriteWholeFile(dir.File("nr.raw"), notWhole);
     LumivexTest::WriteWholeFile(dir.File("ids.tab"),
                                 tableHeader + "version: 1, binary: 0, type: uint64, elemSize: 1, "
                                               "width: 3, height: 0, nr: 9223372036854775807\n");
@@ -1582,6 +1698,7 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
         {"blank.txt", "no values read from blank.txt"},
         {"cutword.txt", "no values read from cutword.txt"},
         {"short.raw", "no values read from short.raw"},
+        {"nr.raw", "no values read from nr.raw"},
         {"ids.tab", "no values read from ids.tab"},
         {"text.raw", "value inf at row 0, column 1 of text.raw is not finite"},
         {"extra.raw", "no values read from extra.raw"},

@@ -1,0 +1,49 @@
+#pragma once
+
+// The first line of a raw array header or a table file header, matched
+// against its pattern: a blank in the pattern takes any run of white space
+// in the text (none included), "%lld" a number, "%4s" a word of at most four
+// characters that are not white space, and every other character stands for
+// itself. Files have been written to these patterns as scanf reads them, so
+// the text is taken as scanf would take it, with one difference: a number is
+// read whole. It is a decimal whole number with an optional sign, after
+// optional white space, that 64 bits hold; one beyond them stops the match
+// and is reported, where scanf would clamp it. Nothing after the last field
+// is looked at here: the caller decides what may follow it.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+struct HeaderMatch
+{
+    // The fields read, counted as scanf counts them: -1 when the text ended
+    // before the first one was read.
+    int mFields = 0;
+    // Whether the whole pattern matched.
+    bool mComplete = false;
+    // Where in the text the match stopped: after the last field when it is
+    // complete, else where the text and the pattern part. At a number too
+    // large for 64 bits, its first character.
+    std::size_t mEnd = 0;
+    // A number too large for 64 bits stopped the match: it ends at mNumberEnd.
+    bool mOutOfRange = false;
+    std::size_t mNumberEnd = 0;
+    // Where the "%4s" word starts in the text, when it was read.
+    std::size_t mWordStart = 0;
+};
+
+// Matches the text from its start. The "%lld" fields are stored through
+// numbers in turn, the "%4s" field in word; a field that is not read leaves
+// its destination as it was.
+HeaderMatch MatchHeaderPattern(const std::string& text, const std::string& pattern,
+                               const std::vector<long long*>& numbers,
+                               std::string* word = nullptr);
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi
