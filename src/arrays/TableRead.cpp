@@ -1,12 +1,14 @@
 #include "arrays/TableRead.h"
 
+#include "arrays/HeaderPattern.h"
 #include "arrays/ReadRaw.h"
 #include "foundation/LineReader.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@ const long long kHeaderBytes = 1024;
 const long long kColumnsOffset = 1152;
 const char kOldMagic[] = "Oskavi::Table";
 const int kColumnCount = 9;
+// A table file holds the identifiers and the vectors.
+const long long kColumnsInFile = 2;
 
 log4cpp::Category& ReadLog()
 {
@@ -85,6 +89,57 @@ bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFi
     const int rows = static_cast<int>(array->Height());
     table->Vectors().SetStorage(array.release());
     table->Vectors().SetSize(rows);
+    return true;
+}
+
+// Reads the first line of the header: "oskavitableversion: 2, columns: 2,
+// size: " and the row count, a whole number from 0 to INT_MAX. The columns
+// field says how many columns follow, which is always the two this reader
+// reads. Only white space may follow the size up to the line feed (after
+// which the header's lines name the columns and the info) or the end of the
+// header text. False after an ERROR otherwise.
+bool ReadFirstLine(const std::string& header, Util::IOBuffer* buf, long long start,
+                   long long* columns, long long* size)
+{
+    log4cpp::Category& log = ReadLog();
+    const Array::HeaderMatch match = Array::MatchHeaderPattern(
+        header, "oskavitableversion: 2, columns: %lld, size: %lld", {columns, size});
+    if (!match.mComplete && !match.mOutOfRange) {
+        LOG_ERROR(log, "Header is not compatible: res==" << match.mFields << " (should be 2), size=="
+                                                         << *size << ", columns==" << *columns
+                                                         << ", startPos==" << start);
+        return false;
+    }
+    const std::string file = buf->GetNameForMessages();
+    // A number beyond 64 bits is shown as written.
+    const std::string outOfRange =
+        match.mOutOfRange ? StringShownInMessage(header.data() + match.mEnd,
+                                                 header.data() + match.mNumberEnd)
+                          : std::string();
+    const bool columnsOutOfRange = match.mOutOfRange && match.mFields == 0;
+    if (columnsOutOfRange || *columns != kColumnsInFile) {
+        LOG_ERROR(log, "Header of " << file << " is not compatible: columns=="
+                                    << (columnsOutOfRange ? outOfRange : std::to_string(*columns))
+                                    << " (should be " << kColumnsInFile << "), startPos==" << start);
+        return false;
+    }
+    if (match.mOutOfRange || *size < 0 || *size > INT_MAX) {
+        LOG_ERROR(log, "Header of " << file << " is not compatible: size=="
+                                    << (match.mOutOfRange ? outOfRange : std::to_string(*size))
+                                    << " (should be 0 to " << INT_MAX << "), startPos==" << start);
+        return false;
+    }
+    std::size_t at = match.mEnd;
+    while (at < header.size() && header[at] != '\n' && IsTextBlank(header[at]))
+        ++at;
+    if (at < header.size() && header[at] != '\n') {
+        const std::size_t lineEnd = std::min(header.find('\n', at), header.size());
+        LOG_ERROR(log, "Header of " << file << " is not compatible: text after the size: \""
+                                    << StringShownInMessage(header.data() + at,
+                                                            header.data() + lineEnd)
+                                    << "\", startPos==" << start);
+        return false;
+    }
     return true;
 }
 
@@ -163,21 +218,10 @@ bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns,
         buf->SetPosition(std::min(start + kHeaderBytes, buf->Size()));
     }
 
-    int columns = 0;
-    int size = 0;
-    const int res =
-        std::sscanf(header, "oskavitableversion: 2, columns: %d, size: %d", &columns, &size);
-    if (res != 2) {
-        LOG_ERROR(log, "Header is not compatible: res==" << res << " (should be 2), size==" << size
-                                                         << ", columns==" << columns
-                                                         << ", startPos==" << start);
+    long long columns = 0;
+    long long size = 0;
+    if (!ReadFirstLine(header, buf, start, &columns, &size))
         return false;
-    }
-    if (size < 0) {
-        LOG_ERROR(log, "Header is not compatible: negative size " << size << ", startPos=="
-                                                                  << start);
-        return false;
-    }
 
     Util::StringParser parser(header, 0);
     const unsigned long long length = std::strlen(header);
@@ -194,7 +238,7 @@ bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns,
     else
         identifiersRead = ReadIdentifiers(table, buf);
     bool ok = identifiersRead;
-    int rows = size;
+    int rows = static_cast<int>(size);
     if (size != table->Identifiers().GetCapacity()) {
         LOG_ERROR(log, "col1 has different size than header");
         rows = std::min(rows, table->Identifiers().GetCapacity());

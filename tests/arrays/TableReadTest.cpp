@@ -128,7 +128,70 @@ TEST(TableRead, FileCases)
         {"size missing", TableHeader("oskavitableversion: 2, columns: 7\n"), -1, false, 0, -1,
          {"Header is not compatible: res==1 (should be 2), size==0, columns==7, startPos==0"}},
         {"negative size", TableHeader("oskavitableversion: 2, columns: 2, size: -4\n"), -1, false,
-         0, -1, {"Header is not compatible: negative size -4, startPos==0"}},
+         0, -1,
+         {"Header of a memory buffer is not compatible: size==-4 (should be 0 to 2147483647), "
+          "startPos==0"}},
+        // The first line is read whole: columns is the two columns that
+        // follow, size a whole number of rows that an int holds, and only
+        // white space stands after it on its line.
+        {"no blanks",
+         TableHeader("oskavitableversion:2,columns:2,size:3\ncolumn1: object\n") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, true, 3, 3, {}},
+        {"signs, leading zeros and carriage returns",
+         TableHeader("oskavitableversion: 2, columns: +02, size: 003 \t\r\ncolumn1: object\r\n") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, true, 3, 3, {}},
+        {"columns 9", TableHeader("oskavitableversion: 2, columns: 9, size: 3\n") + Identifiers(kIds) +
+                          Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: columns==9 (should be 2), startPos==0"}},
+        {"columns -7", TableHeader("oskavitableversion: 2, columns: -7, size: 3\n") +
+                           Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: columns==-7 (should be 2), startPos==0"}},
+        {"columns 2 + 2^32", TableHeader("oskavitableversion: 2, columns: 4294967298, size: 3\n") +
+                                 Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: columns==4294967298 (should be 2), "
+          "startPos==0"}},
+        {"columns beyond 64 bits",
+         TableHeader("oskavitableversion: 2, columns: 99999999999999999999, size: 3\n") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: columns==99999999999999999999 (should be "
+          "2), startPos==0"}},
+        {"size 3 + 2^32", TableHeader("oskavitableversion: 2, columns: 2, size: 4294967299\n") +
+                              Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: size==4294967299 (should be 0 to "
+          "2147483647), startPos==0"}},
+        {"columns 9 and a size beyond 64 bits",
+         TableHeader("oskavitableversion: 2, columns: 9, size: 99999999999999999999\n") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: columns==9 (should be 2), startPos==0"}},
+        {"size beyond 64 bits",
+         TableHeader("oskavitableversion: 2, columns: 2, size: -99999999999999999999\n") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: size==-99999999999999999999 (should be 0 "
+          "to 2147483647), startPos==0"}},
+        {"size 3abc", TableHeader("oskavitableversion: 2, columns: 2, size: 3abc\n") +
+                          Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: text after the size: \"abc\", "
+          "startPos==0"}},
+        {"size 3.9", TableHeader("oskavitableversion: 2, columns: 2, size: 3.9") +
+                         Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: text after the size: \".9\", "
+          "startPos==0"}},
+        {"a word after the size", TableHeader("oskavitableversion: 2, columns: 2, size: 3 rows\n") +
+                                      Identifiers(kIds) + Vectors(3, 2),
+         1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: text after the size: \"rows\", "
+          "startPos==0"}},
         {"header larger than columns",
          TableHeader("oskavitableversion: 2, columns: 2, size: 5\n") + Identifiers(kIds) +
              Vectors(3, 2),

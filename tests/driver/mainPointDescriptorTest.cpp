@@ -1839,6 +1839,85 @@ TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
     }
 }
 
+// The first line of a table codebook's header is read whole: columns is 2,
+// the two columns that follow, size a whole number of rows from 0 to
+// 2147483647, and only white space follows it on its line. Anything else
+// stops the run before its first image with an ERROR naming the file; every
+// spelling that is taken gives the codewords of the same raw codebook.
+TEST(Driver, TableCodebookHeaderIsReadWhole)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::string words = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n";
+    LumivexTest::WriteWholeFile(
+        dir.File("words.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" + words);
+    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
+                                     "20", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+                                     "2", "--codebook", "words.raw", "--output", "raw.txt"};
+    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("raw.txt"));
+    args[args.size() - 3] = "words.tab";
+    args.back() = "out.txt";
+
+    // The table the README's Python writes, with the header text given.
+    const auto table = [&](const std::string& headerText) {
+        std::string header = headerText;
+        header.resize(1152, '\0');
+        return header +
+               "version: 1, binary: 0, type: uint64, elemSize: 1, width: 2, height: 2, nr: 1\n"
+               "0 0 \n0 0 \n"
+               "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" +
+               words;
+    };
+    const std::string none =
+        "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from words.tab\n";
+    const std::string refused = "- [Oskavi.Core.Table.Read ] Header of words.tab is not compatible: ";
+    struct Case
+    {
+        const char* name;
+        std::string header;
+        std::string error; // empty: the codewords of words.raw
+    };
+    const Case cases[] = {
+        {"as the README writes it", "oskavitableversion: 2, columns: 2, size: 2\n", ""},
+        {"no blanks, no line feed", "oskavitableversion:2,columns:2,size:2", ""},
+        {"signs, leading zeros, carriage returns and names",
+         "oskavitableversion: 2, columns: +2, size: 02 \r\ncolumn1: object\r\ninfo: two words\r\n",
+         ""},
+        {"columns 9", "oskavitableversion: 2, columns: 9, size: 2\n",
+         "columns==9 (should be 2), startPos==0"},
+        {"columns -7", "oskavitableversion: 2, columns: -7, size: 2\n",
+         "columns==-7 (should be 2), startPos==0"},
+        {"columns 2 + 2^32", "oskavitableversion: 2, columns: 4294967298, size: 2\n",
+         "columns==4294967298 (should be 2), startPos==0"},
+        {"size 2abc", "oskavitableversion: 2, columns: 2, size: 2abc\n",
+         "text after the size: \"abc\", startPos==0"},
+        {"size 2.9", "oskavitableversion: 2, columns: 2, size: 2.9\n",
+         "text after the size: \".9\", startPos==0"},
+        {"size 2 + 2^32", "oskavitableversion: 2, columns: 2, size: 4294967298\n",
+         "size==4294967298 (should be 0 to 2147483647), startPos==0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        LumivexTest::WriteWholeFile(dir.File("words.tab"), table(c.header));
+        result = RunLumivex(args, dir.Path());
+        if (c.error.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), refused + c.error + "\n" + none);
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+        EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << result.out;
+    }
+}
+
 // FNV-1a over the bytes: a fingerprint of a file written before the codebook
 // modes were checked, to show that what they write has not changed by a bit.
 std::uint64_t Fingerprint(const std::string& bytes)
