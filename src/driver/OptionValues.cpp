@@ -145,22 +145,33 @@ void LogRefusedDenseScales(const std::string& text, const std::string& refused,
 
 // ds_scales is checked in the form in which the run reads it: as grids for a
 // dense SIFT descriptor, as scales where the points of a dense detector are
-// described. A run that reads it in neither form (the points of another
-// detector, or a SURF grid in place of the dense points) takes a text that
-// is valid in either, so that one ini file can serve runs of both kinds.
-// The accepted text is written back as read, so that the readers, which
-// read every piece by its leading number, read the scales or grids checked.
+// described or saved. A run that reads it in neither form (the points of
+// another detector, or a dense SIFT or SURF grid in place of the dense
+// points, which are not saved) takes a text that is valid in either, so that
+// one ini file can serve runs of both kinds. The accepted text is written
+// back as read, so that the readers, which read every piece by its leading
+// number, read the scales or grids checked.
 bool CheckDenseScales(CmdOptions& options)
 {
     const std::string text = options.GetString("ds_scales", sAbsent);
     if (text == sAbsent || text.empty())
         return true;
-    const Core::Feature::DescriptorFamily family =
+    using Core::Feature::DescriptorFamily;
+    const DescriptorFamily family =
         Core::Feature::DescriptorFamilyOf(options.GetString("descriptor", ""));
-    const bool readsGrids = family == Core::Feature::DescriptorFamily::DenseSift;
-    const bool readsScales = !readsGrids && family != Core::Feature::DescriptorFamily::Surf &&
-                             Core::Feature::IsDenseDetectorName(options.GetString("detector", ""));
+    const bool readsGrids = family == DescriptorFamily::DenseSift;
+    const bool pointsReplaced = readsGrids || family == DescriptorFamily::Surf;
+    const bool readsScales =
+        Core::Feature::IsDenseDetectorName(options.GetString("detector", "")) &&
+        (!pointsReplaced || !options.GetString("saveRegions", "").empty());
     std::string refused;
+    if (readsGrids && readsScales) {
+        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text)
+                                            << " is read as dense SIFT grids by the descriptor "
+                                               "and as scales by the dense detector, whose "
+                                               "points saveRegions writes; no text is both");
+        return false;
+    }
     if (readsGrids || readsScales) {
         const DenseScalesForm form = readsGrids ? DenseScalesForm::Grids : DenseScalesForm::Scales;
         const std::string read = InForm(text, form, refused);

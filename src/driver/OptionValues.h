@@ -27,8 +27,10 @@ namespace Yorn {
 //   "dixt") each piece a grid, a spacing and a cell size joined by one "-",
 //   whole numbers of at least 1 with an even cell size (the pooling windows
 //   need half a cell of whole pixels); where a dense detector's points are
-//   described (any other descriptor but SURF, which replaces them) each
-//   piece a finite scale above 0; in any other run either form;
+//   described (any other descriptor but SURF, which replaces them) or saved
+//   (saveRegions) each piece a finite scale above 0 (no text is both, as a
+//   dense SIFT descriptor at saved dense points would need); in any other
+//   run either form;
 // - descriptorPreSmoothing as ReadRegionDescriptorPreSmoothing reads it:
 //   a finite number, the empty text, "yes", "true", "no" or "false";
 // - logPriority empty or exactly "DEBUG", "INFO", "WARN" or "ERROR";

@@ -155,7 +155,8 @@ bool CheckSurfRowLength(const Util::PropertySet& properties, const std::string& 
     return false;
 }
 
-bool CheckDescriptor(const Util::PropertySet& properties, const std::string& descriptor)
+bool CheckDescriptor(const Util::PropertySet& properties, const std::string& descriptor,
+                     bool valuesAccepted)
 {
     if (descriptor.empty())
         return true;
@@ -189,6 +190,10 @@ bool CheckDescriptor(const Util::PropertySet& properties, const std::string& des
                                                 "ds_scales is empty");
         return false;
     }
+    // A refused value would be read here by its leading characters, and
+    // named a second time as another value.
+    if (!valuesAccepted)
+        return true;
     if (family == DescriptorFamily::Fist)
         return CheckSiftScalesAtDensePoints(properties, descriptor);
     if (family == DescriptorFamily::Surf && channels > 0)
@@ -198,7 +203,7 @@ bool CheckDescriptor(const Util::PropertySet& properties, const std::string& des
 
 } // namespace
 
-bool CheckDetectorAndDescriptor(const Util::PropertySet& properties)
+bool CheckDetectorAndDescriptor(const Util::PropertySet& properties, bool valuesAccepted)
 {
     bool accepted = true;
     const std::string detector = properties.GetString("detector", "");
@@ -207,7 +212,8 @@ bool CheckDetectorAndDescriptor(const Util::PropertySet& properties)
                                            << Core::Feature::DetectorNamesText());
         accepted = false;
     }
-    return CheckDescriptor(properties, properties.GetString("descriptor", "")) && accepted;
+    return CheckDescriptor(properties, properties.GetString("descriptor", ""), valuesAccepted) &&
+           accepted;
 }
 
 } // namespace Yorn

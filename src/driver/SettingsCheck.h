@@ -31,7 +31,11 @@ namespace Yorn {
 // than the image, no points found) is not looked at here. False, after one
 // ERROR on "Sandbox.yorn.mainLumivex" per setting refused, naming the
 // setting and its value, when the run must stop before its first image.
-bool CheckDetectorAndDescriptor(const Util::PropertySet& properties);
+// valuesAccepted says whether CheckOptionValues took every value: when it
+// did not, the checks that read values themselves (the dense scales, the
+// SURF row) are left out, since they would read a refused value by its
+// leading characters and name it a second time as another value.
+bool CheckDetectorAndDescriptor(const Util::PropertySet& properties, bool valuesAccepted);
 
 } // namespace Yorn
 } // namespace Sandbox

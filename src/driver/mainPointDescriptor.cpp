@@ -222,7 +222,7 @@ int mainLumivex(int argc, char** argv)
     const bool valuesAccepted = CheckOptionValues(*options);
     // The pipeline points at the settings for the whole run.
     Util::PropertySet properties = CopyOptions(*options);
-    if (!CheckDetectorAndDescriptor(properties) || !valuesAccepted)
+    if (!CheckDetectorAndDescriptor(properties, valuesAccepted) || !valuesAccepted)
         return 1;
     const bool batch = options->GetBool("batch");
     Timer timer(1);

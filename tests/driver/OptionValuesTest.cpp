@@ -319,15 +319,31 @@ TEST(OptionValues, DenseScalesAndGrids)
         {dense, "surf", "6-4", "6-4", ""},
         {dense, "surf", "1.6", "1.6", ""},
         {"laplacian", "rgbhistogram", "1.6+6-4", nullptr, kDriver + "ds_scales \"1.6+6-4\"" + neither},
+        // Dense points that saveRegions writes have the scales.
+        {dense, "surf:save", "1.6", "1.6", ""},
+        {dense, "surf:save", "6-4", nullptr, kDriver + "ds_scales \"6-4\"" + scale},
+        {hl, "dift:save", "6-4", "6-4", ""},
+        {dense, "dift:save", "6-4", nullptr,
+         kDriver + "ds_scales \"6-4\" is read as dense SIFT grids by the descriptor and as "
+                   "scales by the dense detector, whose points saveRegions writes; no text is "
+                   "both"},
         {hl, "sift", "6-3", nullptr, kDriver + "ds_scales \"6-3\"" + neither},
         {hl, "sift", "+", nullptr, kDriver + "ds_scales \"+\"" + neither},
     };
     for (const Case& c : cases) {
         const std::string label =
             std::string(c.detector) + " " + c.descriptor + " \"" + c.value + "\"";
-        const Checked checked = Check(
-            {{"detector", c.detector}, {"descriptor", c.descriptor}, {"ds_scales", c.value}},
-            "ds_scales");
+        // A descriptor written "name:save" stands for that descriptor with
+        // saveRegions set.
+        const std::string descriptor = std::string(c.descriptor);
+        const std::string::size_type save = descriptor.find(":save");
+        std::vector<std::pair<std::string, std::string>> settings = {
+            {"detector", c.detector},
+            {"descriptor", descriptor.substr(0, save)},
+            {"ds_scales", c.value}};
+        if (save != std::string::npos)
+            settings.emplace_back("saveRegions", "points.txt");
+        const Checked checked = Check(settings, "ds_scales");
         EXPECT_EQ(checked.accepted, c.read != nullptr) << label;
         if (c.read) {
             EXPECT_EQ(checked.value, c.read) << label;
