@@ -1,12 +1,13 @@
 #include "arrays/InterestPointSelector.h"
 
 #include "foundation/DecimalText.h"
-#include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Oskavi {
 namespace Core {
@@ -59,36 +60,48 @@ double ReadBoxBound(const std::string& field)
     return Oskavi::atof(bound);
 }
 
+// The fields of a cell text after its letter, cut at each of the
+// delimiters in turn, the last field running to the end of the text so that
+// nothing after it goes unread. Each field is exactly the text between its
+// delimiters: a delimiter doubled or standing first ("Px2x2#0",
+// "P2x#2#0") leaves an empty field, which no reader takes, where a parser
+// that passes over one delimiter would read "P2x2#0". A missing delimiter
+// leaves a field missing, and the text is refused.
+std::vector<std::string> CutFields(const std::string& config, const char* delimiters)
+{
+    std::vector<std::string> fields;
+    std::string::size_type start = 1;
+    for (const char* delimiter = delimiters; *delimiter; ++delimiter) {
+        const std::string::size_type end = config.find(*delimiter, start);
+        if (end == std::string::npos)
+            throw sUnknownSelector;
+        fields.push_back(config.substr(start, end - start));
+        start = end + 1;
+    }
+    fields.push_back(config.substr(start));
+    return fields;
+}
+
 } // namespace
 
 InterestPointSelector::InterestPointSelector(std::string config, int border)
 {
     if (config.empty())
         throw sUnknownSelector;
-    // Each field is the piece the parser cuts (blanks and one delimiter
-    // before it skipped, up to its own delimiter or the end of the text);
-    // the last field runs to the end of the text, so that nothing after it
-    // goes unread. A missing field is an empty piece, which no reader takes.
-    Util::StringParser parser(config, 1);
     if (config[0] == 'P') {
-        const std::string across = parser.GetString('x', false);
-        const std::string down = parser.GetString('#', false);
-        const std::string cell = config.substr(parser.GetCursor());
+        const std::vector<std::string> fields = CutFields(config, "x#");
         // A grid without cells would divide by zero in Accept.
-        mNx = ReadWholeField(across, 1, INT_MAX);
-        mNy = ReadWholeField(down, 1, INT_MAX);
-        mCell = ReadCellNumber(cell);
+        mNx = ReadWholeField(fields[0], 1, INT_MAX);
+        mNy = ReadWholeField(fields[1], 1, INT_MAX);
+        mCell = ReadCellNumber(fields[2]);
         mIsPyramid = true;
     } else if (config[0] == 'B') {
-        const std::string x1 = parser.GetString('#', true);
-        const std::string x2 = parser.GetString('/', true);
-        const std::string y1 = parser.GetString('#', true);
-        const std::string y2 = config.substr(parser.GetCursor());
+        const std::vector<std::string> fields = CutFields(config, "#/#");
         // Bounds are kept in the coordinates Accept receives.
-        mXmin = ReadBoxBound(x1) - 1 - border;
-        mXmax = ReadBoxBound(x2) - 1 - border;
-        mYmin = ReadBoxBound(y1) - 1 - border;
-        mYmax = ReadBoxBound(y2) - 1 - border;
+        mXmin = ReadBoxBound(fields[0]) - 1 - border;
+        mXmax = ReadBoxBound(fields[1]) - 1 - border;
+        mYmin = ReadBoxBound(fields[2]) - 1 - border;
+        mYmax = ReadBoxBound(fields[3]) - 1 - border;
         mIsBox = true;
     } else {
         throw sUnknownSelector;

@@ -1,6 +1,5 @@
 #include "arrays/InterestPointSelector.h"
 
-#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-using LumivexTest::LogCapture;
 using Oskavi::Core::Geometry::InterestPointSelector;
 
 // The accepted x range and y range of a selector over an image, as
@@ -123,11 +121,8 @@ TEST(InterestPointSelector, Boxes)
     InterestPointSelector fractions("B1.5#3.5/2#2 ", 0);
     EXPECT_EQ(AcceptedRanges(fractions, 10, 10), "1-2 1-1");
 
-    // A missing delimiter is noticed by the parser; the field takes the rest
-    // and the fields after it are missing, which refuses the box.
-    LogCapture log;
+    // A missing delimiter leaves fields missing, which refuses the box.
     EXPECT_THROW(InterestPointSelector("B3#4", 0), const char*);
-    EXPECT_TRUE(log.Has("INFO", "Oskavi.Util.StringParser", "[GetString] delim not found"));
 }
 
 // Every field is read whole, white space around it aside: grid sizes in any
@@ -202,7 +197,10 @@ TEST(InterestPointSelector, RefusedSpecs)
           "B#2/3#4", "B1#/3#4", "Babc#5/1#5", "B5abc#5/1#5", "B1#5a/1#5", "B0x10#5/1#5",
           "B1#nan/1#5", "B1#NaN/1#5", "B-nan#5/1#5", "B1#5/nan(1)#5", "B1#5/1#nan",
           "B1#infinite/1#5", "B1#in/1#5", "B1#5/1#inf inf", "B1#5//1#5", "B1#5/1##5",
-          "B1 2#5/1#5", "B1#5/1#5/"}) {
+          "B1 2#5/1#5", "B1#5/1#5/",
+          // A delimiter doubled or standing first leaves a field empty.
+          "Px2x2#0", "P2xx2#0", "P2x#2#0", "P2x2##0", "P x2x2#0", "B#1#80/1#50",
+          "B1##80/1#50", "B1#/80/1#50", "B1#80//1#50", "B1#80/#1#50", "B1#80/1##50"}) {
         try {
             InterestPointSelector s(config, 0);
             ADD_FAILURE() << "accepted " << config;

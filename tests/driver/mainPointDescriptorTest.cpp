@@ -1357,6 +1357,12 @@ TEST(Driver, PointSelectorCellFieldsAreReadWhole)
         {"B1#infinite/1#50", nullptr, 0},
         {"B#50/1#50", nullptr, 0},
         {"B1#50//1#50", nullptr, 0},
+        // A delimiter doubled or standing first leaves a field empty.
+        {"Px2x2#0", nullptr, 0},
+        {"P2x#2#0", nullptr, 0},
+        {"B#1#80/1#50", nullptr, 0},
+        {"B1#/80/1#50", nullptr, 0},
+        {"B1#80/#1#50", nullptr, 0},
         // Whole numbers in other forms, and infinite bounds in every field.
         {"P2.0x2#0", "P2x2#0", 1},
         {"P1e1x1#3", "P10x1#3", 1},
