@@ -532,6 +532,11 @@ std::string ShownItem(const std::string& item)
 // What is not read whole in the items of a "tunergb" model; empty when all is.
 std::string RatioProjectionsFault(const std::string& items)
 {
+    // The parser passes over blanks before an item, which a weight cannot
+    // hold either.
+    for (char c : items)
+        if (IsTextBlank(c))
+            return "holds white space";
     // The items are taken as the projections are made of them: an empty one
     // the parser cuts would be a channel of zeros.
     const std::vector<std::string> cut = RatioProjectionItems(items);

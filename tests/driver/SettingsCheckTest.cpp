@@ -93,6 +93,7 @@ const std::vector<RefusedName>& NamesNotReadWhole()
         {"tunergb1e400x0x0x0x0x0x1sift",
          NotWhole("tunergb1e400x0x0x0x0x0x1sift", "tunergb1e400x0x0x0x0x0x1",
                   "has the item \"1e400x0x0x0x0x0x1\"" + kNotWeights)},
+        {"tunergb1+ 2sift", NotWhole("tunergb1+ 2sift", "tunergb1+ 2", "holds white space")},
         {"tunergb0x1x0+++1sift",
          NotWhole("tunergb0x1x0+++1sift", "tunergb0x1x0+++1",
                   "has an empty item, which would be a channel of zeros")},
@@ -194,7 +195,7 @@ TEST(SettingsCheck, DetectorsAndDescriptorsThatServeNoImageAreRefused)
         properties.Add("descriptor", c.descriptor);
         properties.Add("ds_scales", c.scales);
         LogCapture log;
-        EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties), c.errors.empty())
+        EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties, true), c.errors.empty())
             << label;
         EXPECT_EQ(log.Of("ERROR"), c.errors) << label;
     }
@@ -243,7 +244,7 @@ TEST(SettingsCheck, DescriptorNamesAreReadWhole)
         properties.Add("descriptor", c.descriptor);
         properties.Add("ds_scales", "6-4");
         LogCapture log;
-        EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties), c.error.empty())
+        EXPECT_EQ(Oskavi::Sandbox::Yorn::CheckDetectorAndDescriptor(properties, true), c.error.empty())
             << c.descriptor;
         EXPECT_EQ(log.Of("ERROR"), c.error.empty() ? std::vector<std::string>()
                                                    : std::vector<std::string>{kDriver + c.error})
@@ -362,6 +363,31 @@ TEST(SettingsCheck, RunsThatCannotDescribeAnyImageStopBeforeTheFirstImage)
                   "13378^2 = 2147650608 values, more than 2147483647 a row can hold\n",
          -1},
         {{"--descriptor", "opponentsurf", "--surf-spaciality", "13377"}, 0, "", 0},
+        // A value refused is named once, as written, not again by its
+        // leading number in the checks that read it.
+        {{"--detector", "densesampling", "--ds_scales", "60abc", "--descriptor", "sift"}, 1,
+         driver + "ds_scales \"60abc\" is not a scale, a finite number above 0; scales are "
+                  "joined by \"+\"\n",
+         -1},
+        {{"--detector", "dense", "--ds_spacing", "300x", "--descriptor", "sift"}, 1,
+         driver + "ds_spacing \"300x\" is not a whole number from 1 to 2147483647\n", -1},
+        {{"--descriptor", "rgbsurf", "--surf-spaciality", "20000abc"}, 1,
+         driver + "surf-spaciality \"20000abc\" is not a whole number from 1 to 23170\n", -1},
+        // Dense points that are saved have the scales, also where a dense SIFT
+        // or SURF grid replaces them afterwards.
+        {{"--detector", "densesampling", "--ds_scales", "6-4", "--descriptor", "rgbsurf",
+          "--saveRegions", "saved.txt"},
+         1,
+         driver + "ds_scales \"6-4\" is not a scale, a finite number above 0; scales are "
+                  "joined by \"+\"\n",
+         -1},
+        {{"--detector", "densesampling", "--ds_scales", "6-4", "--descriptor", "dift",
+          "--saveRegions", "saved.txt"},
+         1,
+         driver + "ds_scales \"6-4\" is read as dense SIFT grids by the descriptor and as "
+                  "scales by the dense detector, whose points saveRegions writes; no text is "
+                  "both\n",
+         -1},
         {{"--descriptor", "surf", "--surf-spaciality", "23170"}, 0, "", 0},
         // The image decides: a border that leaves no region, a grid wider
         // than the image.

@@ -356,6 +356,9 @@ TEST(GetColorChannels, WholeModelTextsLeaveNothingUnread)
         {"tunergb1+++0x1", "has an empty item, which would be a channel of zeros"},
         {"tunergb++1x0", "has an empty item, which would be a channel of zeros"},
         {"tunergb1x0++", "has an empty item, which would be a channel of zeros"},
+        {"tunergb 1", "holds white space"},
+        {"tunergb1+ 2", "holds white space"},
+        {"tunergb1+\t+2", "holds white space"},
         {"tunergb1abcx0x0x0x0x0x1", "has the item \"1abcx0x0x0x0x0x1\"" + notWeights},
         {"tunergb1x0x0x0x0x0x1junk", "has the item \"1x0x0x0x0x0x1junk\"" + notWeights},
         {"tunergb1x0x0x0x0x0x1x9x9", "has the item \"1x0x0x0x0x0x1x9x9\"" + notWeights},
@@ -364,7 +367,7 @@ TEST(GetColorChannels, WholeModelTextsLeaveNothingUnread)
         {"tunergbinf", "has the item \"inf\"" + notWeights},
         {"tunergb1e400x0x1", "has the item \"1e400x0x1\"" + notWeights},
         {"tunergb1xx0", "has the item \"1xx0\"" + notWeights},
-        {"tunergb0x1x0+1x 0", "has the item \"1x 0\"" + notWeights},
+        {"tunergb0x1x0+1x 0", "holds white space"},
         {"tunergb0x1x0+1xm2", "has the item \"1xm2\"" + notWeights},
         // '+' joins the items, so a weight cannot carry it.
         {"tunergb1x+2", "has the item \"1x\"" + notWeights},
