@@ -136,10 +136,18 @@ int FindOption(const std::vector<std::string>& names, const std::vector<char>& l
     return -1;
 }
 
-// A text in double quotes loses its first and last characters.
+// Whether a text that begins with a double quote ends with another one: the
+// opening quote does not close itself, so a lone double quote is not closed.
+bool ClosesItsQuote(const std::string& text)
+{
+    return text.size() >= 2 && text.back() == '"';
+}
+
+// A text in double quotes (ClosesItsQuote) loses its first and last
+// characters.
 std::string StripQuotes(const std::string& text)
 {
-    return text.size() < 2 ? std::string() : text.substr(1, text.size() - 2);
+    return text.substr(1, text.size() - 2);
 }
 
 } // namespace
@@ -255,7 +263,7 @@ std::string CmdOptions::MergeIniFile(const std::string& fileName)
 bool CmdOptions::CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
                                     std::string& value)
 {
-    while (!StringEndsWith(value, "\"")) {
+    while (!ClosesItsQuote(value)) {
         if (index + 1 >= args.size())
             return false;
         ++index;
@@ -299,6 +307,9 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
         if (arg == "-h" || arg == "--help")
             return "help";
         if (!StringStartsWith(arg, "-")) {
+            // A name is never cut short by a quote it does not close.
+            if (StringStartsWith(arg, "\"") && !ClosesItsQuote(arg))
+                return "Quoted string not terminated";
             mArguments.push_back(StringStartsWith(arg, "\"") ? StripQuotes(arg) : arg);
             continue;
         }
@@ -331,8 +342,14 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
             if (!CollectQuotedValue(args, i, value))
                 return "Quoted string not terminated";
             value = StripQuotes(value);
-            if (StringStartsWith(value, "\""))
+            // A second pair inside the first goes too (""12"" is 12), but
+            // only a pair: a quote left open would cost the value its last
+            // character (""12" would be 1).
+            if (StringStartsWith(value, "\"")) {
+                if (!ClosesItsQuote(value))
+                    return "Quoted string not terminated";
                 value = StripQuotes(value);
+            }
         }
         mValues[index] = value;
     }

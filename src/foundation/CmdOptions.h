@@ -77,7 +77,8 @@ private:
     // Index of the option found by the lookup rule, or -1.
     int Find(const std::string& name) const;
     // The value of an option that starts with a double quote, continued over
-    // the following entries until it ends with one; false when it never does.
+    // the following entries until it ends with another one; false when it
+    // never does.
     static bool CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
                                    std::string& value);
     // Merges the options of an ini file; the ERROR text when it cannot be

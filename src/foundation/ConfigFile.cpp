@@ -9,24 +9,35 @@ namespace Oskavi {
 
 namespace {
 
+// Why a quoted value cannot be read.
+enum class QuoteFault
+{
+    None,
+    NeverClosed,      // no double quote after the opening one ends a word
+    InnerNeverClosed, // the value begins with a second double quote it does not close
+};
+
 // The value in double quotes that starts at `open`, read as the command line
 // reads one: it ends at a double quote that ends a word (one followed by a
 // blank or the end of the line), so that text glued to a quote is part of the
 // value ("12"abc is never 12), and a value that then starts with a double
-// quote again loses its first and last characters (""12"" is 12). False when
-// no double quote after the opening one ends a word.
-bool ReadQuotedValue(const std::string& line, size_t open, std::string& value)
+// quote again loses that pair too (""12"" is 12), which it must then close:
+// ""12" is never 1.
+QuoteFault ReadQuotedValue(const std::string& line, size_t open, std::string& value)
 {
     for (size_t close = line.find('"', open + 1); close != std::string::npos;
          close = line.find('"', close + 1)) {
         if (close + 1 < line.size() && line[close + 1] != ' ')
             continue;
         value = line.substr(open + 1, close - open - 1);
-        if (!value.empty() && value[0] == '"')
-            value = value.size() < 2 ? std::string() : value.substr(1, value.size() - 2);
-        return true;
+        if (value.empty() || value[0] != '"')
+            return QuoteFault::None;
+        if (value.size() < 2 || value.back() != '"')
+            return QuoteFault::InnerNeverClosed;
+        value = value.substr(1, value.size() - 2);
+        return QuoteFault::None;
     }
-    return false;
+    return QuoteFault::NeverClosed;
 }
 
 std::string LineOfFile(long long number, const std::string& fileName)
@@ -72,12 +83,16 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
         const size_t valueStart = line.find_first_not_of(' ', keyEnd);
         if (valueStart != std::string::npos) {
             if (line[valueStart] == '"') {
-                if (!ReadQuotedValue(line, valueStart, value)) {
+                const QuoteFault fault = ReadQuotedValue(line, valueStart, value);
+                if (fault != QuoteFault::None) {
                     if (error)
                         *error = LineOfFile(static_cast<long long>(i) + 1, fileName) +
-                                 " holds a quoted string that is not terminated (no double "
-                                 "quote after the opening one stands before a blank or at the "
-                                 "line end)";
+                                 " holds a quoted string that is not terminated " +
+                                 (fault == QuoteFault::NeverClosed
+                                      ? "(no double quote after the opening one stands before a "
+                                        "blank or at the line end)"
+                                      : "(its value begins with a second double quote and does "
+                                        "not end with one)");
                     return {};
                 }
             } else {

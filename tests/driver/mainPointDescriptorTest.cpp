@@ -339,6 +339,114 @@ TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
     }
 }
 
+// A quote is closed by another one, and a pair inside a quoted value goes
+// only when it is a pair: a value or an image name is never read with a
+// character cut off ("\"\"12\"" as 1, "\"small.jpgX" as small.jpg), and the
+// run ends with the usage text instead, writing nothing.
+TEST(Driver, QuoteThatIsNotClosedEndsTheRun)
+{
+    const std::string innerUnclosed =
+        " holds a quoted string that is not terminated (its value begins with a second double "
+        "quote and does not end with one)";
+    struct Case
+    {
+        const char* name;
+        const char* iniText; // lumivex.ini, when not null
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<std::string> densePoints = {"--detector", "densesampling", "--output",
+                                                  "o.txt"};
+    const Case cases[] = {
+        {"inner quote on the command line", nullptr,
+         {"small.jpg", "--ds_spacing", "\"\"12\""}, "Quoted string not terminated"},
+        {"inner quote of a value of entries", nullptr,
+         {"small.jpg", "--ds_spacing", "\"\"1", "2\""}, "Quoted string not terminated"},
+        {"inner quote in the ini file", "ds_spacing \"\"12\"\n", {"small.jpg"},
+         "Line 1 of ini file lumivex.ini" + innerUnclosed},
+        {"inner quote of a descriptor", "descriptor \"\"opponentsiftX\"\n", {"small.jpg"},
+         "Line 1 of ini file lumivex.ini" + innerUnclosed},
+        {"inner quote of an output", "verb 0\noutput \"\"o.txtZ\"\n", {"small.jpg"},
+         "Line 2 of ini file lumivex.ini" + innerUnclosed},
+        {"lone quote as a value", nullptr, {"small.jpg", "--ds_spacing", "\""},
+         "Quoted string not terminated"},
+        {"image name", nullptr, {"\"small.jpgX"}, "Quoted string not terminated"},
+        {"lone quote as the image", nullptr, {"\""}, "Quoted string not terminated"},
+        {"quote and a letter as the image", nullptr, {"\"x"}, "Quoted string not terminated"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        std::vector<std::string> listed = {"errors.log", "small.jpg"};
+        if (c.iniText) {
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
+            listed.insert(listed.begin() + 1, "lumivex.ini");
+        }
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), densePoints.begin(), densePoints.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + c.error + "\n\nUsage : "))
+            << c.name << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] " + c.error + "\n") << c.name;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), listed) << c.name;
+    }
+}
+
+// The quoting forms that work keep working: a value in one or two pairs of
+// quotes, one given as several entries, and an image name in quotes.
+TEST(Driver, QuotedValuesAreReadAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        const char* iniText; // lumivex.ini, when not null
+        std::vector<std::string> args;
+        const char* written; // the point file the run writes, or null
+        const char* sameAs;  // the ini file of a run without quotes that writes the same bytes
+    };
+    const Case cases[] = {
+        {"negative number", nullptr, {"small.jpg", "--keepLimited", "\"-1\"", "--output", "o.txt"},
+         "o.txt", "keepLimited -1\n"},
+        {"two pairs", nullptr, {"small.jpg", "--ds_spacing", "\"\"12\"\"", "--output", "o.txt"},
+         "o.txt", "ds_spacing 12\n"},
+        {"two pairs in the ini file", "ds_spacing \"\"12\"\"\n", {"small.jpg", "--output", "o.txt"},
+         "o.txt", "ds_spacing 12\n"},
+        {"blank in the ini file", "output \"my points.txt\"\n", {"small.jpg"}, "my points.txt",
+         ""},
+        {"entries joined", nullptr, {"small.jpg", "--output", "\"my", "points.txt\""},
+         "my points.txt", ""},
+        {"image in quotes", nullptr, {"\"small.jpg\"", "--output", "o.txt"}, "o.txt", ""},
+        {"empty image in quotes", nullptr, {"\"\"", "--output", "o.txt"}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        if (c.iniText)
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--detector", "densesampling"});
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "") << c.name;
+        if (!c.written) {
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt"))) << c.name;
+            continue;
+        }
+        TempDir plain;
+        CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), c.sameAs);
+        ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
+                             plain.Path())
+                      .exitStatus,
+                  0)
+            << c.name;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File(c.written)),
+                  LumivexTest::ReadWholeFile(plain.File("o.txt")))
+            << c.name;
+    }
+}
+
 TEST(Driver, ExitStatusOfTheRun)
 {
     struct Case

@@ -30,8 +30,9 @@ TEST(ConfigFile, Lines)
         {"key \"a\"b c\" d\n", {{"key", "a\"b c"}}},
         {"key \"12\"abc \"\n", {{"key", "12\"abc "}}},
         {"key \"\"12\"\"\n", {{"key", "12"}}},
-        {"key \"\"\"\n", {{"key", ""}}},
+        {"key \"\"a b\"\" c\n", {{"key", "a b"}}},
         {"key \"\"\"\"\n", {{"key", ""}}},
+        {"key \"a\"b\"\n", {{"key", "a\"b"}}},
         {"key \"\" \"x\"\n", {{"key", ""}}},
         {"key \"a\" \"b\n", {{"key", "a"}}},
         {"key 12\"abc\n", {{"key", "12\"abc"}}},
@@ -85,6 +86,9 @@ TEST(ConfigFile, LinesThatCannotBeReadAsWrittenAreRefused)
     const std::string unclosed =
         " holds a quoted string that is not terminated (no double quote after the opening one "
         "stands before a blank or at the line end)";
+    const std::string innerUnclosed =
+        " holds a quoted string that is not terminated (its value begins with a second double "
+        "quote and does not end with one)";
     struct Case
     {
         std::string text;
@@ -103,6 +107,12 @@ TEST(ConfigFile, LinesThatCannotBeReadAsWrittenAreRefused)
         {"key \"12\"\tx\n", 1, unclosed},
         {"key \"\"abc\n", 1, unclosed},
         {"a 1\n# \"\nkey \"x\"y\r\nb 2\n", 3, unclosed},
+        // The inner pair goes only when it is one: ""12" is never 1.
+        {"ds_spacing \"\"12\"\n", 1, innerUnclosed},
+        {"verb 2\ndescriptor \"\"opponentsiftX\" x\n", 2, innerUnclosed},
+        {"output \"\"o.txtZ\"\r\n", 1, innerUnclosed},
+        {"key \"\"\"\n", 1, innerUnclosed},
+        {"key \"\"a b\" c\"\n", 1, innerUnclosed},
     };
     LumivexTest::TempDir dir;
     const std::string path = dir.File("prog.ini");
