@@ -231,6 +231,18 @@ bool CheckLogPriority(const CmdOptions& options)
     return false;
 }
 
+// Logging was set up with the default layout in place of a pattern log4cpp
+// does not take, and the run would go on in a layout nobody asked for.
+bool CheckLogLayout(const CmdOptions& options)
+{
+    const std::string text = options.GetString("logLayout", "");
+    if (LogSystem::IsValidLayout(text))
+        return true;
+    LOG_ERROR(DriverLog(), "logLayout " << ShownQuoted(text)
+                                        << " is not a conversion pattern log4cpp takes");
+    return false;
+}
+
 // The categories are the pieces between ":" and ";" that are not empty
 // ("a;;b" names a and b). A list of separators only names none, and the
 // logging service, which takes its one empty name for the root category,
@@ -279,6 +291,7 @@ bool CheckOptionValues(CmdOptions& options)
     }
     accepted = CheckPreSmoothing(options) && accepted;
     accepted = CheckLogPriority(options) && accepted;
+    accepted = CheckLogLayout(options) && accepted;
     accepted = CheckDebugCategories(options) && accepted;
     return CheckDenseScales(options) && accepted;
 }

@@ -34,6 +34,7 @@ namespace Yorn {
 // - descriptorPreSmoothing as ReadRegionDescriptorPreSmoothing reads it:
 //   a finite number, the empty text, "yes", "true", "no" or "false";
 // - logPriority empty or exactly "DEBUG", "INFO", "WARN" or "ERROR";
+// - logLayout a pattern the logging service takes (LogSystem::IsValidLayout);
 // - debugCat empty or naming some category between its ":" and ";".
 // An option the table does not hold is not looked at. Accepted values are
 // written back into the table in the form every reader of the table reads

@@ -36,17 +36,6 @@ std::string ProcessFileName(const std::string& name)
     return name;
 }
 
-bool IsValidPattern(const std::string& pattern)
-{
-    log4cpp::PatternLayout probe;
-    try {
-        probe.setConversionPattern(pattern);
-    } catch (const log4cpp::ConfigureFailure&) {
-        return false;
-    }
-    return true;
-}
-
 // A pattern the logging library rejects falls back to the default layout, so
 // that a mistyped option never ends the run.
 log4cpp::PatternLayout* MakePatternLayout(const std::string& pattern)
@@ -127,6 +116,17 @@ void LogSystem::SetUpConsoleOrProperties()
     log4cpp::Category::getRoot().addAppender(console);
 }
 
+bool LogSystem::IsValidLayout(const std::string& pattern)
+{
+    log4cpp::PatternLayout probe;
+    try {
+        probe.setConversionPattern(pattern);
+    } catch (const log4cpp::ConfigureFailure&) {
+        return false;
+    }
+    return true;
+}
+
 bool LogSystem::ReadPriorityName(const std::string& name, log4cpp::Priority::Value& priority)
 {
     struct Named
@@ -152,7 +152,7 @@ bool LogSystem::ReadPriorityName(const std::string& name, log4cpp::Priority::Val
 void LogSystem::Configure(const LogSystemConfig& config)
 {
     mConfig = config;
-    if (!IsValidPattern(mConfig.layout)) {
+    if (!IsValidLayout(mConfig.layout)) {
         std::cerr << "WARNING [LogSystem] invalid log layout \"" << mConfig.layout << "\", using \""
                   << sDefaultLayout << "\"" << std::endl;
         mConfig.layout = sDefaultLayout;

@@ -49,6 +49,11 @@ public:
 
     const LogSystemConfig& GetConfig() const { return mConfig; }
 
+    // Whether log4cpp takes the text as a conversion pattern. Configure sets
+    // up the default layout in place of one it does not take, so that the
+    // error that refuses it can still be logged.
+    static bool IsValidLayout(const std::string& pattern);
+
     // The root priority a logPriority text names: exactly "DEBUG", "INFO",
     // "WARN" or "ERROR"; false, leaving `priority` as it was, for any other
     // text, which Configure passes over.

@@ -184,6 +184,9 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
     const auto categories = [](const std::string& shown) {
         return kDriver + "debugCat \"" + shown + "\" names no category";
     };
+    const auto layout = [](const std::string& shown) {
+        return kDriver + "logLayout \"" + shown + "\" is not a conversion pattern log4cpp takes";
+    };
     struct Case
     {
         const char* name;
@@ -222,6 +225,11 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
         {"logPriority", " WARN", nullptr, priority(" WARN")},
         {"logPriority", "FATAL", nullptr, priority("FATAL")},
         {"logPriority", "3", nullptr, priority("3")},
+        {"logLayout", "%d{%a%d %H:%M:%S,%l} %-5p [%c %x] %m%n",
+         "%d{%a%d %H:%M:%S,%l} %-5p [%c %x] %m%n", ""},
+        {"logLayout", "%p %c: %m%n", "%p %c: %m%n", ""},
+        {"logLayout", "%Q %m%n", nullptr, layout("%Q %m%n")},
+        {"logLayout", "%m%n%", nullptr, layout("%m%n%")},
         {"debugCat", "", "", ""},
         {"debugCat", "Test.A", "Test.A", ""},
         {"debugCat", "a;;b", "a;;b", ""},
@@ -411,6 +419,15 @@ TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
          1,
          driver + "logPriority \"FATAL\" is not one of DEBUG, INFO, WARN, ERROR\n"},
         {{"--debugCat", ";"}, nullptr, 1, driver + "debugCat \";\" names no category\n"},
+        // Logging was set up with the default layout, which logs the refusal.
+        {{"--logLayout", "%Q %m%n"},
+         nullptr,
+         1,
+         driver + "logLayout \"%Q %m%n\" is not a conversion pattern log4cpp takes\n"},
+        {{"--descriptor", "sift"},
+         "logLayout \"%p %Q\"\n",
+         1,
+         driver + "logLayout \"%p %Q\" is not a conversion pattern log4cpp takes\n"},
         {{"--debugCat", "::", "--logPriority", "WARNING"},
          nullptr,
          1,

@@ -262,6 +262,39 @@ TEST(LogSystem, RejectedPropertiesFileFallsBackToTheConsole)
         "WARNING \\[LogSystem\\] log4cpp rejected the properties file \\./log4cpp\\.properties");
 }
 
+// What IsValidLayout takes is what the set-up uses, and the run refuses the
+// rest before its first image: one test serves both.
+TEST(LogSystem, LayoutsTheSetUpTakes)
+{
+    struct Case
+    {
+        std::string pattern;
+        bool valid;
+    };
+    const Case cases[] = {
+        {Oskavi::LogSystem::sDefaultLayout, true},
+        {Oskavi::LogSystem::sErrorLayout, true},
+        {"%p %c %m%n", true},
+        {"%-5p %m%n", true},
+        {"100%% %m%n", true},
+        {"plain text", true},
+        {"%Q %m%n", false},
+        {"%q %m", false},
+        {"%m%n%", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Oskavi::LogSystem::IsValidLayout(c.pattern), c.valid) << c.pattern;
+        LumivexTest::TempDir dir;
+        Config config = PlainConfig();
+        config.layout = c.pattern;
+        const std::string used = c.valid ? c.pattern : Oskavi::LogSystem::sDefaultLayout;
+        RUN_CONFIGURED(dir, config,
+                       std::exit(Oskavi::LogSystem::GetInstance()->GetConfig().layout == used ? 0
+                                                                                               : 1),
+                       0);
+    }
+}
+
 TEST(LogSystem, InvalidLayoutFallsBackToTheDefault)
 {
     LumivexTest::TempDir dir;
