@@ -6,6 +6,8 @@
 #include "foundation/DecimalText.h"
 #include "foundation/Log.h"
 #include "foundation/LogSystem.h"
+#include "foundation/StringList.h"
+#include "foundation/StringUtil.h"
 #include "pipeline/ExtractionNames.h"
 
 #include <climits>
@@ -246,13 +248,29 @@ bool CheckLogLayout(const CmdOptions& options)
 // The categories are the pieces between ":" and ";" that are not empty
 // ("a;;b" names a and b). A list of separators only names none, and the
 // logging service, which takes its one empty name for the root category,
-// has then set everything to DEBUG.
+// has then set everything to DEBUG. No category name begins or ends with
+// white space, so a name that does ("a; b" names " b") would switch on a
+// category nobody logs to.
 bool CheckDebugCategories(const CmdOptions& options)
 {
     const std::string text = options.GetString("debugCat", "");
-    if (text.empty() || text.find_first_not_of(":;") != std::string::npos)
+    if (text.empty())
         return true;
-    LOG_ERROR(DriverLog(), "debugCat " << ShownQuoted(text) << " names no category");
+    if (text.find_first_not_of(":;") == std::string::npos) {
+        LOG_ERROR(DriverLog(), "debugCat " << ShownQuoted(text) << " names no category");
+        return false;
+    }
+    // Split as the logging service splits it.
+    std::string padded;
+    for (const std::string& name : StringList(StringReplaceAll(text, ":", ";", false, 0), ';'))
+        if (!name.empty() && (IsTextBlank(name.front()) || IsTextBlank(name.back())))
+            padded += (padded.empty() ? "" : ", ") + ShownQuoted(name);
+    if (padded.empty())
+        return true;
+    LOG_ERROR(DriverLog(), "debugCat " << ShownQuoted(text)
+                                       << " names a category with white space at an end, which "
+                                          "no category name has: "
+                                       << padded);
     return false;
 }
 

@@ -35,7 +35,8 @@ namespace Yorn {
 //   a finite number, the empty text, "yes", "true", "no" or "false";
 // - logPriority empty or exactly "DEBUG", "INFO", "WARN" or "ERROR";
 // - logLayout a pattern the logging service takes (LogSystem::IsValidLayout);
-// - debugCat empty or naming some category between its ":" and ";".
+// - debugCat empty or naming some category between its ":" and ";", and
+//   no name with white space at its start or end.
 // An option the table does not hold is not looked at. Accepted values are
 // written back into the table in the form every reader of the table reads
 // whole: whole numbers in plain decimal form ("1e3" becomes "1000", " 5"

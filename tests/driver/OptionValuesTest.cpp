@@ -184,6 +184,11 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
     const auto categories = [](const std::string& shown) {
         return kDriver + "debugCat \"" + shown + "\" names no category";
     };
+    const auto padded = [](const std::string& shown, const std::string& names) {
+        return kDriver + "debugCat \"" + shown +
+               "\" names a category with white space at an end, which no category name has: " +
+               names;
+    };
     const auto layout = [](const std::string& shown) {
         return kDriver + "logLayout \"" + shown + "\" is not a conversion pattern log4cpp takes";
     };
@@ -238,6 +243,12 @@ TEST(OptionValues, SwitchesAndLogNamesAreReadWhole)
         {"debugCat", ";", nullptr, categories(";")},
         {"debugCat", "::", nullptr, categories("::")},
         {"debugCat", ":;:", nullptr, categories(":;:")},
+        {"debugCat", "a b;c", "a b;c", ""},
+        {"debugCat", "a; b", nullptr, padded("a; b", "\" b\"")},
+        {"debugCat", "a :b", nullptr, padded("a :b", "\"a \"")},
+        {"debugCat", " a", nullptr, padded(" a", "\" a\"")},
+        {"debugCat", "a\t;;b\r", nullptr, padded("a?;;b?", "\"a?\", \"b?\"")},
+        {"debugCat", "a; ;b", nullptr, padded("a; ;b", "\" \"")},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.name) + " \"" + c.value + "\"";
@@ -419,6 +430,16 @@ TEST(OptionValues, RefusedValuesStopTheRunBeforeTheFirstImage)
          1,
          driver + "logPriority \"FATAL\" is not one of DEBUG, INFO, WARN, ERROR\n"},
         {{"--debugCat", ";"}, nullptr, 1, driver + "debugCat \";\" names no category\n"},
+        {{"--debugCat", "Oskavi.CmdOptions; Oskavi.Util"},
+         nullptr,
+         1,
+         driver + "debugCat \"Oskavi.CmdOptions; Oskavi.Util\" names a category with white "
+                  "space at an end, which no category name has: \" Oskavi.Util\"\n"},
+        {{"--descriptor", "sift"},
+         "debugCat \"a: b\"\n",
+         1,
+         driver + "debugCat \"a: b\" names a category with white space at an end, which no "
+                  "category name has: \" b\"\n"},
         // Logging was set up with the default layout, which logs the refusal.
         {{"--logLayout", "%Q %m%n"},
          nullptr,
