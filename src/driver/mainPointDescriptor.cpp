@@ -45,24 +45,31 @@ const char* const sHiddenOptions[] = {
 // The images of the run: the argument itself, or in batch mode the lines of
 // the list file it names, of any length, taken unchanged, without empty lines
 // and lines that start with "#". A line ends at its line feed, or before it at
-// its first carriage return or zero byte. A list file that cannot be read
-// gives no images (the persistency layer has said why).
-std::vector<std::string> MakeImageList(const std::string& argument, bool batch)
+// its first carriage return or zero byte. An empty argument ("nil", "empty")
+// names no image, and in batch mode no list. False when the list file cannot
+// be read (the persistency layer has said why): a run over a list it never
+// saw has not succeeded, while an empty list (a shard left empty) is a run of
+// no images.
+bool MakeImageList(const std::string& argument, bool batch, std::vector<std::string>& images)
 {
-    if (!batch)
-        return {argument};
-    std::vector<std::string> images;
+    images.clear();
+    if (!batch) {
+        images.push_back(argument);
+        return true;
+    }
+    if (argument.empty())
+        return true;
     std::unique_ptr<Util::IOBuffer> buffer(
         Persistency::RepositoryGetFile(argument, false, false).GetReadBuffer());
     if (!buffer || !buffer->Valid())
-        return images;
+        return false;
     // A read error gives no bytes, which ends the lines.
     Util::LineReader lines(buffer.get());
     std::string line;
     while (lines.NextCutAtReturnOrZero(line))
         if (!line.empty() && line[0] != '#')
             images.push_back(line);
-    return images;
+    return true;
 }
 
 // The point file an option names for the image: in batch mode the image's
@@ -235,7 +242,9 @@ int mainLumivex(int argc, char** argv)
         // mode that cannot be served, has said why.
         if (!LoadCodebook(properties, *pipeline, timer))
             return 1;
-        const std::vector<std::string> images = MakeImageList(options->GetArgument(0), batch);
+        std::vector<std::string> images;
+        if (!MakeImageList(options->GetArgument(0), batch, images))
+            return 1;
         const int status = ExtractAll(*pipeline, images, *options, batch, timer, current);
         if (status != 0)
             return status;

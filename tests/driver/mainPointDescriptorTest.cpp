@@ -1106,6 +1106,55 @@ TEST(Driver, BatchListLinesOfAnyLength)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// A batch list that is not there or cannot be read stops the run before its
+// first image, after the persistency layer's ERROR that says why: a run over
+// a list it never saw has not succeeded. An empty list, or one of comments
+// only (a shard left empty), is a run of no images, as is the argument nil or
+// empty, which names no list.
+TEST(Driver, BatchListThatCannotBeReadStopsTheRun)
+{
+    const std::string noBuffer =
+        "- [Oskavi.Persistency.File ] Can't get read buffer for invalid file\n";
+    struct Case
+    {
+        std::string list;
+        int exitStatus;
+        std::string errorLog;
+    };
+    std::vector<Case> cases = {
+        {"missing.txt", 1,
+         "- [Oskavi.Persistency.FileSystem ] Unable to find missing.txt in path \n" + noBuffer},
+        {"empty.txt", 0, ""},
+        {"comments.txt", 0, ""},
+        {"nil", 0, ""},
+        {"empty", 0, ""},
+    };
+    {
+        TempDir probe;
+        for (const LumivexTest::UnreadableName& c : LumivexTest::MakeUnreadableNames(probe.Path()))
+            if (!LumivexTest::Readable(probe.Path(), c.name))
+                cases.push_back({c.name, 1,
+                                 "- [Oskavi.Persistency.FileSystem ] Cannot read " + c.name + ": " +
+                                     c.reason + "\n" + noBuffer});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("empty.txt"), "");
+        LumivexTest::WriteWholeFile(dir.File("comments.txt"), "# small.jpg\n\n");
+        LumivexTest::MakeUnreadableNames(dir.Path());
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"--batch", c.list, "--detector", "densesampling", "--output", "out"},
+                       dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.list << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << c.list;
+        EXPECT_EQ(Contains(result.out, "INFO  [Sandbox.yorn.mainLumivex ] Completed in 0h0m"),
+                  c.exitStatus == 0)
+            << c.list << "\n" << result.out;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out"))) << c.list;
+    }
+}
+
 TEST(Driver, ThrownTextStopsTheRunInOrder)
 {
     TempDir dir;
