@@ -167,8 +167,9 @@ TEST(CodebookProjection, ATableWithoutPointsGivesAZeroRowPerCell)
         ASSERT_TRUE(result);
         EXPECT_EQ(log.Count("ERROR"), 0u);
         ASSERT_EQ(result->GetSize(), c.cells);
-        if (c.cells > 0)
+        if (c.cells > 0) {
             EXPECT_EQ(result->GetDescriptorLength(), c.length);
+        }
         EXPECT_EQ(RowsOf(*result), std::vector<Values>(c.cells, Values(c.length, 0.0)));
         for (int r = 0; r < c.cells; ++r) {
             EXPECT_EQ(result->X()[r], 0.0);
