@@ -79,8 +79,10 @@ bool CompressedBlockPresent(Util::IOBuffer* buf, long long wanted)
 
 // Whether every compressed block of the record is there, checked before the
 // destination is made: a few bytes declaring a huge array must not have it
-// allocated. Leaves the position where it was.
-bool CompressedRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long dataStart)
+// allocated. Sets recordEnd to the position after the last block, where the
+// reading of the blocks ends too. Leaves the position where it was.
+bool CompressedRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long dataStart,
+                             long long* recordEnd)
 {
     const long long back = buf->GetPosition();
     bool present = buf->SetPosition(dataStart);
@@ -88,30 +90,52 @@ bool CompressedRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long 
         for (long long y0 = 0; present && y0 < r.mHeight; y0 += r.mRowsPerBlock)
             present = CompressedBlockPresent(buf, std::min(r.mRowsPerBlock, r.mHeight - y0) *
                                                       r.mRowBytes);
+    *recordEnd = buf->GetPosition();
     buf->SetPosition(back);
     return present;
 }
 
 // Whether all the values of the record follow, for the binary forms; logs why
 // not. Plain values are counted; a short one is reported with the message of
-// a short read, for the first array that falls short.
+// a short read, for the first array that falls short. Sets recordEnd to the
+// position after the record's last byte.
 bool BinaryRecordPresent(Util::IOBuffer* buf, const RawRecord& r, long long dataStart,
-                         log4cpp::Category& log)
+                         long long* recordEnd, log4cpp::Category& log)
 {
     const long long available = std::max(buf->Size() - dataStart, 0LL);
     if (r.mRowsPerBlock >= 1) {
-        if (CompressedRecordPresent(buf, r, dataStart))
+        if (CompressedRecordPresent(buf, r, dataStart, recordEnd))
             return true;
         LOG_ERROR(log, "Compressed blocks of " << r.mNr << " arrays of " << r.mWidth << " x "
                                                << r.mHeight << " are cut short or damaged");
         return false;
     }
     const long long arrayBytes = r.mRowBytes * r.mHeight;
-    if (arrayBytes == 0 || r.mNr <= available / arrayBytes)
+    if (arrayBytes == 0 || r.mNr <= available / arrayBytes) {
+        // The arrays were just seen to fit in the bytes available.
+        *recordEnd = dataStart + r.mNr * arrayBytes;
         return true;
+    }
     const long long whole = available / arrayBytes;
     LOG_ERROR(log, "read " << available - whole * arrayBytes << " bytes instead of "
                            << arrayBytes);
+    return false;
+}
+
+// For a binary record that makes a whole file: whether the file ends where
+// the record does. Bytes after it mean a wrong header (an image of twice the
+// rows declared would be read as its top half) or a damaged file. False after
+// an ERROR naming the file and the byte at which they begin.
+bool NothingAfterBinaryRecord(Util::IOBuffer* buf, const RawRecord& r, long long recordEnd,
+                              log4cpp::Category& log)
+{
+    const long long size = buf->Size();
+    if (size <= recordEnd)
+        return true;
+    LOG_ERROR(log, "Bytes after the last value at byte "
+                       << recordEnd << " of " << buf->GetNameForMessages() << ": "
+                       << size - recordEnd << " bytes (the header declares "
+                       << r.mWidth * r.mElemSize * r.mHeight * r.mNr << " values)");
     return false;
 }
 
@@ -135,9 +159,11 @@ bool ArraySizeCountable(long long width, long long height)
 // the version must carry a size, the sizes must be sane and countable, the
 // arrays (or compressed blocks) must fit in the bytes that follow, and one
 // array must fit in memory. Empty arrays take no bytes, so nothing would
-// bound their count: a record holds at most one.
+// bound their count: a record holds at most one. A binary record that makes
+// a whole file must also end it (a text one is checked once its values are
+// read).
 template <class ArrayT>
-bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
+bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, bool wholeFile, log4cpp::Category& log)
 {
     const long long start = buf->GetPosition();
     if (!ReadRawHeader<ArrayT>(buf, &r.mVersion, &r.mBinary, &r.mElemSize, &r.mWidth, &r.mHeight,
@@ -184,7 +210,9 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, log4cpp::Category& log)
                                           << " bytes follow");
         return false;
     }
-    if (r.mBinary != 0 && !BinaryRecordPresent(buf, r, dataStart, log))
+    long long recordEnd = dataStart;
+    if (r.mBinary != 0 && (!BinaryRecordPresent(buf, r, dataStart, &recordEnd, log) ||
+                           (wholeFile && !NothingAfterBinaryRecord(buf, r, recordEnd, log))))
         return false;
     // Memory is weighed only once the file is known to hold the array, so
     // that a file cut short is reported as such whatever size it declares.
@@ -626,7 +654,7 @@ void ReadOneRecord(ArrayT*& dst, Util::IOBuffer* buf, bool wholeFile, log4cpp::C
 {
     const long long start = buf->GetPosition();
     RawRecord r;
-    if (!ReadRecordHeader<ArrayT>(buf, r, log))
+    if (!ReadRecordHeader<ArrayT>(buf, r, wholeFile, log))
         return;
     if (r.mNr == 0) {
         LOG_ERROR(log, "Header declares no arrays");
@@ -667,7 +695,7 @@ void ReadOneRecordList(std::vector<ArrayT*>& list, Util::IOBuffer* buf, bool who
 {
     const long long start = buf->GetPosition();
     RawRecord r;
-    if (!ReadRecordHeader<ArrayT>(buf, r, log))
+    if (!ReadRecordHeader<ArrayT>(buf, r, wholeFile, log))
         return;
     const std::size_t given = list.size();
     const std::size_t count = static_cast<std::size_t>(r.mNr);

@@ -69,16 +69,18 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
 // takes exactly the values its header declares: its last line, of any length,
 // may hold nothing but white space after them (anything else is refused with
 // an ERROR naming the first word, and no array), and the buffer is left on
-// the next line, where the next record of a table file starts.
+// the next line, where the next record of a table file starts. A binary
+// record ends where its header says; the buffer is left there, and what
+// follows is not looked at.
 template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf);
 
 // Reads a raw array file that holds one record, as ReadRaw does, and refuses
-// a text record (ERROR, no array) that anything but white space follows,
-// up to the end of the buffer rather than of its last line: more values than
-// the header declares mean a wrong header or a damaged file. Logs as ReadRaw.
-// (A binary record's size is fixed by its header; the bytes after it are not
-// looked at.)
+// (ERROR, no array) a text record that anything but white space follows, up
+// to the end of the buffer rather than of its last line, and a binary or
+// compressed record that any byte follows ("Bytes after the last value at
+// byte B of F: ..."): more values than the header declares mean a wrong
+// header or a damaged file. Logs as ReadRaw.
 template <class ArrayT>
 void ReadRawFile(ArrayT*& dst, Util::IOBuffer* buf);
 
@@ -90,7 +92,8 @@ template <class ArrayT>
 void ReadRawList(std::vector<ArrayT*>& list, Util::IOBuffer* buf);
 
 // ReadRawList for a raw array file that holds one record: a text record that
-// anything but white space follows is refused as ReadRawFile refuses it.
+// anything but white space follows, or a binary one that any byte follows, is
+// refused as ReadRawFile refuses it.
 template <class ArrayT>
 void ReadRawListFile(std::vector<ArrayT*>& list, Util::IOBuffer* buf);
 

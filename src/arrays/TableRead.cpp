@@ -77,8 +77,8 @@ bool ReadIdentifiers(Feature::FeatureTable* table, Util::IOBuffer* buf)
 
 // Reads column 2 at the position: the feature vectors become the storage of
 // the vector set. False when no array came. In a file that holds the table
-// alone, column 2 ends the file, and nothing but white space may follow it in
-// text form, as in a raw array file.
+// alone, column 2 ends the file, as a raw array file's record does: nothing
+// but white space may follow it in text form, and nothing at all in binary.
 bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFile)
 {
     std::unique_ptr<Array::Array2dScalarReal64> array = ReadColumn<Array::Array2dScalarReal64>(

@@ -48,9 +48,10 @@ bool Read(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns);
 
 // Reads a file that holds one table and nothing after it, as Read with
 // nrColumns -1 does, and refuses (false, after the raw reader's ERROR naming
-// the first word, its line and the file) a last column in text form that
-// anything but white space follows, as ReadRawFile refuses a raw array file.
-// Each text column takes exactly the values its header declares (ReadRaw).
+// the file) a last column in text form that anything but white space
+// follows, or in a binary form that any byte follows, as ReadRawFile refuses
+// a raw array file. Each text column takes exactly the values its header
+// declares (ReadRaw).
 bool ReadFile(Feature::FeatureTable* table, Util::IOBuffer* buf);
 
 // The old form after its info line: the column names, then both columns.

@@ -831,6 +831,132 @@ TEST(ReadRaw, TextAfterTheValuesOfAWholeFileIsRefused)
     EXPECT_EQ(buf->ReadLine(), "version: 1, binary: 0");
 }
 
+// The bytes of a binary record as WriteRaw writes it (binary 1 plain, 3
+// compressed) for a numbered array with the border given.
+std::string WrittenRecord(int width, int height, int border, int binary)
+{
+    Array2dScalarReal64 a(width, height, border, border);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            a.Value(x, y) = y * 100.5 + x;
+    Oskavi::Util::IOBuffer buf(400 + 2LL * width * height * 8);
+    WriteRaw(&a, &buf, binary);
+    return LumivexTest::BytesWritten(buf);
+}
+
+// A raw array file is one record, and a binary or compressed one ends where
+// its header says: ReadRawFile and ReadRawListFile refuse any byte after it,
+// naming the byte at which the extra bytes begin (an image of 2 x 2 pixels
+// under a header of 2 x 1 would be read as its top row). ReadRaw reads the
+// same bytes as a record among others and leaves the buffer after it. Every
+// file the writer makes reads back whole.
+TEST(ReadRaw, BytesAfterTheBinaryRecordOfAWholeFileAreRefused)
+{
+    const std::string plain = Real64Header(2, 1, 1) + Bytes<double>({1.5, -2});
+    const std::string two = Real64Header(1, 1, 2) + Bytes<double>({7, -2});
+    const std::string image =
+        Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1") +
+        "\x01\x02\x03\xfd\xfe\x01";
+    const std::string compressed = CompressedRecord();
+    const std::string storedPlain =
+        Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, nr: 1, "
+               "zlib: 0") +
+        Bytes<double>({1.5, -2});
+    const std::string empty =
+        Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 0, height: 3, nr: 1");
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        long long recordEnd; // where the record ends, counted independently
+        std::string error;   // after "Bytes after the last value at byte "; empty: it reads
+    } cases[] = {
+        {"plain", plain, 216, ""},
+        {"plain, text after it", plain + "junk more values", 216,
+         "216 of a memory buffer: 16 bytes (the header declares 2 values)"},
+        {"plain, one zero byte after it", plain + std::string(1, '\0'), 216,
+         "216 of a memory buffer: 1 bytes (the header declares 2 values)"},
+        {"plain, a value more", plain + Bytes<double>({-2}), 216,
+         "216 of a memory buffer: 8 bytes (the header declares 2 values)"},
+        {"two arrays", two, 216, ""},
+        {"two arrays, a third after them", two + Bytes<double>({9}), 216,
+         "216 of a memory buffer: 8 bytes (the header declares 2 values)"},
+        {"image", image, 206, ""},
+        {"image of twice the rows declared", image + image.substr(200), 206,
+         "206 of a memory buffer: 6 bytes (the header declares 6 values)"},
+        {"compressed", compressed, static_cast<long long>(compressed.size()), ""},
+        {"compressed, text after it", compressed + "junk",
+         static_cast<long long>(compressed.size()),
+         std::to_string(compressed.size()) +
+             " of a memory buffer: 4 bytes (the header declares 6 values)"},
+        {"compressed, its block twice", compressed + compressed.substr(200),
+         static_cast<long long>(compressed.size()),
+         std::to_string(compressed.size()) + " of a memory buffer: " +
+             std::to_string(compressed.size() - 200) + " bytes (the header declares 6 values)"},
+        {"version 3 of plain values, a byte after them", storedPlain + "x", 216,
+         "216 of a memory buffer: 1 bytes (the header declares 2 values)"},
+        {"an empty array, a byte after its header", empty + "x", 200,
+         "200 of a memory buffer: 1 bytes (the header declares 0 values)"},
+        {"an empty array", empty, 200, ""},
+        {"written plain", WrittenRecord(3, 2, 0, 1), 248, ""},
+        {"written plain with a border", WrittenRecord(3, 2, 2, 1), 248, ""},
+        {"written compressed", WrittenRecord(30, 20, 0, 3), -1, ""},
+        {"written compressed with a border, a block per row", WrittenRecord(30, 20, 1, 3), -1, ""},
+    };
+    const std::string after = "Bytes after the last value at byte ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long recordEnd =
+            c.recordEnd >= 0 ? c.recordEnd : static_cast<long long>(c.bytes.size());
+        const bool isImage = c.bytes.find("type: uint8") != std::string::npos;
+        for (const bool wholeFile : {true, false}) {
+            LogCapture log;
+            auto buf = MemoryBufferWith(c.bytes);
+            bool read = false;
+            if (isImage) {
+                Array2dVec3UInt8* a = nullptr;
+                wholeFile ? ReadRawFile(a, buf.get()) : ReadRaw(a, buf.get());
+                std::unique_ptr<Array2dVec3UInt8> owner(a);
+                read = a != nullptr;
+                if (a)
+                    EXPECT_EQ(a->Value(1, 0, 2), 1);
+            } else {
+                Array2dScalarReal64* a = nullptr;
+                wholeFile ? ReadRawFile(a, buf.get()) : ReadRaw(a, buf.get());
+                std::unique_ptr<Array2dScalarReal64> owner(a);
+                read = a != nullptr;
+            }
+            if (!wholeFile || c.error.empty()) {
+                EXPECT_TRUE(read);
+                EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+                EXPECT_EQ(buf->GetPosition(), recordEnd);
+                continue;
+            }
+            EXPECT_FALSE(read);
+            EXPECT_EQ(log.Of("ERROR"),
+                      std::vector<std::string>{std::string(kReadRaw) + ": " + after + c.error});
+            // Refused before any array is made.
+            for (const std::string& line : log.Of("DEBUG"))
+                EXPECT_NE(line.find("Oskavi.Core.Array.ArraySystem: Alloc"), 0u) << line;
+        }
+        if (isImage)
+            continue;
+        LogCapture log;
+        auto buf = MemoryBufferWith(c.bytes);
+        std::vector<Array2dScalarReal64*> list;
+        ReadRawListFile(list, buf.get());
+        EXPECT_EQ(list.empty(), !c.error.empty());
+        for (auto* a : list)
+            delete a;
+        if (!c.error.empty()) {
+            EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kReadRawList) + ": " +
+                                                                after + c.error});
+        } else {
+            EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+        }
+    }
+}
+
 // Read record by record, as the columns of a table file are, a text record
 // takes exactly the values its header declares: the rest of its last line, of
 // any length, may hold nothing but white space, and the next record starts on

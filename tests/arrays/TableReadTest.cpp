@@ -274,9 +274,9 @@ std::string TextColumns(const std::string& afterIdentifiers, const std::string& 
 // A text column takes exactly the values its header declares: values after
 // them on its last line refuse the file, and the next column starts on the
 // line after it. In a file that holds the table alone (ReadFile) nothing but
-// white space may follow the last column in text form; Read, which may have
-// more records after the table, leaves what follows alone. The bytes after
-// a binary last column are not looked at, as in a raw array file.
+// white space may follow the last column in text form, and nothing at all in
+// binary form, as in a raw array file; Read, which may have more records
+// after the table, leaves what follows alone.
 TEST(TableRead, TextColumnsTakeExactlyTheirValues)
 {
     const std::string header = TableHeader(kHeaderLines);
@@ -284,6 +284,9 @@ TEST(TableRead, TextColumnsTakeExactlyTheirValues)
     const std::string at = kRawReader + "Text after the last value at line ";
     const std::string six = " (the header declares 6 values)";
     const std::string blanks(2 * 1048576, ' ');
+    const std::string binaryVectors =
+        header + TextColumns("", "").substr(0, TextColumns("", "").find("\nversion") + 1) +
+        Vectors(3, 2);
     struct TextCase
     {
         const char* name;
@@ -300,10 +303,13 @@ TEST(TableRead, TextColumnsTakeExactlyTheirValues)
                   "1 3 5 2 4 6\n" +
              TextColumns("", "").substr(TextColumns("", "").find("\nversion") + 1),
          {}, false},
-        {"binary vectors and bytes after them",
-         header + TextColumns("", "").substr(0, TextColumns("", "").find("\nversion") + 1) +
-             Vectors(3, 2) + "garbage\n",
-         {}, false},
+        {"binary vectors", binaryVectors, {}, false},
+        {"binary vectors and bytes after them", binaryVectors + "garbage\n",
+         {kRawReader + "Bytes after the last value at byte " +
+              std::to_string(binaryVectors.size()) +
+              " of a memory buffer: 8 bytes (the header declares 6 values)",
+          "col2 has different size than col1"},
+         true},
         {"an identifier more on their last line", header + TextColumns(" 7", ""),
          {at + "9 of a memory buffer: \"7\"" + six, "col1 has different size than header",
           "col2 has different size than col1"},

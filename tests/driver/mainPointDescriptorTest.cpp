@@ -1,5 +1,6 @@
 #include "arrays/ArraySystem.h"
 
+#include "support/CodebookFiles.h"
 #include "support/JpegFixture.h"
 #include "support/PngFixture.h"
 #include "support/PointFileSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1613,6 +1615,109 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
     }
 }
 
+// A version 3 raw record of 8-bit RGB values: one zlib block of all the rows
+// (one piece), as the layout of a compressed record has it.
+std::string CompressedRawImage(int width, int height, const std::string& values)
+{
+    std::string header = "version: 3, binary: 1, type: uint8, elemSize: 3, width: " +
+                         std::to_string(width) + ", height: " + std::to_string(height) +
+                         ", nr: 1, zlib: " + std::to_string(height);
+    header.resize(200, '\0');
+    std::vector<Bytef> packed(compressBound(values.size()));
+    uLongf packedSize = packed.size();
+    if (compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(values.data()),
+                 values.size()) != Z_OK)
+        return "";
+    const std::int32_t pieces = 1;
+    const std::int64_t blockBytes = static_cast<std::int64_t>(values.size());
+    const std::int32_t length = static_cast<std::int32_t>(packedSize);
+    std::string block(reinterpret_cast<const char*>(&pieces), 4);
+    block.append(reinterpret_cast<const char*>(&blockBytes), 8);
+    block.append(reinterpret_cast<const char*>(&length), 4);
+    block.append(reinterpret_cast<const char*>(packed.data()), packedSize);
+    return header + block;
+}
+
+// A raw image in binary or compressed form ends where its header says: any
+// byte after its values makes an image that cannot be read, with an ERROR
+// naming the file and the byte at which the extra bytes begin, and the batch
+// stops there. An image of twice the rows its header declares is no longer
+// described as its top half.
+TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
+{
+    const int side = 24;
+    std::string values;
+    for (int i = 0; i < side * side * 3; ++i)
+        values += static_cast<char>((i * 37 + (i / (side * 3)) * 11) % 256);
+    const std::string plain = RawImageRecord("width: 24, height: 24, nr: 1", values);
+    const std::string compressed = CompressedRawImage(side, side, values);
+    ASSERT_FALSE(compressed.empty());
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("plain.raw"), plain);
+    const std::vector<std::string> args = {"--detector", "densesampling", "--ds_spacing", "6",
+                                           "--descriptor", "rgbhistogram", "--output", "out.txt"};
+    std::vector<std::string> run = args;
+    run.insert(run.begin(), "plain.raw");
+    LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("out.txt"));
+
+    // The values end at byte 200 + 24 x 24 x 3 = 1928 of the plain form.
+    const std::string end = std::to_string(compressed.size());
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string message; // empty: described as plain.raw
+    };
+    const Case cases[] = {
+        {"zlib.raw", compressed, ""},
+        {"junk.raw", plain + "junk more values",
+         "Bytes after the last value at byte 1928 of junk.raw: 16 bytes (the header declares "
+         "1728 values)"},
+        {"tall.raw", RawImageRecord("width: 24, height: 12, nr: 1", values),
+         "Bytes after the last value at byte 1064 of tall.raw: 864 bytes (the header declares "
+         "864 values)"},
+        {"zjunk.raw", compressed + "junk",
+         "Bytes after the last value at byte " + end + " of zjunk.raw: 4 bytes (the header "
+         "declares 1728 values)"},
+        {"zblocks.raw", compressed + compressed.substr(200),
+         "Bytes after the last value at byte " + end + " of zblocks.raw: " +
+             std::to_string(compressed.size() - 200) + " bytes (the header declares 1728 values)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
+        run = args;
+        run.insert(run.begin(), c.name);
+        result = RunLumivex(run, dir.Path());
+        if (c.message.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Oskavi.Core.Array.ReadRaw ] " + c.message +
+                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " + c.name + "\n");
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+    }
+
+    // In a batch the image stops the run, and the images after it are not read.
+    ::remove(dir.File("errors.log").c_str());
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "plain.raw\nzjunk.raw\nzlib.raw\n");
+    run = {"list.txt", "--batch", "--detector", "densesampling", "--ds_spacing", "6", "--output",
+           "out"};
+    result = RunLumivex(run, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"plain.bin"});
+    EXPECT_FALSE(Contains(result.out, "zlib.raw")) << result.out;
+}
+
 // A raw image's header is read whole: a number followed by more than white
 // space (after the last field, on the text form's header line however long,
 // or in the binary forms' padding), or a version 3 header that names another
@@ -1919,6 +2024,157 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
     EXPECT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_EQ(ErrorLogMessages(dir), "");
     EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("out.bin")) == withoutCodebook);
+}
+
+// A codebook or reduction file in binary form ends where its header says: a
+// raw array file after its values or compressed blocks, a table file after
+// its last column. Any byte after that
+// stops the run before its first image, with the reader's ERROR naming the
+// file and the byte at which the extra bytes begin. The same files without
+// them give the codewords of the text codebook.
+TEST(Driver, BinaryCodebookWithBytesAfterItsDataStopsTheRun)
+{
+    using LumivexTest::CodebookKind;
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    // Two codewords of rgbhistogram's 6 values, and a reduction that keeps
+    // them as they are.
+    const std::vector<std::vector<double>> rows = {{0.5, 0.5, 0.5, 0.5, 0.5, 0.5},
+                                                   {1, 0, 1, 0, 1, 0}};
+    std::vector<std::vector<double>> identity(6, std::vector<double>(6, 0.0));
+    for (int i = 0; i < 6; ++i)
+        identity[i][i] = 1.0;
+    const auto words = LumivexTest::MatrixOf(rows);
+    const auto keep = LumivexTest::MatrixOf(identity);
+    LumivexTest::WriteWholeFile(
+        dir.File("words.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n"
+        "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n");
+    const std::vector<std::string> args = {"small.jpg", "--detector", "densesampling",
+                                           "--ds_spacing", "20", "--descriptor", "rgbhistogram",
+                                           "--descriptorBinCount", "2", "--output", "out.txt"};
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {"--codebook", "words.raw"});
+    LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("out.txt"));
+
+    const std::string driver = "- [Sandbox.yorn.mainLumivex ] ";
+    const std::string col2 = "- [Oskavi.Core.Table.Read ] col2 has different size than col1\n";
+    struct Case
+    {
+        CodebookKind kind;
+        const char* file;
+        const char* keepFile;
+        // Where the data of the codebook and of the reduction end, counted
+        // from the layouts; -1 for the compressed form: its file size.
+        long long wordsEnd, keepEnd;
+        std::string reader; // the reader's ERROR line up to "at byte "
+        std::string declares; // the rest of it, for the codebook and for the reduction
+        std::string keepDeclares;
+        std::string after;  // the lines between the reader's and the driver's
+    };
+    const std::string raw = "- [Oskavi.Core.Array.ReadRaw ] Bytes after the last value at byte ";
+    const Case cases[] = {
+        // 200 + 2 x 6 x 8 and 200 + 6 x 6 x 8.
+        {CodebookKind::Raw, "words.plain", "keep.plain", 296, 488, raw, "(the header declares 12 values)",
+         "(the header declares 36 values)", ""},
+        {CodebookKind::RawCompressed, "words.zlib", "keep.zlib", -1, -1, raw, "(the header declares 12 values)",
+         "(the header declares 36 values)", ""},
+        // 1152 + (200 + 2 x 2 x 8) + 296 and 1152 + (200 + 2 x 6 x 8) + 488.
+        {CodebookKind::Table, "words.tab", "keep.tab", 1680, 1936, raw, "(the header declares 12 values)",
+         "(the header declares 36 values)", col2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(LumivexTest::CodebookKindName(c.kind));
+        const std::string wordBytes = LumivexTest::CodebookFileBytes(*words, c.kind);
+        const std::string keepBytes = LumivexTest::CodebookFileBytes(*keep, c.kind);
+        const long long wordsEnd = c.wordsEnd >= 0 ? c.wordsEnd : wordBytes.size();
+        const long long keepEnd = c.keepEnd >= 0 ? c.keepEnd : keepBytes.size();
+        ASSERT_EQ(static_cast<long long>(wordBytes.size()), wordsEnd);
+        ASSERT_EQ(static_cast<long long>(keepBytes.size()), keepEnd);
+        const std::string keepFile = c.keepFile;
+        // The reader's line for the file with "junk" after its data.
+        const auto readerLine = [&](const std::string& file, long long end, const std::string& declares) {
+            return c.reader + std::to_string(end) + " of " + file + ": 4 bytes " + declares + "\n";
+        };
+        const struct
+        {
+            std::string codebook, reduction; // the files named
+            std::string bytes;               // of the file given junk, empty: none
+            std::string errors;
+        } runs[] = {
+            {c.file, "", "", ""},
+            {c.file, keepFile, "", ""},
+            {c.file, "", wordBytes + "junk",
+             readerLine(c.file, wordsEnd, c.declares) + c.after + driver +
+                 "SetCodebook: no values read from " + c.file + "\n"},
+            {c.file, keepFile, keepBytes + "junk",
+             readerLine(keepFile, keepEnd, c.keepDeclares) + c.after + driver +
+                 "SetCodebook-reduce: no values read from " + keepFile + "\n"},
+        };
+        for (const auto& r : runs) {
+            SCOPED_TRACE(r.codebook + " " + r.reduction + (r.bytes.empty() ? "" : " with junk"));
+            ::remove(dir.File("errors.log").c_str());
+            ::remove(dir.File("out.txt").c_str());
+            LumivexTest::WriteWholeFile(dir.File(c.file), wordBytes);
+            LumivexTest::WriteWholeFile(dir.File(keepFile), keepBytes);
+            if (!r.bytes.empty())
+                LumivexTest::WriteWholeFile(dir.File(r.reduction.empty() ? r.codebook : r.reduction),
+                                            r.bytes);
+            run = args;
+            run.insert(run.end(), {"--codebook", r.codebook});
+            if (!r.reduction.empty())
+                run.insert(run.end(), {"--descriptorReduce", r.reduction});
+            result = RunLumivex(run, dir.Path());
+            if (r.errors.empty()) {
+                EXPECT_EQ(result.exitStatus, 0) << result.out;
+                EXPECT_EQ(ErrorLogMessages(dir), "");
+                EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+                continue;
+            }
+            EXPECT_EQ(result.exitStatus, 1) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), r.errors);
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+            EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << result.out;
+        }
+    }
+}
+
+// The raw array file the program writes, outlier.raw (the plane of a pure
+// yellow region's opponent channel, 25 x 25 values around a point of scale
+// 1.2), reads back whole: as the codebook of 25 hue histogram bins.
+TEST(Driver, OutlierDumpReadsBackAsACodebook)
+{
+    TempDir dir;
+    LumivexTest::PngFixture yellow;
+    yellow.width = 40;
+    yellow.height = 40;
+    yellow.colorType = 2;
+    for (int i = 0; i < 40 * 40; ++i)
+        yellow.pixels += std::string("\xff\xff\0", 3);
+    LumivexTest::WriteWholeFile(dir.File("yellow.png"), LumivexTest::MakePng(yellow));
+    LumivexTest::ProcessResult result =
+        RunLumivex({"yellow.png", "--detector", "densesampling", "--ds_spacing", "6",
+                    "--descriptor", "opponenthistogram", "--output", "out.txt"},
+                   dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string dump = LumivexTest::ReadWholeFile(dir.File("outlier.raw"));
+    std::string header =
+        "version: 1, binary: 1, type: real64, elemSize: 1, width: 25, height: 25, nr: 1";
+    header.resize(200, '\0');
+    ASSERT_EQ(dump.substr(0, 200), header);
+    ASSERT_EQ(dump.size(), 200u + 25 * 25 * 8);
+
+    result = RunLumivex({"yellow.png", "--detector", "densesampling", "--ds_spacing", "6",
+                         "--descriptor", "huehistogram", "--descriptorBinCount", "25",
+                         "--codebook", "outlier.raw", "--output", "coded.txt"},
+                        dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+    EXPECT_TRUE(Contains(result.out, "Loaded codebook")) << result.out;
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("coded.txt")).compare(0, 12, "YORN1\n25\n1\n<"),
+              0);
 }
 
 // A table codebook in text form takes exactly the values its columns

@@ -213,11 +213,12 @@ TEST(ComputeRegionDescriptor, YellowPatchHasOnlyOpponentOutliersInO2)
     const std::vector<double> expected = {0, 1, 0, 0, 1, 0};
     EXPECT_EQ(values, expected);
 
-    // The dump holds the O2 plane of the patch, all of it inside the disc.
+    // The dump holds the O2 plane of the patch, all of it inside the disc,
+    // and nothing after it: it reads back as a whole file.
     ASSERT_TRUE(LumivexTest::PathExists(dir.File("outlier.raw")));
     Oskavi::Util::IOBufferFile buffer(dir.File("outlier.raw"), true, false, false);
     Array2dScalarReal64* plane = nullptr;
-    ReadRaw(plane, &buffer);
+    ReadRawFile(plane, &buffer);
     std::unique_ptr<Array2dScalarReal64> owner(plane);
     ASSERT_NE(plane, nullptr);
     ASSERT_EQ(plane->Width(), 3);
@@ -239,7 +240,7 @@ TEST(ComputeRegionDescriptor, OutlierDumpShowsTheShiftOutsideTheDisc)
     testing::internal::GetCapturedStdout();
     Oskavi::Util::IOBufferFile buffer(dir.File("outlier.raw"), true, false, false);
     Array2dScalarReal64* plane = nullptr;
-    ReadRaw(plane, &buffer);
+    ReadRawFile(plane, &buffer);
     std::unique_ptr<Array2dScalarReal64> owner(plane);
     ASSERT_NE(plane, nullptr);
     EXPECT_NEAR(plane->Value(0, 0), 93.92 - 1000.0, 0.01);
