@@ -100,24 +100,32 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
                                                      "x, y, scale, orientation and cornerness");
         return "";
     }
-    // Each block is checked against the bytes that follow before anything is
-    // allocated, so a hostile header cannot ask for memory the file does not
-    // back.
+    // The file is held to the size its header declares, whichever parts are
+    // asked for, before anything is allocated: a hostile header cannot ask
+    // for memory the file does not back, and a file with more bytes (a wrong
+    // count, or two files run together) is not read as its first part.
     std::int64_t pointBytes = 0;
     std::int64_t descriptorBytes = 0;
+    std::int64_t dataBytes = 0;
     const bool overflow =
         __builtin_mul_overflow(static_cast<std::int64_t>(n) * e, 8, &pointBytes) ||
-        __builtin_mul_overflow(static_cast<std::int64_t>(n) * d, 8, &descriptorBytes);
+        __builtin_mul_overflow(static_cast<std::int64_t>(n) * d, 8, &descriptorBytes) ||
+        __builtin_add_overflow(pointBytes, descriptorBytes, &dataBytes);
     const long long available = buffer->Available();
-    std::int64_t needed = 0;
-    const bool neededOverflow =
-        overflow || __builtin_add_overflow(wantPoints || wantDescriptors ? pointBytes : 0,
-                                           wantDescriptors ? descriptorBytes : 0, &needed);
-    if (neededOverflow || needed > available) {
+    if (overflow || dataBytes > available) {
         LOG_ERROR(log, "Truncated BINDESC1 file: the header promises "
                            << n << " points of " << e << " values and " << d
                            << " descriptor values, but only " << available
                            << " bytes follow it in " << buffer->GetNameForMessages());
+        return "";
+    }
+    if (dataBytes < available) {
+        LOG_ERROR(log, "Damaged BINDESC1 file: the header promises "
+                           << n << " points of " << e << " values and " << d
+                           << " descriptor values, but " << available - dataBytes
+                           << " bytes more follow them from byte "
+                           << buffer->GetPosition() + dataBytes << " of "
+                           << buffer->GetNameForMessages());
         return "";
     }
 
@@ -126,7 +134,7 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
         pointMatrix = NewMatrix(n, e);
         if (!pointMatrix || !ReadBlock(buffer, pointMatrix->Data(), pointBytes))
             return "";
-    } else if (!overflow && pointBytes <= available) {
+    } else {
         buffer->Seek(pointBytes, SEEK_CUR);
     }
     MatrixPtr descriptorMatrix;

@@ -895,6 +895,81 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
     }
 }
 
+// A BINDESC1 point file ends where its header says, 32 + 8 x N x (E + D)
+// bytes: one with bytes after that (a count below the points it holds, or
+// anything appended) fails its image with the reader's ERROR naming the file
+// and the byte at which the extra bytes begin, and a batch goes on with the
+// next image. The files the program writes read back.
+TEST(Driver, BinaryPointFileLongerThanItsHeaderFailsItsImage)
+{
+    TempDir dir;
+    for (const char* image : {"a.jpg", "b.jpg", "c.jpg"})
+        CopyFixture(dir, "rocket_small.jpg", image);
+    LumivexTest::ProcessResult result =
+        RunLumivex({"a.jpg", "--detector", "densesampling", "--ds_spacing", "20", "--descriptor",
+                    "rgbhistogram", "--outputFormat", "binary", "--saveRegions", "regions.bin",
+                    "--output", "described.bin"},
+                   dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string saved = LumivexTest::ReadWholeFile(dir.File("regions.bin"));
+    const std::uint32_t n = BinaryHeaderCounts(saved)[2];
+    ASSERT_GT(n, 1u);
+    ASSERT_EQ(BinaryHeaderCounts(saved), (std::vector<std::uint32_t>{5, 0, n, 8}));
+
+    // The saved points and the described ones (with their descriptors) load
+    // again.
+    for (const char* file : {"regions.bin", "described.bin"}) {
+        SCOPED_TRACE(file);
+        ::remove(dir.File("again.bin").c_str());
+        result = RunLumivex({"a.jpg", "--loadRegions", file, "--descriptor", "rgbhistogram",
+                             "--outputFormat", "binary", "--output", "again.bin"},
+                            dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "");
+        EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("again.bin")) ==
+                    LumivexTest::ReadWholeFile(dir.File("described.bin")));
+    }
+
+    std::string undercounted = saved;
+    const std::uint32_t fewer = n - 1;
+    std::memcpy(&undercounted[24], &fewer, 4);
+    const std::string promise = "Damaged BINDESC1 file: the header promises ";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"bytes after the points", saved + "junk",
+         promise + std::to_string(n) + " points of 5 values and 0 descriptor values, but 4 bytes "
+                                       "more follow them from byte " +
+             std::to_string(32 + 40 * n) + " of regions/b.bin"},
+        {"a point more than its count", undercounted,
+         promise + std::to_string(n - 1) + " points of 5 values and 0 descriptor values, but 40 "
+                                           "bytes more follow them from byte " +
+             std::to_string(32 + 40 * (n - 1)) + " of regions/b.bin"},
+    };
+    ::mkdir(dir.File("regions").c_str(), 0755);
+    LumivexTest::WriteWholeFile(dir.File("regions/a.bin"), saved);
+    LumivexTest::WriteWholeFile(dir.File("regions/c.bin"), saved);
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.jpg\nb.jpg\nc.jpg\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("errors.log").c_str());
+        std::filesystem::remove_all(dir.File("out"));
+        LumivexTest::WriteWholeFile(dir.File("regions/b.bin"), c.bytes);
+        result = RunLumivex({"--batch", "list.txt", "--loadRegions", "regions", "--output", "out"},
+                            dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
+                  (std::vector<std::string>{"a.bin", "c.bin"}));
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] " + c.error +
+                      "\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors "
+                      "failed somehow.\n");
+    }
+}
+
 // A point file the program writes reads back whatever the length of its
 // lines: 400,000 histogram bins per channel give one point line of 2.4 MB,
 // taken again with --loadRegions (which describes the point anew, to the
@@ -2027,8 +2102,8 @@ TEST(Driver, CodebookOrReductionThatCannotBeReadStopsTheRun)
 }
 
 // A codebook or reduction file in binary form ends where its header says: a
-// raw array file after its values or compressed blocks, a table file after
-// its last column. Any byte after that
+// BINDESC1 file after its descriptors, a raw array file after its values or
+// compressed blocks, a table file after its last column. Any byte after that
 // stops the run before its first image, with the reader's ERROR naming the
 // file and the byte at which the extra bytes begin. The same files without
 // them give the codewords of the text codebook.
@@ -2075,7 +2150,13 @@ TEST(Driver, BinaryCodebookWithBytesAfterItsDataStopsTheRun)
         std::string after;  // the lines between the reader's and the driver's
     };
     const std::string raw = "- [Oskavi.Core.Array.ReadRaw ] Bytes after the last value at byte ";
+    const std::string bindesc =
+        "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] Damaged BINDESC1 file: the "
+        "header promises ";
     const Case cases[] = {
+        // 32 + 8 x 2 x (5 + 6) and 32 + 8 x 6 x (5 + 6).
+        {CodebookKind::Bindesc1, "words.bin", "keep.bin", 208, 560, bindesc, "2 points of 5 values and 6 "
+         "descriptor values, but ", "6 points of 5 values and 6 descriptor values, but ", ""},
         // 200 + 2 x 6 x 8 and 200 + 6 x 6 x 8.
         {CodebookKind::Raw, "words.plain", "keep.plain", 296, 488, raw, "(the header declares 12 values)",
          "(the header declares 36 values)", ""},
@@ -2094,8 +2175,12 @@ TEST(Driver, BinaryCodebookWithBytesAfterItsDataStopsTheRun)
         ASSERT_EQ(static_cast<long long>(wordBytes.size()), wordsEnd);
         ASSERT_EQ(static_cast<long long>(keepBytes.size()), keepEnd);
         const std::string keepFile = c.keepFile;
+        const bool isBindesc = c.kind == CodebookKind::Bindesc1;
         // The reader's line for the file with "junk" after its data.
         const auto readerLine = [&](const std::string& file, long long end, const std::string& declares) {
+            if (isBindesc)
+                return c.reader + declares + "4 bytes more follow them from byte " +
+                       std::to_string(end) + " of " + file + "\n";
             return c.reader + std::to_string(end) + " of " + file + ": 4 bytes " + declares + "\n";
         };
         const struct

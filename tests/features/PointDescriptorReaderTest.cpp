@@ -189,9 +189,39 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
          twoPoints.substr(0, twoPoints.size() - 8), false, true, "", kUntouched, kUntouched,
          "Truncated BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
          "values, but only 104 bytes follow it in a memory buffer"},
+        // The file is held to its declared size whichever parts are asked
+        // for.
         {"bindesc1 truncated descriptors when asked for points only",
-         twoPoints.substr(0, twoPoints.size() - 8), true, false, "CIRCLE  ",
-         {true, 2, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, kUntouched, nullptr},
+         twoPoints.substr(0, twoPoints.size() - 8), true, false, "", kUntouched, kUntouched,
+         "Truncated BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but only 104 bytes follow it in a memory buffer"},
+        {"bindesc1 bytes after the descriptors", twoPoints + "junk", true, true, "", kUntouched,
+         kUntouched,
+         "Damaged BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but 4 bytes more follow them from byte 144 of a memory buffer"},
+        {"bindesc1 bytes after the descriptors when asked for them only", twoPoints + "junk",
+         false, true, "", kUntouched, kUntouched,
+         "Damaged BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but 4 bytes more follow them from byte 144 of a memory buffer"},
+        {"bindesc1 bytes after the descriptors when asked for points only", twoPoints + "junk",
+         true, false, "", kUntouched, kUntouched,
+         "Damaged BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but 4 bytes more follow them from byte 144 of a memory buffer"},
+        {"bindesc1 one byte after the descriptors, header only", twoPoints + std::string(1, '\0'),
+         false, false, "", kUntouched, kUntouched,
+         "Damaged BINDESC1 file: the header promises 2 points of 5 values and 2 descriptor "
+         "values, but 1 bytes more follow them from byte 144 of a memory buffer"},
+        // Two points under a header that counts one: 32 + 8 x 1 x (5 + 2)
+        // bytes declared.
+        {"bindesc1 a point more than its count",
+         Bin("CIRCLE  ", 5, 2, 1, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0.5, 1.5, 2.5, 3.5}), true,
+         true, "", kUntouched, kUntouched,
+         "Damaged BINDESC1 file: the header promises 1 points of 5 values and 2 descriptor "
+         "values, but 56 bytes more follow them from byte 88 of a memory buffer"},
+        {"bindesc1 without points, bytes after the header", Bin("CIRCLE  ", 5, 0, 0, 8, {0}),
+         true, true, "", kUntouched, kUntouched,
+         "Damaged BINDESC1 file: the header promises 0 points of 5 values and 0 descriptor "
+         "values, but 8 bytes more follow them from byte 32 of a memory buffer"},
         {"bindesc1 hostile point count", Bin("CIRCLE  ", 5, 128, 0x7FFFFFFF, 8, {1, 2, 3, 4, 5}),
          true, true, "", kUntouched, kUntouched,
          "Truncated BINDESC1 file: the header promises 2147483647 points of 5 values and 128 "
@@ -426,29 +456,52 @@ TEST(ReadBINDESC1FromBuffer, Yorn1WithoutDescriptorsRefusesDescriptorValues)
                                        "descriptor values, not the 0 of the header"});
 }
 
+// A BINDESC1 file is read at the buffer's position and ends the buffer: the
+// reader leaves the buffer after the last block it read (the point block when
+// only the header is asked for), and a second file after the first makes the
+// first one longer than its header declares.
 TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
 {
     const std::string file = Bin("CIRCLE  ", 5, 1, 1, 8, {1, 2, 3, 4, 5, 6});
-    auto buffer = LumivexTest::MemoryBufferWith(file + file);
-    for (int record = 0; record < 2; ++record) {
+    const std::string prefix(16, 'x');
+    const struct
+    {
+        bool wantPoints, wantDescriptors;
+        long long position; // after reading the file that starts at byte 16
+    } asked[] = {{false, false, 88}, {false, true, 96}, {true, false, 88}, {true, true, 96}};
+    for (const auto& a : asked) {
+        SCOPED_TRACE(std::to_string(a.wantPoints) + std::to_string(a.wantDescriptors));
+        auto buffer = LumivexTest::MemoryBufferWith(prefix + file);
+        buffer->SetPosition(16);
+        LumivexTest::LogCapture log;
         Array2dScalarReal64* points = nullptr;
         Array2dScalarReal64* descriptors = nullptr;
-        EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), false, false),
+        EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), a.wantPoints,
+                                         a.wantDescriptors),
                   "CIRCLE  ");
-        // Asking for nothing still moves past the point block.
-        EXPECT_EQ(buffer->GetPosition(), record * 80 + 72);
-        buffer->SetPosition((record + 1) * 80);
+        std::unique_ptr<Array2dScalarReal64> ownPoints(points);
+        std::unique_ptr<Array2dScalarReal64> ownDescriptors(descriptors);
+        EXPECT_EQ(points != nullptr, a.wantPoints);
+        EXPECT_EQ(descriptors != nullptr, a.wantDescriptors);
+        EXPECT_EQ(buffer->GetPosition(), a.position);
+        EXPECT_TRUE(log.Has("DEBUG", kCategory, "Reading header..."));
+        EXPECT_TRUE(log.Has("DEBUG", kCategory, "Read full header"));
+        EXPECT_EQ(log.Count("ERROR"), 0u);
     }
+
+    auto twice = LumivexTest::MemoryBufferWith(prefix + file + file);
+    twice->SetPosition(16);
     LumivexTest::LogCapture log;
     Array2dScalarReal64* points = nullptr;
     Array2dScalarReal64* descriptors = nullptr;
-    buffer->SetPosition(0);
-    EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, buffer.get(), true, true), "CIRCLE  ");
-    delete points;
-    delete descriptors;
-    EXPECT_EQ(buffer->GetPosition(), 80);
-    EXPECT_TRUE(log.Has("DEBUG", kCategory, "Reading header..."));
-    EXPECT_TRUE(log.Has("DEBUG", kCategory, "Read full header"));
+    EXPECT_EQ(ReadBINDESC1FromBuffer(points, descriptors, twice.get(), true, true), "");
+    EXPECT_EQ(points, nullptr);
+    EXPECT_EQ(descriptors, nullptr);
+    EXPECT_EQ(log.Of("ERROR"),
+              std::vector<std::string>{std::string(kCategory) +
+                                       ": Damaged BINDESC1 file: the header promises 1 points of "
+                                       "5 values and 1 descriptor values, but 80 bytes more "
+                                       "follow them from byte 96 of a memory buffer"});
 }
 
 // A whole region word other than "<CIRCLE" (a blank follows it) names
