@@ -918,8 +918,9 @@ TEST(ReadRaw, BytesAfterTheBinaryRecordOfAWholeFileAreRefused)
                 wholeFile ? ReadRawFile(a, buf.get()) : ReadRaw(a, buf.get());
                 std::unique_ptr<Array2dVec3UInt8> owner(a);
                 read = a != nullptr;
-                if (a)
+                if (a) {
                     EXPECT_EQ(a->Value(1, 0, 2), 1);
+                }
             } else {
                 Array2dScalarReal64* a = nullptr;
                 wholeFile ? ReadRawFile(a, buf.get()) : ReadRaw(a, buf.get());
