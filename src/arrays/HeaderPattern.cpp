@@ -15,11 +15,6 @@ const char kNumberField[] = "%lld";
 const char kWordField[] = "%4s";
 const std::size_t kWordLength = 4;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 std::size_t SkipBlanks(const std::string& text, std::size_t at)
 {
     while (at < text.size() && IsTextBlank(text[at]))
@@ -54,7 +49,7 @@ HeaderMatch MatchHeaderPattern(const std::string& text, const std::string& patte
             if (text[end] == '+' || text[end] == '-')
                 ++end;
             const std::size_t digits = end;
-            while (end < text.size() && IsDigit(text[end]))
+            while (end < text.size() && IsDecimalDigit(text[end]))
                 ++end;
             match.mEnd = at;
             if (end == digits)

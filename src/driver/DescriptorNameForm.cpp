@@ -13,20 +13,15 @@ namespace {
 
 using Core::Feature::DescriptorFamily;
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // How many characters of the end of text are a norm, 'n' and one or two
 // digits; 0 when it does not end in one. No color model ends in 'n' and a
 // digit, so the two readings never compete.
 std::string::size_type NormLength(const std::string& text)
 {
     const std::string::size_type size = text.size();
-    if (size >= 3 && text[size - 3] == 'n' && IsDigit(text[size - 2]) && IsDigit(text[size - 1]))
+    if (size >= 3 && text[size - 3] == 'n' && IsDecimalDigit(text[size - 2]) && IsDecimalDigit(text[size - 1]))
         return 3;
-    if (size >= 2 && text[size - 2] == 'n' && IsDigit(text[size - 1]))
+    if (size >= 2 && text[size - 2] == 'n' && IsDecimalDigit(text[size - 1]))
         return 2;
     return 0;
 }

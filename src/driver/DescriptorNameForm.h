@@ -3,7 +3,7 @@
 // The parts of a SIFT-family, dense SIFT or SURF descriptor name, read from
 // its end by the form these names have:
 //   SIFT family: <color model>[n<1 or 2 digits>](sift | g0sift .. g4sift)
-//                or <color model>fist
+//                or <color model>[n<1 or 2 digits>]fist
 //   dense SIFT:  <color model>dift or <color model>dixt
 //   SURF:        <color model>surf
 // The engines read the same names by taking their tokens out wherever they
@@ -43,9 +43,7 @@ struct DescriptorNameForm
 // (ending in "dift" or "dixt") or SURF (ending in "surf") in the form above;
 // the color model is whatever stands before the family's tokens, whether a
 // model or not. False, with fault saying why for a message after the
-// descriptor's name, for a "fist" name with a norm before "fist" (a norm
-// goes with "sift" and the gamma tokens only) and for a name of another
-// family.
+// descriptor's name, for a name of another family.
 bool ReadDescriptorNameForm(const std::string& name, Core::Feature::DescriptorFamily family,
                             DescriptorNameForm& form, std::string& fault);
 

@@ -54,26 +54,11 @@ const DecimalOption sDecimalOptions[] = {
 // Stands for an option the table does not hold; no value can be this.
 const char* const sAbsent = "\x01" "absent";
 
-// The pieces of the text between single separators: "a+b" gives "a" and
-// "b", "a++b" gives "a", "" and "b".
-std::vector<std::string> SplitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    std::string::size_type start = 0;
-    for (;;) {
-        const std::string::size_type end = text.find(separator, start);
-        pieces.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos)
-            return pieces;
-        start = end + 1;
-    }
-}
-
 // A dense SIFT grid "spacing-cellsize" in plain decimal form, or "" when
 // the piece is none.
 std::string DenseSiftGrid(const std::string& piece)
 {
-    const std::vector<std::string> numbers = SplitAt(piece, '-');
+    const std::vector<std::string> numbers = StringPieces(piece, '-');
     long long spacing = 0;
     long long cellSize = 0;
     if (numbers.size() != 2 || !ReadWholeDecimalNumber(numbers[0], 1, INT_MAX, spacing) ||
@@ -115,7 +100,7 @@ const char* const sFormNames[] = {"scale", "dense SIFT grid"};
 std::string InForm(const std::string& text, DenseScalesForm form, std::string& refused)
 {
     std::string joined;
-    for (const std::string& piece : SplitAt(text, '+')) {
+    for (const std::string& piece : StringPieces(text, '+')) {
         if (piece.empty())
             continue;
         const std::string read =

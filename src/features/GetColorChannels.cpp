@@ -463,22 +463,6 @@ const char* const sListChannelNames[] = {"i",  "r",  "g",  "b",  "rg", "rb", "gb
                                          "rm", "ry", "gy", "o1", "o2", "c1", "c2",
                                          "nr", "ng", "nb", "p1", "p2", "p3"};
 
-// The pieces of text between the delimiters, in order, empty ones included
-// ("a--b-" gives "a", "", "b", "").
-std::vector<std::string> PiecesBetween(const std::string& text, char delimiter)
-{
-    std::vector<std::string> pieces;
-    std::string::size_type from = 0;
-    for (;;) {
-        const std::string::size_type at = text.find(delimiter, from);
-        const std::string::size_type length = at == std::string::npos ? at : at - from;
-        pieces.push_back(text.substr(from, length));
-        if (at == std::string::npos)
-            return pieces;
-        from = at + 1;
-    }
-}
-
 // A number as the model texts take it: all of the piece is one finite
 // decimal number, without blanks, so that the engine's leading-number read
 // of it gives exactly that number.
@@ -492,7 +476,7 @@ bool IsFiniteDecimalPiece(const std::string& piece)
 // projection, those left out at the end being 0.
 bool IsRatioProjectionItem(const std::string& item)
 {
-    const std::vector<std::string> weights = PiecesBetween(item, 'x');
+    const std::vector<std::string> weights = StringPieces(item, 'x');
     if (weights.size() > 7)
         return false;
     for (const std::string& weight : weights)
@@ -507,7 +491,7 @@ bool IsSeedItem(const std::string& item)
 {
     if (item.compare(0, 4, "seed") != 0)
         return false;
-    const std::vector<std::string> numbers = PiecesBetween(item.substr(4), ',');
+    const std::vector<std::string> numbers = StringPieces(item.substr(4), ',');
     if (numbers.size() != 3)
         return false;
     for (const std::string& number : numbers)
@@ -557,7 +541,7 @@ std::string RatioProjectionsFault(const std::string& items)
 std::string ChannelListFault(const std::string& list)
 {
     bool anyItem = false;
-    for (const std::string& item : PiecesBetween(list, '-')) {
+    for (const std::string& item : StringPieces(list, '-')) {
         if (item.empty())
             continue;
         anyItem = true;

@@ -342,14 +342,8 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
             if (!CollectQuotedValue(args, i, value))
                 return "Quoted string not terminated";
             value = StripQuotes(value);
-            // A second pair inside the first goes too (""12"" is 12), but
-            // only a pair: a quote left open would cost the value its last
-            // character (""12" would be 1).
-            if (StringStartsWith(value, "\"")) {
-                if (!ClosesItsQuote(value))
-                    return "Quoted string not terminated";
-                value = StripQuotes(value);
-            }
+            if (!StripSecondQuotePair(value))
+                return "Quoted string not terminated";
         }
         mValues[index] = value;
     }

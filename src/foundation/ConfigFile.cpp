@@ -1,6 +1,7 @@
 #include "foundation/ConfigFile.h"
 
 #include "foundation/File.h"
+#include "foundation/StringUtil.h"
 
 #include <iterator>
 #include <vector>
@@ -30,12 +31,7 @@ QuoteFault ReadQuotedValue(const std::string& line, size_t open, std::string& va
         if (close + 1 < line.size() && line[close + 1] != ' ')
             continue;
         value = line.substr(open + 1, close - open - 1);
-        if (value.empty() || value[0] != '"')
-            return QuoteFault::None;
-        if (value.size() < 2 || value.back() != '"')
-            return QuoteFault::InnerNeverClosed;
-        value = value.substr(1, value.size() - 2);
-        return QuoteFault::None;
+        return StripSecondQuotePair(value) ? QuoteFault::None : QuoteFault::InnerNeverClosed;
     }
     return QuoteFault::NeverClosed;
 }

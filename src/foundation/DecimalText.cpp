@@ -10,11 +10,6 @@ namespace Oskavi {
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // The parts of a decimal number: its digits without the point, how many of
 // them stand before the point, and the exponent. False when the text is no
 // decimal number.
@@ -27,7 +22,7 @@ bool SplitDecimalNumber(const std::string& text, std::string& digits, long long&
         ++i;
     digits.clear();
     pointAt = -1;
-    for (; i < n && (IsDigit(text[i]) || (text[i] == '.' && pointAt < 0)); ++i) {
+    for (; i < n && (IsDecimalDigit(text[i]) || (text[i] == '.' && pointAt < 0)); ++i) {
         if (text[i] == '.')
             pointAt = static_cast<long long>(digits.size());
         else
@@ -45,7 +40,7 @@ bool SplitDecimalNumber(const std::string& text, std::string& digits, long long&
             negative = text[i++] == '-';
         if (i == n)
             return false;
-        for (; i < n && IsDigit(text[i]); ++i) {
+        for (; i < n && IsDecimalDigit(text[i]); ++i) {
             // Beyond this the value is 0 or infinite whatever the digits;
             // stopping the growth keeps the sum below from overflowing.
             if (exponent < 1000000000)
@@ -89,7 +84,7 @@ bool IsIntegerText(const std::string& text)
     if (i == text.size())
         return false;
     for (; i < text.size(); ++i)
-        if (!IsDigit(text[i]))
+        if (!IsDecimalDigit(text[i]))
             return false;
     return true;
 }

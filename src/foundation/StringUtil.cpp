@@ -114,6 +114,29 @@ std::string StringReplaceAll(std::string text, const std::string& searched,
     return text;
 }
 
+std::vector<std::string> StringPieces(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::string::size_type from = 0;
+    for (;;) {
+        const std::string::size_type at = text.find(separator, from);
+        pieces.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+        if (at == std::string::npos)
+            return pieces;
+        from = at + 1;
+    }
+}
+
+bool StripSecondQuotePair(std::string& value)
+{
+    if (value.empty() || value[0] != '"')
+        return true;
+    if (value.size() < 2 || value.back() != '"')
+        return false;
+    value = value.substr(1, value.size() - 2);
+    return true;
+}
+
 std::string StringTail(const std::string& text, char c, bool withChar)
 {
     const size_t pos = text.find(c);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Oskavi {
 
@@ -15,6 +16,24 @@ inline bool IsTextBlank(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// A decimal digit, '0' to '9', whatever the locale.
+inline bool IsDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The pieces of the text between single separators, in order, empty ones
+// included: "a+b" gives "a" and "b", "a--b-" gives "a", "", "b" and "", and
+// the empty text one empty piece.
+std::vector<std::string> StringPieces(const std::string& text, char separator);
+
+// A quoted value once its outer pair of double quotes is gone: a second pair
+// just inside them goes as well (""12"" is 12), but only a pair, since a
+// quote left open would cost the value its last character (""12" would be
+// 1). False, with the value as it was, for such a quote; true and nothing
+// done for a value that does not begin with a double quote.
+bool StripSecondQuotePair(std::string& value);
 
 // True when the text begins with the prefix (always for an empty prefix).
 bool StringStartsWith(const std::string& text, const std::string& prefix);

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -185,6 +187,35 @@ TEST(StringUtil, NonFiniteAndOutOfRangeDoubles)
     // Whole numbers are read as before.
     EXPECT_EQ(Oskavi::atoi("nan"), 0);
     EXPECT_EQ(Oskavi::atol("-inf"), 0);
+}
+
+TEST(StringUtil, PiecesKeepEveryEmptyOne)
+{
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(Oskavi::StringPieces("a+b", '+'), (Pieces{"a", "b"}));
+    EXPECT_EQ(Oskavi::StringPieces("a--b-", '-'), (Pieces{"a", "", "b", ""}));
+    EXPECT_EQ(Oskavi::StringPieces("+", '+'), (Pieces{"", ""}));
+    EXPECT_EQ(Oskavi::StringPieces("", '+'), (Pieces{""}));
+}
+
+TEST(StringUtil, SecondQuotePairGoesOnlyWhenItIsAPair)
+{
+    struct Case
+    {
+        const char* value;
+        bool taken;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"12", true, "12"},       {"\"12\"", true, "12"}, {"\"\"", true, ""},
+        {"", true, ""},           {"\"12", false, "\"12"}, {"\"", false, "\""},
+        {"1\"2\"", true, "1\"2\""},
+    };
+    for (const Case& c : cases) {
+        std::string value = c.value;
+        EXPECT_EQ(Oskavi::StripSecondQuotePair(value), c.taken) << c.value;
+        EXPECT_EQ(value, c.result) << c.value;
+    }
 }
 
 } // namespace
