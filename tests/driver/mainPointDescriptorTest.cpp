@@ -1713,6 +1713,68 @@ std::string CompressedRawImage(int width, int height, const std::string& values)
     return header + block;
 }
 
+// A raw image file given to a run, and how the run takes it.
+struct RawImageCase
+{
+    const char* name;
+    std::string bytes;
+    std::string message; // empty: described as plain.raw; else the reader's ERROR
+};
+
+// Runs rgbhistogram at dense points on each case in the folder that holds
+// plain.raw: a case without a message writes the bytes plain.raw writes, one
+// with a message is an image that cannot be read, refused with that ERROR on
+// the category and no file written. Then a batch of plain.raw, the refused
+// image and the accepted one stops at the refused one: the images after it
+// are not read.
+void ExpectRawImagesDescribedAsPlainOrRefused(const TempDir& dir,
+                                              const std::vector<RawImageCase>& cases,
+                                              const std::string& category,
+                                              const std::string& refused,
+                                              const std::string& accepted)
+{
+    const std::vector<std::string> args = {"--detector", "densesampling", "--ds_spacing", "6",
+                                           "--descriptor", "rgbhistogram", "--output", "out.txt"};
+    std::vector<std::string> run = args;
+    run.insert(run.begin(), "plain.raw");
+    LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("out.txt"));
+    ASSERT_TRUE(Contains(expected, "\n")) << expected;
+
+    for (const RawImageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
+        run = args;
+        run.insert(run.begin(), c.name);
+        result = RunLumivex(run, dir.Path());
+        if (c.message.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [" + category + " ] " + c.message +
+                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " + c.name + "\n");
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+    }
+
+    ::remove(dir.File("errors.log").c_str());
+    LumivexTest::WriteWholeFile(dir.File("list.txt"),
+                                "plain.raw\n" + refused + "\n" + accepted + "\n");
+    run = {"list.txt", "--batch", "--detector", "densesampling", "--ds_spacing", "6", "--output",
+           "out"};
+    result = RunLumivex(run, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"plain.bin"});
+    EXPECT_FALSE(Contains(result.out, accepted)) << result.out;
+}
+
 // A raw image in binary or compressed form ends where its header says: any
 // byte after its values makes an image that cannot be read, with an ERROR
 // naming the file and the byte at which the extra bytes begin, and the batch
@@ -1729,23 +1791,10 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
     ASSERT_FALSE(compressed.empty());
     TempDir dir;
     LumivexTest::WriteWholeFile(dir.File("plain.raw"), plain);
-    const std::vector<std::string> args = {"--detector", "densesampling", "--ds_spacing", "6",
-                                           "--descriptor", "rgbhistogram", "--output", "out.txt"};
-    std::vector<std::string> run = args;
-    run.insert(run.begin(), "plain.raw");
-    LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
-    ASSERT_EQ(result.exitStatus, 0) << result.out;
-    const std::string expected = LumivexTest::ReadWholeFile(dir.File("out.txt"));
 
     // The values end at byte 200 + 24 x 24 x 3 = 1928 of the plain form.
     const std::string end = std::to_string(compressed.size());
-    struct Case
-    {
-        const char* name;
-        std::string bytes;
-        std::string message; // empty: described as plain.raw
-    };
-    const Case cases[] = {
+    const std::vector<RawImageCase> cases = {
         {"zlib.raw", compressed, ""},
         {"junk.raw", plain + "junk more values",
          "Bytes after the last value at byte 1928 of junk.raw: 16 bytes (the header declares "
@@ -1760,37 +1809,8 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
          "Bytes after the last value at byte " + end + " of zblocks.raw: " +
              std::to_string(compressed.size() - 200) + " bytes (the header declares 1728 values)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ::remove(dir.File("errors.log").c_str());
-        ::remove(dir.File("out.txt").c_str());
-        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
-        run = args;
-        run.insert(run.begin(), c.name);
-        result = RunLumivex(run, dir.Path());
-        if (c.message.empty()) {
-            EXPECT_EQ(result.exitStatus, 0) << result.out;
-            EXPECT_EQ(ErrorLogMessages(dir), "");
-            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
-            continue;
-        }
-        EXPECT_EQ(result.exitStatus, 1) << result.out;
-        EXPECT_EQ(ErrorLogMessages(dir),
-                  "- [Oskavi.Core.Array.ReadRaw ] " + c.message +
-                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
-                      "really a valid image? " + c.name + "\n");
-        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
-    }
-
-    // In a batch the image stops the run, and the images after it are not read.
-    ::remove(dir.File("errors.log").c_str());
-    LumivexTest::WriteWholeFile(dir.File("list.txt"), "plain.raw\nzjunk.raw\nzlib.raw\n");
-    run = {"list.txt", "--batch", "--detector", "densesampling", "--ds_spacing", "6", "--output",
-           "out"};
-    result = RunLumivex(run, dir.Path());
-    EXPECT_EQ(result.exitStatus, 1) << result.out;
-    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"plain.bin"});
-    EXPECT_FALSE(Contains(result.out, "zlib.raw")) << result.out;
+    ExpectRawImagesDescribedAsPlainOrRefused(dir, cases, "Oskavi.Core.Array.ReadRaw",
+                                             "zjunk.raw", "zlib.raw");
 }
 
 // A raw image's header is read whole: a number followed by more than white
@@ -1823,22 +1843,7 @@ TEST(Driver, RawImageHeaderIsReadWhole)
     TempDir dir;
     LumivexTest::WriteWholeFile(dir.File("plain.raw"),
                                 padded("version: 1, binary: 1, " + fields) + bytes);
-    const std::vector<std::string> args = {"--detector", "densesampling", "--ds_spacing", "6",
-                                           "--descriptor", "rgbhistogram", "--output", "out.txt"};
-    std::vector<std::string> run = args;
-    run.insert(run.begin(), "plain.raw");
-    LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
-    ASSERT_EQ(result.exitStatus, 0) << result.out;
-    const std::string expected = LumivexTest::ReadWholeFile(dir.File("out.txt"));
-    ASSERT_TRUE(Contains(expected, "\n")) << expected;
-
-    struct Case
-    {
-        const char* name;
-        std::string bytes;
-        std::string message; // empty: described as plain.raw
-    };
-    const Case cases[] = {
+    const std::vector<RawImageCase> cases = {
         {"text.raw", textHeader + "\n" + text, ""},
         {"crlf.raw", crlf, ""},
         {"long.raw", textHeader + std::string(300, ' ') + "\n" + text, ""},
@@ -1868,37 +1873,8 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"gzip.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 0") + bytes,
          "Unknown compressor at line 1 of gzip.raw: \"gzip\" (only zlib is read)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ::remove(dir.File("errors.log").c_str());
-        ::remove(dir.File("out.txt").c_str());
-        LumivexTest::WriteWholeFile(dir.File(c.name), c.bytes);
-        run = args;
-        run.insert(run.begin(), c.name);
-        result = RunLumivex(run, dir.Path());
-        if (c.message.empty()) {
-            EXPECT_EQ(result.exitStatus, 0) << result.out;
-            EXPECT_EQ(ErrorLogMessages(dir), "");
-            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
-            continue;
-        }
-        EXPECT_EQ(result.exitStatus, 1) << result.out;
-        EXPECT_EQ(ErrorLogMessages(dir),
-                  "- [Oskavi.Core.Array.ReadRawHeader ] " + c.message +
-                      "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
-                      "really a valid image? " + c.name + "\n");
-        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
-    }
-
-    // In a batch the image stops the run, and the images after it are not read.
-    ::remove(dir.File("errors.log").c_str());
-    LumivexTest::WriteWholeFile(dir.File("list.txt"), "plain.raw\nnr29.raw\ntext.raw\n");
-    run = {"list.txt", "--batch", "--detector", "densesampling", "--ds_spacing", "6", "--output",
-           "out"};
-    result = RunLumivex(run, dir.Path());
-    EXPECT_EQ(result.exitStatus, 1) << result.out;
-    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"plain.bin"});
-    EXPECT_FALSE(Contains(result.out, "text.raw")) << result.out;
+    ExpectRawImagesDescribedAsPlainOrRefused(dir, cases, "Oskavi.Core.Array.ReadRawHeader",
+                                             "nr29.raw", "text.raw");
 }
 
 // A raw image that its file holds and memory cannot (a sparse file of 200000
