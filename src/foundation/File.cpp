@@ -48,6 +48,14 @@ bool File::ReadLine()
     return false;
 }
 
+std::string File::GetLineText() const
+{
+    std::size_t length = mLineLength;
+    while (length > 0 && (mBuffer[length - 1] == '\n' || mBuffer[length - 1] == '\r'))
+        --length;
+    return std::string(mBuffer.data(), length);
+}
+
 bool FileExists(const std::string& name)
 {
     FILE* stream = std::fopen(name.c_str(), "r");

@@ -38,6 +38,8 @@ public:
     // Its length in bytes, which tells a zero byte inside the line apart
     // from the one after it.
     std::size_t GetLineLength() const { return mLineLength; }
+    // That text without the line feeds and carriage returns at its end.
+    std::string GetLineText() const;
     bool LineTooLong() const { return mLineTooLong; }
 
 private:
@@ -89,9 +91,7 @@ bool FileReadString(OutputIterator out, const std::string& fileName, bool skip, 
         }
         if (skip && (line[0] == '#' || line[0] == '\r'))
             continue;
-        std::string text(line, file.GetLineLength());
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
+        std::string text = file.GetLineText();
         if (skip && text.empty())
             continue;
         lines.push_back(std::move(text));

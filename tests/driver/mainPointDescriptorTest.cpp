@@ -285,16 +285,12 @@ void ExpectNearRows(const std::vector<std::vector<double>>& actual,
 
 // An ini file that cannot be used ends the run before any image, as one that
 // cannot be opened does; the tail of a line too long to read whole never
-// takes effect as an option of its own, nor does a line read up to a zero
-// byte or a quoted value that is never closed: the file is not read as
-// anything but what it says.
+// takes effect as an option of its own, nor does a setting on a line that
+// holds a zero byte.
 TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
 {
     using namespace std::string_literals;
     const std::string tooLong = "logFile " + std::string(99991, 'x') + "detector densesampling\n";
-    const std::string unclosed =
-        " holds a quoted string that is not terminated (no double quote after the opening one "
-        "stands before a blank or at the line end)";
     struct Case
     {
         const char* name;
@@ -311,14 +307,10 @@ TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
          "Line 1 of ini file lumivex.ini is longer than 99999 bytes"},
         {"zero byte", "lumivex.ini", "ds_spacing 1\0" "2\n"s, {},
          "Line 1 of ini file lumivex.ini holds a zero byte"},
+        {"zero byte after the value", "lumivex.ini", "# spacing\nds_spacing \"12\" \0\n"s, {},
+         "Line 2 of ini file lumivex.ini holds a zero byte"},
         {"zero byte in a named file", "settings", "# spacing\nds_spacing 1\0" "2\n"s,
          {"--ini", "settings"}, "Line 2 of ini file settings holds a zero byte"},
-        {"unterminated quote", "lumivex.ini", "ds_spacing \"12\n", {},
-         "Line 1 of ini file lumivex.ini" + unclosed},
-        // The command line takes no quote before text glued to it for the
-        // end of the value, and neither does the ini file.
-        {"text glued to the quote", "lumivex.ini", "verb 0\nds_spacing \"12\"abc\n", {},
-         "Line 2 of ini file lumivex.ini" + unclosed},
         {"text glued to the quote on the command line", nullptr, "",
          {"--ds_spacing", "\"12\"abc"}, "Quoted string not terminated"},
     };
@@ -342,48 +334,33 @@ TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
 }
 
 // A quote is closed by another one, and a pair inside a quoted value goes
-// only when it is a pair: a value or an image name is never read with a
-// character cut off ("\"\"12\"" as 1, "\"small.jpgX" as small.jpg), and the
-// run ends with the usage text instead, writing nothing.
+// only when it is a pair: a value or an image name on the command line is
+// never read with a character cut off ("\"\"12\"" as 1, "\"small.jpgX" as
+// small.jpg), and the run ends with the usage text instead, writing nothing.
 TEST(Driver, QuoteThatIsNotClosedEndsTheRun)
 {
-    const std::string innerUnclosed =
-        " holds a quoted string that is not terminated (its value begins with a second double "
-        "quote and does not end with one)";
     struct Case
     {
         const char* name;
-        const char* iniText; // lumivex.ini, when not null
         std::vector<std::string> args;
         std::string error;
     };
     const std::vector<std::string> densePoints = {"--detector", "densesampling", "--output",
                                                   "o.txt"};
     const Case cases[] = {
-        {"inner quote on the command line", nullptr,
-         {"small.jpg", "--ds_spacing", "\"\"12\""}, "Quoted string not terminated"},
-        {"inner quote of a value of entries", nullptr,
-         {"small.jpg", "--ds_spacing", "\"\"1", "2\""}, "Quoted string not terminated"},
-        {"inner quote in the ini file", "ds_spacing \"\"12\"\n", {"small.jpg"},
-         "Line 1 of ini file lumivex.ini" + innerUnclosed},
-        {"inner quote of a descriptor", "descriptor \"\"opponentsiftX\"\n", {"small.jpg"},
-         "Line 1 of ini file lumivex.ini" + innerUnclosed},
-        {"inner quote of an output", "verb 0\noutput \"\"o.txtZ\"\n", {"small.jpg"},
-         "Line 2 of ini file lumivex.ini" + innerUnclosed},
-        {"lone quote as a value", nullptr, {"small.jpg", "--ds_spacing", "\""},
+        {"inner quote on the command line", {"small.jpg", "--ds_spacing", "\"\"12\""},
          "Quoted string not terminated"},
-        {"image name", nullptr, {"\"small.jpgX"}, "Quoted string not terminated"},
-        {"lone quote as the image", nullptr, {"\""}, "Quoted string not terminated"},
-        {"quote and a letter as the image", nullptr, {"\"x"}, "Quoted string not terminated"},
+        {"inner quote of a value of entries", {"small.jpg", "--ds_spacing", "\"\"1", "2\""},
+         "Quoted string not terminated"},
+        {"lone quote as a value", {"small.jpg", "--ds_spacing", "\""},
+         "Quoted string not terminated"},
+        {"image name", {"\"small.jpgX"}, "Quoted string not terminated"},
+        {"lone quote as the image", {"\""}, "Quoted string not terminated"},
+        {"quote and a letter as the image", {"\"x"}, "Quoted string not terminated"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         CopyFixture(dir, "rocket_small.jpg", "small.jpg");
-        std::vector<std::string> listed = {"errors.log", "small.jpg"};
-        if (c.iniText) {
-            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
-            listed.insert(listed.begin() + 1, "lumivex.ini");
-        }
         std::vector<std::string> args = c.args;
         args.insert(args.end(), densePoints.begin(), densePoints.end());
         const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
@@ -391,40 +368,61 @@ TEST(Driver, QuoteThatIsNotClosedEndsTheRun)
         EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + c.error + "\n\nUsage : "))
             << c.name << "\n" << result.out;
         EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] " + c.error + "\n") << c.name;
-        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()), listed) << c.name;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),
+                  (std::vector<std::string>{"errors.log", "small.jpg"}))
+            << c.name;
     }
 }
 
-// The quoting forms that work keep working: a value in one or two pairs of
-// quotes, one given as several entries, and an image name in quotes.
+// The quoting forms that work keep working: on the command line a value in
+// one or two pairs of quotes, one given as several entries, and an image
+// name in quotes; in the ini file a value in quotes runs to the next double
+// quote, or to the line end when there is none, whatever follows it, and
+// two double quotes before text open it too. Lines that set nothing may
+// hold a zero byte.
 TEST(Driver, QuotedValuesAreReadAsWritten)
 {
+    using namespace std::string_literals;
     struct Case
     {
         const char* name;
-        const char* iniText; // lumivex.ini, when not null
+        std::string iniText; // lumivex.ini, when not empty
         std::vector<std::string> args;
         const char* written; // the point file the run writes, or null
         const char* sameAs;  // the ini file of a run without quotes that writes the same bytes
     };
+    const std::vector<std::string> image = {"small.jpg", "--output", "o.txt"};
     const Case cases[] = {
-        {"negative number", nullptr, {"small.jpg", "--keepLimited", "\"-1\"", "--output", "o.txt"},
+        {"negative number", "", {"small.jpg", "--keepLimited", "\"-1\"", "--output", "o.txt"},
          "o.txt", "keepLimited -1\n"},
-        {"two pairs", nullptr, {"small.jpg", "--ds_spacing", "\"\"12\"\"", "--output", "o.txt"},
+        {"two pairs", "", {"small.jpg", "--ds_spacing", "\"\"12\"\"", "--output", "o.txt"},
          "o.txt", "ds_spacing 12\n"},
-        {"two pairs in the ini file", "ds_spacing \"\"12\"\"\n", {"small.jpg", "--output", "o.txt"},
-         "o.txt", "ds_spacing 12\n"},
+        {"two pairs in the ini file", "ds_spacing \"\"12\"\"\n", image, "o.txt",
+         "ds_spacing 12\n"},
         {"blank in the ini file", "output \"my points.txt\"\n", {"small.jpg"}, "my points.txt",
          ""},
-        {"entries joined", nullptr, {"small.jpg", "--output", "\"my", "points.txt\""},
+        {"entries joined", "", {"small.jpg", "--output", "\"my", "points.txt\""},
          "my points.txt", ""},
-        {"image in quotes", nullptr, {"\"small.jpg\"", "--output", "o.txt"}, "o.txt", ""},
-        {"empty image in quotes", nullptr, {"\"\"", "--output", "o.txt"}, nullptr, nullptr},
+        {"image in quotes", "", {"\"small.jpg\"", "--output", "o.txt"}, "o.txt", ""},
+        {"empty image in quotes", "", {"\"\"", "--output", "o.txt"}, nullptr, nullptr},
+        {"tab after the quote", "ds_spacing \"20\"\t\n", image, "o.txt", "ds_spacing 20\n"},
+        {"tab and a comment after the quote", "output \"q.txt\"\t# points\nds_spacing 20\n",
+         {"small.jpg"}, "q.txt", "ds_spacing 20\n"},
+        {"text glued to the quote", "ds_spacing \"16\"x\n", image, "o.txt", "ds_spacing 16\n"},
+        {"quote never closed", "verb 0\nds_spacing \"16\n", image, "o.txt", "ds_spacing 16\n"},
+        {"second quote never closed", "ds_spacing \"\"12\"\n", image, "o.txt",
+         "ds_spacing 12\n"},
+        {"second quote never closed in an output", "output \"\"q.txt\"\n", {"small.jpg"},
+         "q.txt", ""},
+        {"zero byte in a comment", "# a comment\0here\nds_spacing 16\n"s, image, "o.txt",
+         "ds_spacing 16\n"},
+        {"zero byte in a line without a blank", "ds_spacing\0" "20\nds_spacing 16\n"s, image,
+         "o.txt", "ds_spacing 16\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         CopyFixture(dir, "rocket_small.jpg", "small.jpg");
-        if (c.iniText)
+        if (!c.iniText.empty())
             LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--detector", "densesampling"});

@@ -24,17 +24,31 @@ TEST(ConfigFile, Lines)
         {"keyonly\n", {}},
         {"key   \n", {{"key", ""}}},
         {"key \"\"\n", {{"key", ""}}},
-        // A quoted value ends at a double quote that ends a word, and one
-        // that starts with a double quote again loses a second pair, as on
-        // the command line.
-        {"key \"a\"b c\" d\n", {{"key", "a\"b c"}}},
-        {"key \"12\"abc \"\n", {{"key", "12\"abc "}}},
-        {"key \"\"12\"\"\n", {{"key", "12"}}},
-        {"key \"\"a b\"\" c\n", {{"key", "a b"}}},
-        {"key \"\"\"\"\n", {{"key", ""}}},
-        {"key \"a\"b\"\n", {{"key", "a\"b"}}},
+        // A quoted value runs to the next double quote, or to the line end
+        // when there is none, and the rest of the line is not read.
+        {"key \"a\"b c\" d\n", {{"key", "a"}}},
+        {"key \"12\"abc \"\n", {{"key", "12"}}},
+        {"key \"20\"\t\n", {{"key", "20"}}},
+        {"key \"q.txt\"\t# points\n", {{"key", "q.txt"}}},
+        {"key \"16\n", {{"key", "16"}}},
+        {"key \"two words\n", {{"key", "two words"}}},
+        {"key \"\n", {{"key", ""}}},
+        {"key \"a\"b\"\n", {{"key", "a"}}},
         {"key \"\" \"x\"\n", {{"key", ""}}},
         {"key \"a\" \"b\n", {{"key", "a"}}},
+        // Two double quotes before text open the value too, up to the next
+        // double quote; before a blank or the line end they are the empty
+        // value.
+        {"key \"\"12\"\"\n", {{"key", "12"}}},
+        {"key \"\"12\"\n", {{"key", "12"}}},
+        {"key \"\"12\n", {{"key", "12"}}},
+        {"key \"\"12\"\"x y\n", {{"key", "12"}}},
+        {"key \"\"a b\"\" c\n", {{"key", "a b"}}},
+        {"key \"\"a b\" c\"\n", {{"key", "a b"}}},
+        {"key \"\"\"\"\n", {{"key", ""}}},
+        {"key \"\"\"\n", {{"key", ""}}},
+        {"key \"\" 12\n", {{"key", ""}}},
+        {"key \"\"\t12\n", {{"key", "\t12"}}},
         {"key 12\"abc\n", {{"key", "12\"abc"}}},
         {"key \"12\"\r\n", {{"key", "12"}}},
         {"\rkey value\nb 2\n", {{"b", "2"}}},
@@ -78,51 +92,42 @@ TEST(ConfigFile, LineTooLongIsRefused)
     EXPECT_TRUE(Oskavi::ReadConfigFile(path).empty());
 }
 
-// A file that cannot be read as it is written gives no options and an error
-// naming it and the line: what a setting would be read as is never guessed.
-TEST(ConfigFile, LinesThatCannotBeReadAsWrittenAreRefused)
+// A line that sets something and holds a zero byte is not read up to it nor
+// past it: the file gives no options and an error naming it and the line.
+// A line that sets nothing may hold one.
+TEST(ConfigFile, ZeroByteRefusesOnlyALineThatSetsSomething)
 {
     using namespace std::string_literals;
-    const std::string unclosed =
-        " holds a quoted string that is not terminated (no double quote after the opening one "
-        "stands before a blank or at the line end)";
-    const std::string innerUnclosed =
-        " holds a quoted string that is not terminated (its value begins with a second double "
-        "quote and does not end with one)";
     struct Case
     {
         std::string text;
-        long long line;
-        std::string fault;
+        long long line; // the line refused, 0 when the file is read
+        Entries expected;
     };
     const Case cases[] = {
-        {"ds_spacing 1\0" "2\n"s, 1, " holds a zero byte"},
-        {"verb 2\n\n# comment\nds_spacing 1\0\n"s, 4, " holds a zero byte"},
-        {"# \0\nverb 2\n"s, 1, " holds a zero byte"},
-        {"\0\n"s, 1, " holds a zero byte"},
-        {"verb 2\nds_spacing \"12\n", 2, unclosed},
-        {"ds_spacing \"12\"abc\n", 1, unclosed},
-        {"key \"unclosed value\n", 1, unclosed},
-        {"key \"\n", 1, unclosed},
-        {"key \"12\"\tx\n", 1, unclosed},
-        {"key \"\"abc\n", 1, unclosed},
-        {"a 1\n# \"\nkey \"x\"y\r\nb 2\n", 3, unclosed},
-        // The inner pair goes only when it is one: ""12" is never 1.
-        {"ds_spacing \"\"12\"\n", 1, innerUnclosed},
-        {"verb 2\ndescriptor \"\"opponentsiftX\" x\n", 2, innerUnclosed},
-        {"output \"\"o.txtZ\"\r\n", 1, innerUnclosed},
-        {"key \"\"\"\n", 1, innerUnclosed},
-        {"key \"\"a b\" c\"\n", 1, innerUnclosed},
+        {"ds_spacing 1\0" "2\n"s, 1, {}},
+        {"verb 2\n\n# comment\nds_spacing 1\0\n"s, 4, {}},
+        {"ds_spacing \"12\"\0\n"s, 1, {}},
+        {"ds_spacing 12 \0\n"s, 1, {}},
+        {"key\0 value\n"s, 1, {}},
+        {"\0 value\n"s, 1, {}},
+        {"# \0\nverb 2\n"s, 0, {{"verb", "2"}}},
+        {"verb 2\n# a comment\0here\n"s, 0, {{"verb", "2"}}},
+        {"\0\nverb 2\n"s, 0, {{"verb", "2"}}},
+        {"key\0value\nverb 2\n"s, 0, {{"verb", "2"}}},
+        {"\r\0\nverb 2\n"s, 0, {{"verb", "2"}}},
+        {"  \0\nverb 2\n"s, 0, {{"verb", "2"}}},
     };
     LumivexTest::TempDir dir;
     const std::string path = dir.File("prog.ini");
     for (const Case& c : cases) {
         LumivexTest::WriteWholeFile(path, c.text);
         std::string error;
-        EXPECT_TRUE(Oskavi::ReadConfigFile(path, &error).empty()) << c.text;
-        EXPECT_EQ(error, "Line " + std::to_string(c.line) + " of ini file " + path + c.fault)
+        EXPECT_EQ(Oskavi::ReadConfigFile(path, &error), c.expected) << c.text;
+        EXPECT_EQ(error, c.line == 0 ? std::string()
+                                     : "Line " + std::to_string(c.line) + " of ini file " + path +
+                                           " holds a zero byte")
             << c.text;
-        EXPECT_TRUE(Oskavi::ReadConfigFile(path).empty()) << c.text;
     }
 }
 
