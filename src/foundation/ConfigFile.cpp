@@ -1,10 +1,14 @@
 #include "foundation/ConfigFile.h"
 
 #include "foundation/File.h"
+#include "foundation/StringUtil.h"
 
 namespace Oskavi {
 
 namespace {
+
+// Editors that save text as UTF-8 may write this before the first line.
+const std::string sByteOrderMark = "\xEF\xBB\xBF";
 
 // The value that starts at `start` (not a blank): a word, or the text after a
 // double quote up to the next double quote or, when there is none, the line
@@ -44,7 +48,9 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
     long long number = 0;
     while (file.ReadLine()) {
         ++number;
-        const std::string line = file.GetLineText();
+        std::string line = file.GetLineText();
+        if (number == 1 && StringStartsWith(line, sByteOrderMark))
+            line.erase(0, sByteOrderMark.size());
         if (!line.empty() && (line[0] == '#' || line[0] == '\r'))
             continue;
         const size_t keyStart = line.find_first_not_of(' ');

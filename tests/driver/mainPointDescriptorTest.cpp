@@ -379,7 +379,8 @@ TEST(Driver, QuoteThatIsNotClosedEndsTheRun)
 // name in quotes; in the ini file a value in quotes runs to the next double
 // quote, or to the line end when there is none, whatever follows it, and
 // two double quotes before text open it too. Lines that set nothing may
-// hold a zero byte.
+// hold a zero byte, and a byte-order mark before the first line is passed
+// over.
 TEST(Driver, QuotedValuesAreReadAsWritten)
 {
     using namespace std::string_literals;
@@ -418,6 +419,10 @@ TEST(Driver, QuotedValuesAreReadAsWritten)
          "ds_spacing 16\n"},
         {"zero byte in a line without a blank", "ds_spacing\0" "20\nds_spacing 16\n"s, image,
          "o.txt", "ds_spacing 16\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" "ds_spacing 16\r\nverb 0\r\n", image, "o.txt",
+         "ds_spacing 16\n"},
+        {"byte-order mark before a comment", "\xEF\xBB\xBF" "# ds_spacing 20\nds_spacing 16\n",
+         image, "o.txt", "ds_spacing 16\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;

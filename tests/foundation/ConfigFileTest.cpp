@@ -58,6 +58,15 @@ TEST(ConfigFile, Lines)
         {"key \tvalue\n", {{"key", "\tvalue"}}},
         {"a 1\r\nb 2\r\n", {{"a", "1"}, {"b", "2"}}},
         {"a 1\na 2\n", {{"a", "2"}}},
+        // A byte-order mark before the first line is passed over, and
+        // nowhere else.
+        {"\xEF\xBB\xBF" "a 1\nb 2\n", {{"a", "1"}, {"b", "2"}}},
+        {"\xEF\xBB\xBF" "# a 1\nb 2\n", {{"b", "2"}}},
+        {"\xEF\xBB\xBF" "\r\nb 2\n", {{"b", "2"}}},
+        {"\xEF\xBB\xBF" "  a \"1\"\n", {{"a", "1"}}},
+        {"a 1\n\xEF\xBB\xBF" "b 2\n", {{"a", "1"}, {"\xEF\xBB\xBF" "b", "2"}}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "a 1\n", {{"\xEF\xBB\xBF" "a", "1"}}},
+        {"\xEF\xBB" "a 1\n", {{"\xEF\xBB" "a", "1"}}},
         {"\n\n   \n", {}},
         {"", {}},
     };
