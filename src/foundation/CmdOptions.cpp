@@ -150,6 +150,21 @@ std::string StripQuotes(const std::string& text)
     return text.substr(1, text.size() - 2);
 }
 
+// The option name of an entry that begins with "-": what follows the last
+// dash among its first three characters, so that one, two or three dashes
+// all introduce a name.
+std::string OptionNameOf(const std::string& entry)
+{
+    return entry.substr(entry.substr(0, 3).rfind('-') + 1);
+}
+
+// Whether the entry after `index` can be the value of the option there: one
+// that begins with "-" is the next option.
+bool HasValue(const std::vector<std::string>& args, size_t index)
+{
+    return index + 1 < args.size() && !StringStartsWith(args[index + 1], "-");
+}
+
 } // namespace
 
 CmdOptions* CmdOptions::GetInstance()
@@ -282,13 +297,23 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
                MakeString(nrRequired) + " expected";
     }
 
+    const std::string iniError = MergeIniFileOfRun(args);
+    // The command line is read also after the ini file was refused, so that
+    // its logging options (noErrorLog among them) take effect before that
+    // error is logged; the ini file's error is then the one told.
+    const std::string error = ParseCommandLine(args, nrRequired);
+    return iniError.empty() ? error : iniError;
+}
+
+std::string CmdOptions::MergeIniFileOfRun(const std::vector<std::string>& args)
+{
     // The program's own ini file, in the working folder, may be absent; one
     // named with --ini must exist.
     std::string iniName = FileNameBase(args[0]) + ".ini";
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] != "--ini")
             continue;
-        if (i + 1 >= args.size() || StringStartsWith(args[i + 1], "-"))
+        if (!HasValue(args, i))
             return "Missing value for --ini";
         iniName = args[i + 1];
         std::FILE* ini = OpenFileNotFolder(iniName, "r");
@@ -297,10 +322,11 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
         std::fclose(ini);
         break;
     }
-    const std::string iniError = MergeIniFile(iniName);
-    if (!iniError.empty())
-        return iniError;
+    return MergeIniFile(iniName);
+}
 
+std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args, int nrRequired)
+{
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         mAllArguments.push_back(arg);
@@ -314,9 +340,7 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
             continue;
         }
 
-        // One, two or three leading dashes all introduce an option name.
-        const size_t lastDash = arg.substr(0, 3).rfind('-');
-        const std::string name = arg.substr(lastDash + 1);
+        const std::string name = OptionNameOf(arg);
         if (StringStartsWith(name, "data::"))
             AddOption(0, name.c_str(), "prefixPath", "", nullptr, false);
         else if (StringStartsWith(name, "dataServer::"))
@@ -333,7 +357,7 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
             continue;
         }
 
-        if (i + 1 >= args.size() || StringStartsWith(args[i + 1], "-"))
+        if (!HasValue(args, i))
             return "Missing value for --" + name;
         ++i;
         mAllArguments.push_back(args[i]);

@@ -84,6 +84,12 @@ private:
     // Merges the options of an ini file; the ERROR text when it cannot be
     // read whole, else the empty text.
     std::string MergeIniFile(const std::string& fileName);
+    // Merges the ini file of a run: the one named with --ini, else the
+    // program's own; the ERROR text when it cannot be, else the empty text.
+    std::string MergeIniFileOfRun(const std::vector<std::string>& args);
+    // Sets the values and positional arguments of the command line; the
+    // ERROR text at the first entry that cannot be taken, else the empty text.
+    std::string ParseCommandLine(const std::vector<std::string>& args, int nrRequired);
 
     static log4cpp::Category& sLog;
 

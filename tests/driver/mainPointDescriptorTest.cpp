@@ -333,6 +333,79 @@ TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
     }
 }
 
+// The logging options of the command line take effect before the error of
+// an ini file that cannot be used is logged: --noErrorLog keeps it out of
+// errors.log, --exitOnErrorLogged ends the run with 42, and the log files
+// named receive it. The ini file's error is the one told, also when the
+// command line holds one of its own.
+TEST(Driver, IniFileErrorIsLoggedAsTheCommandLineAsks)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::vector<std::string> more;
+        int exitStatus;
+        const char* errorLog; // what errors.log holds, "<absent>" when there is none
+        const char* otherLog; // a log file named on the command line, when not null
+    };
+    const std::string zeroByte = "Line 2 of ini file lumivex.ini holds a zero byte";
+    const std::string logged = "- [Oskavi.CmdOptions ] " + zeroByte + "\n";
+    const Case cases[] = {
+        {{"--noErrorLog"}, 1, "<absent>", nullptr},
+        {{"--noErrorLog", "--jobErrorLog", "job.log"}, 1, "<absent>", nullptr},
+        {{"--jobErrorLog", "job.log"}, 1, logged.c_str(), "job.log"},
+        {{"--exitOnErrorLogged"}, 42, logged.c_str(), nullptr},
+        {{"--noErrorLog", "--bad"}, 1, "<absent>", nullptr},
+        {{"--noErrorLog", "-h"}, 1, "<absent>", nullptr},
+        {{"--noErrorLog", "--verb", "-1"}, 1, "<absent>", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.more[0] + " " + c.more.back();
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("lumivex.ini"),
+                                    "verb 0\nds_spacing 1\0" "2\n"s);
+        std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + zeroByte + "\n"))
+            << label << "\n" << result.out;
+        EXPECT_EQ(Contains(result.out, "\nUsage : "), c.exitStatus == 1) << label;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << label;
+        if (c.otherLog) {
+            EXPECT_EQ(LumivexTest::StripLogTimeStamps(
+                          LumivexTest::ReadWholeFile(dir.File(c.otherLog))),
+                      logged)
+                << label;
+        }
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("small.txt"))) << label;
+    }
+
+    // The same for an ini file named on the command line that cannot be
+    // opened.
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--ini", "missing.ini", "--noErrorLog"}}) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
+        args.insert(args.end(), more.begin(), more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << more[1];
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] ")) << more[1];
+        EXPECT_EQ(ErrorLogMessages(dir), "<absent>") << more[1];
+    }
+
+    // A log file named on the command line receives the error too.
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), "ds_spacing 1\0" "2\n"s);
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"small.jpg", "--logFile", "run.log", "--logLayout", "%p %c: %m%n"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("run.log")),
+              "ERROR Oskavi.CmdOptions: Line 1 of ini file lumivex.ini holds a zero byte\n");
+}
+
 // A quote is closed by another one, and a pair inside a quoted value goes
 // only when it is a pair: a value or an image name on the command line is
 // never read with a character cut off ("\"\"12\"" as 1, "\"small.jpgX" as

@@ -86,8 +86,8 @@ TEST_F(CmdOptionsParse, ArgumentTable)
         // Options set before an error keep their values.
         {{"prog", "--verb", "3", "--bad", "a"}, "Unknown option --bad", {{"verb", "3"}}, {}},
         {{"prog", "--ini"}, "Missing value for --ini", {}, {}},
-        {{"prog", "a", "--ini", "-v"}, "Missing value for --ini", {}, {}},
-        {{"prog", "a", "--ini", "missing.ini"}, "Couldn't open ini file missing.ini", {}, {}},
+        {{"prog", "a", "--ini", "-v"}, "Missing value for --ini", {}, {"a"}},
+        {{"prog", "a", "--ini", "missing.ini"}, "Couldn't open ini file missing.ini", {}, {"a"}},
         // Only exactly "--ini" names an ini file; "-ini" just sets the option.
         {{"prog", "-ini", "missing.ini", "a"}, "", {{"ini", "missing.ini"}}, {"a"}},
         {{"prog", "--data::images", "/srv/img", "a"}, "", {{"data::images", "/srv/img"}}, {"a"}},
@@ -185,6 +185,42 @@ TEST_F(CmdOptionsParse, IniFileThatCannotBeUsed)
         Table table;
         EXPECT_EQ(table.options.DoParseArgs(c.args, 1), c.error) << c.args[0] << " " << c.args.back();
         EXPECT_EQ(table.options.GetString("verb", ""), "0") << c.args[0] << " " << c.args.back();
+    }
+}
+
+// The command line is read also when the ini file cannot be used, so that
+// its logging options take effect before that error is logged; the ini
+// file's error is the one told, and the ini file sets nothing.
+TEST_F(CmdOptionsParse, CommandLineIsReadAfterARefusedIniFile)
+{
+    using namespace std::string_literals;
+    LumivexTest::WriteWholeFile("bad.ini", "verb 3\nnoErrorLog 0\nlogFile x\0\n"s);
+    struct Case
+    {
+        Args args;
+        std::string error;
+        Values values;
+    };
+    const Values set = {{"noErrorLog", "1"}, {"logFile", "run.log"}, {"verb", "0"}};
+    const Case cases[] = {
+        {{"bad", "--noErrorLog", "--logFile", "run.log", "a"}, "Line 3 of ini file bad.ini holds a zero byte", set},
+        {{"prog", "--noErrorLog", "--ini", "bad.ini", "a", "--logFile", "run.log"},
+         "Line 3 of ini file bad.ini holds a zero byte", set},
+        {{"prog", "--noErrorLog", "--logFile", "run.log", "--ini", "missing.ini", "a"},
+         "Couldn't open ini file missing.ini", set},
+        // A later error of the command line does not hide the ini file's.
+        {{"bad", "--noErrorLog", "--logFile", "run.log", "--bad", "--verb", "2"},
+         "Line 3 of ini file bad.ini holds a zero byte", set},
+        {{"bad", "--noErrorLog", "--logFile", "run.log", "--help"},
+         "Line 3 of ini file bad.ini holds a zero byte", set},
+        {{"bad", "--noErrorLog", "--logFile", "run.log"}, "Line 3 of ini file bad.ini holds a zero byte", set},
+    };
+    for (const Case& c : cases) {
+        Table table;
+        const std::string label = c.args[0] + " ... " + c.args.back();
+        EXPECT_EQ(table.options.DoParseArgs(c.args, 1), c.error) << label;
+        for (const auto& [name, value] : c.values)
+            EXPECT_EQ(table.options.GetString(name, "<none>"), value) << label << " " << name;
     }
 }
 
