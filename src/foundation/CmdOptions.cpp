@@ -308,19 +308,25 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
 std::string CmdOptions::MergeIniFileOfRun(const std::vector<std::string>& args)
 {
     // The program's own ini file, in the working folder, may be absent; one
-    // named with --ini must exist.
+    // that the command line names must exist, and only one may be named,
+    // since every file named is one the user expects to be read.
     std::string iniName = FileNameBase(args[0]) + ".ini";
+    size_t named = 0;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] != "--ini")
+        if (!StringStartsWith(args[i], "-") || OptionNameOf(args[i]) != "ini")
             continue;
         if (!HasValue(args, i))
             return "Missing value for --ini";
-        iniName = args[i + 1];
+        if (named > 0)
+            return "--ini given more than once: " + args[named + 1] + " and " + args[i + 1];
+        named = i;
+    }
+    if (named > 0) {
+        iniName = args[named + 1];
         std::FILE* ini = OpenFileNotFolder(iniName, "r");
         if (!ini)
             return "Couldn't open ini file " + iniName;
         std::fclose(ini);
-        break;
     }
     return MergeIniFile(iniName);
 }

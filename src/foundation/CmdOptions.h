@@ -84,7 +84,7 @@ private:
     // Merges the options of an ini file; the ERROR text when it cannot be
     // read whole, else the empty text.
     std::string MergeIniFile(const std::string& fileName);
-    // Merges the ini file of a run: the one named with --ini, else the
+    // Merges the ini file of a run: the one the command line names, else the
     // program's own; the ERROR text when it cannot be, else the empty text.
     std::string MergeIniFileOfRun(const std::vector<std::string>& args);
     // Sets the values and positional arguments of the command line; the

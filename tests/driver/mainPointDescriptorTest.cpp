@@ -286,7 +286,9 @@ void ExpectNearRows(const std::vector<std::vector<double>>& actual,
 // An ini file that cannot be used ends the run before any image, as one that
 // cannot be opened does; the tail of a line too long to read whole never
 // takes effect as an option of its own, nor does a setting on a line that
-// holds a zero byte.
+// holds a zero byte, and an ini file named on the command line is read or
+// ends the run, with one dash, two or three, and is never passed over for
+// another one named too.
 TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
 {
     using namespace std::string_literals;
@@ -313,6 +315,18 @@ TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
          {"--ini", "settings"}, "Line 2 of ini file settings holds a zero byte"},
         {"text glued to the quote on the command line", nullptr, "",
          {"--ds_spacing", "\"12\"abc"}, "Quoted string not terminated"},
+        {"missing file named with one dash", nullptr, "", {"-ini", "missing.ini"},
+         "Couldn't open ini file missing.ini"},
+        {"missing file named with three dashes", nullptr, "", {"---ini", "missing.ini"},
+         "Couldn't open ini file missing.ini"},
+        {"one dash without a value", nullptr, "", {"-ini"}, "Missing value for --ini"},
+        {"named twice", "settings", "ds_spacing 16\n", {"--ini", "settings", "--ini", "other"},
+         "--ini given more than once: settings and other"},
+        {"named twice the same", "settings", "ds_spacing 16\n",
+         {"-ini", "settings", "---ini", "settings"},
+         "--ini given more than once: settings and settings"},
+        {"four dashes", "settings", "ds_spacing 16\n", {"----ini", "settings"},
+         "Unknown option ---ini"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -383,9 +397,10 @@ TEST(Driver, IniFileErrorIsLoggedAsTheCommandLineAsks)
     }
 
     // The same for an ini file named on the command line that cannot be
-    // opened.
+    // opened, or that is named twice.
     for (const std::vector<std::string>& more :
-         {std::vector<std::string>{"--ini", "missing.ini", "--noErrorLog"}}) {
+         {std::vector<std::string>{"--ini", "missing.ini", "--noErrorLog"},
+          std::vector<std::string>{"--noErrorLog", "-ini", "a.ini", "--ini", "b.ini"}}) {
         TempDir dir;
         CopyFixture(dir, "rocket_small.jpg", "small.jpg");
         std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
@@ -522,6 +537,30 @@ TEST(Driver, QuotedValuesAreReadAsWritten)
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File(c.written)),
                   LumivexTest::ReadWholeFile(plain.File("o.txt")))
             << c.name;
+    }
+}
+
+// An ini file named with one, two or three dashes is read in place of the
+// program's own.
+TEST(Driver, IniFileNamedOnTheCommandLineIsRead)
+{
+    TempDir plain;
+    CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), "ds_spacing 16\n");
+    const std::vector<std::string> args = {"small.jpg", "--output", "o.txt", "--detector",
+                                           "densesampling"};
+    ASSERT_EQ(RunLumivex(args, plain.Path()).exitStatus, 0);
+    const std::string expected = LumivexTest::ReadWholeFile(plain.File("o.txt"));
+    for (const char* dashes : {"-ini", "--ini", "---ini"}) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), "ds_spacing 20\n");
+        LumivexTest::WriteWholeFile(dir.File("run.ini"), "ds_spacing 16\n");
+        std::vector<std::string> named = args;
+        named.insert(named.end(), {dashes, "run.ini"});
+        const LumivexTest::ProcessResult result = RunLumivex(named, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << dashes << "\n" << result.out;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("o.txt")), expected) << dashes;
     }
 }
 

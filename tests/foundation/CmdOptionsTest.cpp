@@ -88,8 +88,11 @@ TEST_F(CmdOptionsParse, ArgumentTable)
         {{"prog", "--ini"}, "Missing value for --ini", {}, {}},
         {{"prog", "a", "--ini", "-v"}, "Missing value for --ini", {}, {"a"}},
         {{"prog", "a", "--ini", "missing.ini"}, "Couldn't open ini file missing.ini", {}, {"a"}},
-        // Only exactly "--ini" names an ini file; "-ini" just sets the option.
-        {{"prog", "-ini", "missing.ini", "a"}, "", {{"ini", "missing.ini"}}, {"a"}},
+        // One, two or three dashes name an ini file, as they name any option.
+        {{"prog", "-ini", "missing.ini", "a"}, "Couldn't open ini file missing.ini", {}, {"a"}},
+        {{"prog", "a", "---ini", "missing.ini"}, "Couldn't open ini file missing.ini", {}, {"a"}},
+        {{"prog", "a", "-ini"}, "Missing value for --ini", {}, {"a"}},
+        {{"prog", "a", "----ini", "x"}, "Unknown option ---ini", {}, {"a"}},
         {{"prog", "--data::images", "/srv/img", "a"}, "", {{"data::images", "/srv/img"}}, {"a"}},
         {{"prog", "--dataServer::b", "host:1", "a"}, "", {{"dataServer::b", "host:1"}}, {"a"}},
     };
@@ -156,10 +159,40 @@ TEST_F(CmdOptionsParse, ExplicitIniFileReplacesTheProgramOne)
 {
     LumivexTest::WriteWholeFile("prog.ini", "verb 1\n");
     LumivexTest::WriteWholeFile("run.ini", "verb 2\n");
-    Table table;
-    EXPECT_EQ(table.options.DoParseArgs({"prog", "a", "--ini", "run.ini"}, 1), "");
-    EXPECT_EQ(table.options.GetString("verb", ""), "2");
-    EXPECT_EQ(table.options.GetString("ini", ""), "run.ini");
+    for (const char* dashes : {"-ini", "--ini", "---ini"}) {
+        Table table;
+        EXPECT_EQ(table.options.DoParseArgs({"prog", "a", dashes, "run.ini"}, 1), "") << dashes;
+        EXPECT_EQ(table.options.GetString("verb", ""), "2") << dashes;
+        EXPECT_EQ(table.options.GetString("ini", ""), "run.ini") << dashes;
+    }
+}
+
+// Every ini file named is one the run is expected to read, so a second one
+// ends the parse instead of being passed over, also when it is the same.
+TEST_F(CmdOptionsParse, IniFileNamedTwice)
+{
+    LumivexTest::WriteWholeFile("a.ini", "verb 1\n");
+    LumivexTest::WriteWholeFile("b.ini", "verb 2\n");
+    struct Case
+    {
+        Args args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"prog", "x", "--ini", "a.ini", "--ini", "b.ini"}, "--ini given more than once: a.ini and b.ini"},
+        {{"prog", "x", "--ini", "a.ini", "--ini", "a.ini"}, "--ini given more than once: a.ini and a.ini"},
+        {{"prog", "-ini", "b.ini", "x", "---ini", "a.ini"}, "--ini given more than once: b.ini and a.ini"},
+        {{"prog", "--ini", "missing.ini", "x", "-ini", "a.ini"},
+         "--ini given more than once: missing.ini and a.ini"},
+        {{"prog", "--ini", "a.ini", "--ini", "b.ini", "--ini", "c.ini", "x"},
+         "--ini given more than once: a.ini and b.ini"},
+        {{"prog", "--ini", "a.ini", "x", "--ini"}, "Missing value for --ini"},
+    };
+    for (const Case& c : cases) {
+        Table table;
+        EXPECT_EQ(table.options.DoParseArgs(c.args, 1), c.error) << c.args[2];
+        EXPECT_EQ(table.options.GetString("verb", ""), "0") << c.args[2];
+    }
 }
 
 // An ini file that cannot be used ends the parse: a folder named with --ini,
@@ -208,6 +241,8 @@ TEST_F(CmdOptionsParse, CommandLineIsReadAfterARefusedIniFile)
          "Line 3 of ini file bad.ini holds a zero byte", set},
         {{"prog", "--noErrorLog", "--logFile", "run.log", "--ini", "missing.ini", "a"},
          "Couldn't open ini file missing.ini", set},
+        {{"prog", "--noErrorLog", "--logFile", "run.log", "-ini", "a.ini", "--ini", "b.ini"},
+         "--ini given more than once: a.ini and b.ini", set},
         // A later error of the command line does not hide the ini file's.
         {{"bad", "--noErrorLog", "--logFile", "run.log", "--bad", "--verb", "2"},
          "Line 3 of ini file bad.ini holds a zero byte", set},
