@@ -23,8 +23,6 @@ const long long kHeaderBytes = 1024;
 const long long kColumnsOffset = 1152;
 const char kOldMagic[] = "Oskavi::Table";
 const int kColumnCount = 9;
-// A table file holds the identifiers and the vectors.
-const long long kColumnsInFile = 2;
 
 log4cpp::Category& ReadLog()
 {
@@ -92,18 +90,39 @@ bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFi
     return true;
 }
 
-// Reads the first line of the header: "oskavitableversion: 2, columns: 2,
-// size: " and the row count, a whole number from 0 to INT_MAX. The columns
-// field says how many columns follow, which is always the two this reader
-// reads. Only white space may follow the size up to the line feed (after
-// which the header's lines name the columns and the info) or the end of the
-// header text. False after an ERROR otherwise.
+// Where the text of a size or count that starts at the offset ends: at the
+// first blank or comma, or at the end of the header text.
+std::size_t FieldEnd(const std::string& header, std::size_t at)
+{
+    while (at < header.size() && header[at] != ',' && !IsTextBlank(header[at]))
+        ++at;
+    return at;
+}
+
+// Reads the first line of the header: "oskavitableversion: 2, columns: ",
+// the column count, ", size: " and the row count. The column count is not
+// used (a table file holds its two columns whatever it says): any whole
+// number is taken. The size is a whole number from 0 to INT_MAX. What follows
+// it on the line is not read (other keys, as of a writer that knew more) when
+// a blank or a comma sets it off; a size that runs on into other text ("2x",
+// "2.9") is no whole number and is refused. False after an ERROR otherwise.
 bool ReadFirstLine(const std::string& header, Util::IOBuffer* buf, long long start,
                    long long* columns, long long* size)
 {
     log4cpp::Category& log = ReadLog();
-    const Array::HeaderMatch match = Array::MatchHeaderPattern(
+    Array::HeaderMatch match = Array::MatchHeaderPattern(
         header, "oskavitableversion: 2, columns: %lld, size: %lld", {columns, size});
+    if (match.mOutOfRange && match.mFields == 0) {
+        // A column count beyond 64 bits is as unused as any other: the line
+        // is matched on after it.
+        const std::size_t after = match.mNumberEnd;
+        const Array::HeaderMatch rest =
+            Array::MatchHeaderPattern(header.substr(after), ", size: %lld", {size});
+        match = rest;
+        match.mFields = 1 + std::max(rest.mFields, 0);
+        match.mEnd += after;
+        match.mNumberEnd += after;
+    }
     if (!match.mComplete && !match.mOutOfRange) {
         LOG_ERROR(log, "Header is not compatible: res==" << match.mFields << " (should be 2), size=="
                                                          << *size << ", columns==" << *columns
@@ -111,33 +130,29 @@ bool ReadFirstLine(const std::string& header, Util::IOBuffer* buf, long long sta
         return false;
     }
     const std::string file = buf->GetNameForMessages();
-    // A number beyond 64 bits is shown as written.
-    const std::string outOfRange =
-        match.mOutOfRange ? StringShownInMessage(header.data() + match.mEnd,
-                                                 header.data() + match.mNumberEnd)
-                          : std::string();
-    const bool columnsOutOfRange = match.mOutOfRange && match.mFields == 0;
-    if (columnsOutOfRange || *columns != kColumnsInFile) {
-        LOG_ERROR(log, "Header of " << file << " is not compatible: columns=="
-                                    << (columnsOutOfRange ? outOfRange : std::to_string(*columns))
-                                    << " (should be " << kColumnsInFile << "), startPos==" << start);
-        return false;
-    }
-    if (match.mOutOfRange || *size < 0 || *size > INT_MAX) {
+    if (match.mOutOfRange) {
         LOG_ERROR(log, "Header of " << file << " is not compatible: size=="
-                                    << (match.mOutOfRange ? outOfRange : std::to_string(*size))
+                                    << StringShownInMessage(header.data() + match.mEnd,
+                                                            header.data() + match.mNumberEnd)
                                     << " (should be 0 to " << INT_MAX << "), startPos==" << start);
         return false;
     }
-    std::size_t at = match.mEnd;
-    while (at < header.size() && header[at] != '\n' && IsTextBlank(header[at]))
-        ++at;
-    if (at < header.size() && header[at] != '\n') {
-        const std::size_t lineEnd = std::min(header.find('\n', at), header.size());
-        LOG_ERROR(log, "Header of " << file << " is not compatible: text after the size: \""
-                                    << StringShownInMessage(header.data() + at,
-                                                            header.data() + lineEnd)
-                                    << "\", startPos==" << start);
+    if (FieldEnd(header, match.mEnd) != match.mEnd) {
+        // The size as written, from its first character.
+        std::size_t sizeStart = header.rfind(':', match.mEnd - 1) + 1;
+        while (IsTextBlank(header[sizeStart]))
+            ++sizeStart;
+        LOG_ERROR(log, "Header of " << file << " is not compatible: size=="
+                                    << StringShownInMessage(header.data() + sizeStart,
+                                                            header.data() +
+                                                                FieldEnd(header, sizeStart))
+                                    << " (should be a whole number from 0 to " << INT_MAX
+                                    << "), startPos==" << start);
+        return false;
+    }
+    if (*size < 0 || *size > INT_MAX) {
+        LOG_ERROR(log, "Header of " << file << " is not compatible: size==" << *size
+                                    << " (should be 0 to " << INT_MAX << "), startPos==" << start);
         return false;
     }
     return true;

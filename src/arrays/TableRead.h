@@ -3,7 +3,7 @@
 // Reading table files into feature tables. A table file holds, from the
 // position S at which the reader starts:
 //   S + 0     a 1024-byte text header (ending at its first zero byte):
-//             "oskavitableversion: 2, columns: 2, size: %d" and lines
+//             "oskavitableversion: 2, columns: %d, size: %d" and lines
 //             "key: value"; "column1" .. "column9" name the columns and
 //             "info" gives the info text, other keys are ignored;
 //   S + 1152  column 1, a raw array record of type "uint64": the object
@@ -16,13 +16,14 @@
 // may be of any length; each ends at its line feed, or before it at its first
 // carriage return or zero byte.
 //
-// The first line is read whole, matched as scanf matches its pattern: columns
-// must be 2 (the two columns that follow), size a whole number from 0 to
-// INT_MAX, and only white space may follow it up to the line feed or the end
-// of the header text. A first line that does not match the pattern is
-// refused ("Header is not compatible: res==" ...), one that does but holds
-// other columns, a size out of that range or text after it with an ERROR
-// naming the file; either leaves the table as it was.
+// The first line begins with its pattern, matched as scanf matches it with
+// both numbers read whole: the column count, which is not used, may be any
+// whole number; the size is a whole number from 0 to INT_MAX, ended by a
+// blank, a comma or the end of the header text. The rest of the line is not
+// read. A first line that does not begin with the pattern is refused
+// ("Header is not compatible: res==" ...), one whose size is out of that
+// range or runs on into other text ("2x", "2.9") with an ERROR naming the
+// file; either leaves the table as it was.
 //
 // All messages go to "Oskavi.Core.Table.Read". The size of the table read is
 // held to what its columns hold: a header size that disagrees with them is

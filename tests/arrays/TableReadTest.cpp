@@ -131,9 +131,8 @@ TEST(TableRead, FileCases)
          0, -1,
          {"Header of a memory buffer is not compatible: size==-4 (should be 0 to 2147483647), "
           "startPos==0"}},
-        // The first line is read whole: columns is the two columns that
-        // follow, size a whole number of rows that an int holds, and only
-        // white space stands after it on its line.
+        // The first line begins with its pattern, with both numbers read
+        // whole: size is a whole number of rows that an int holds.
         {"no blanks",
          TableHeader("oskavitableversion:2,columns:2,size:3\ncolumn1: object\n") +
              Identifiers(kIds) + Vectors(3, 2),
@@ -142,27 +141,40 @@ TEST(TableRead, FileCases)
          TableHeader("oskavitableversion: 2, columns: +02, size: 003 \t\r\ncolumn1: object\r\n") +
              Identifiers(kIds) + Vectors(3, 2),
          -1, true, 3, 3, {}},
+        // The column count is not used: any whole number is taken.
         {"columns 9", TableHeader("oskavitableversion: 2, columns: 9, size: 3\n") + Identifiers(kIds) +
                           Vectors(3, 2),
-         -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: columns==9 (should be 2), startPos==0"}},
+         -1, true, 3, 3, {}},
         {"columns -7", TableHeader("oskavitableversion: 2, columns: -7, size: 3\n") +
                            Identifiers(kIds) + Vectors(3, 2),
-         -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: columns==-7 (should be 2), startPos==0"}},
+         -1, true, 3, 3, {}},
         {"columns 2 + 2^32", TableHeader("oskavitableversion: 2, columns: 4294967298, size: 3\n") +
                                  Identifiers(kIds) + Vectors(3, 2),
-         -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: columns==4294967298 (should be 2), "
-          "startPos==0"}},
+         -1, true, 3, 3, {}},
         {"columns beyond 64 bits",
          TableHeader("oskavitableversion: 2, columns: 99999999999999999999, size: 3\n") +
              Identifiers(kIds) + Vectors(3, 2),
-         -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: columns==99999999999999999999 (should be "
-          "2), startPos==0"}},
+         -1, true, 3, 3, {}},
+        // What a blank or a comma sets off from the size is not read.
+        {"a key after the size",
+         TableHeader("oskavitableversion: 2, columns: 2, size: 3, dim: 2\n") + Identifiers(kIds) +
+             Vectors(3, 2),
+         -1, true, 3, 3, {}},
+        {"a word after the size", TableHeader("oskavitableversion: 2, columns: 2, size: 3 rows\n") +
+                                      Identifiers(kIds) + Vectors(3, 2),
+         1, true, 3, -1, {}},
+        {"a comma and a word after the size",
+         TableHeader("oskavitableversion: 2, columns: 2, size: 3,x") + Identifiers(kIds) +
+             Vectors(3, 2),
+         -1, true, 3, 3, {}},
         {"size 3 + 2^32", TableHeader("oskavitableversion: 2, columns: 2, size: 4294967299\n") +
                               Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: size==4294967299 (should be 0 to "
+          "2147483647), startPos==0"}},
+        {"columns beyond 64 bits and a size 3 + 2^32",
+         TableHeader("oskavitableversion: 2, columns: -99999999999999999999, size: 4294967299") +
+             Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,
          {"Header of a memory buffer is not compatible: size==4294967299 (should be 0 to "
           "2147483647), startPos==0"}},
@@ -170,28 +182,40 @@ TEST(TableRead, FileCases)
          TableHeader("oskavitableversion: 2, columns: 9, size: 99999999999999999999\n") +
              Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: columns==9 (should be 2), startPos==0"}},
+         {"Header of a memory buffer is not compatible: size==99999999999999999999 (should be 0 "
+          "to 2147483647), startPos==0"}},
         {"size beyond 64 bits",
          TableHeader("oskavitableversion: 2, columns: 2, size: -99999999999999999999\n") +
              Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,
          {"Header of a memory buffer is not compatible: size==-99999999999999999999 (should be 0 "
           "to 2147483647), startPos==0"}},
+        {"size -3", TableHeader("oskavitableversion: 2, columns: 2, size: -3, dim: 2\n") +
+                        Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: size==-3 (should be 0 to 2147483647), "
+          "startPos==0"}},
+        // A size that runs on into other text is no whole number.
         {"size 3abc", TableHeader("oskavitableversion: 2, columns: 2, size: 3abc\n") +
                           Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: text after the size: \"abc\", "
-          "startPos==0"}},
+         {"Header of a memory buffer is not compatible: size==3abc (should be a whole number "
+          "from 0 to 2147483647), startPos==0"}},
         {"size 3.9", TableHeader("oskavitableversion: 2, columns: 2, size: 3.9") +
                          Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: text after the size: \".9\", "
-          "startPos==0"}},
-        {"a word after the size", TableHeader("oskavitableversion: 2, columns: 2, size: 3 rows\n") +
-                                      Identifiers(kIds) + Vectors(3, 2),
-         1, false, 0, -1,
-         {"Header of a memory buffer is not compatible: text after the size: \"rows\", "
-          "startPos==0"}},
+         {"Header of a memory buffer is not compatible: size==3.9 (should be a whole number from "
+          "0 to 2147483647), startPos==0"}},
+        {"size 3:, after columns beyond 64 bits",
+         TableHeader("oskavitableversion: 2, columns: 99999999999999999999, size: +3:, x") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: size==+3: (should be a whole number from "
+          "0 to 2147483647), startPos==0"}},
+        {"columns 2x", TableHeader("oskavitableversion: 2, columns: 2x, size: 3") +
+                           Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header is not compatible: res==1 (should be 2), size==0, columns==2, startPos==0"}},
         {"header larger than columns",
          TableHeader("oskavitableversion: 2, columns: 2, size: 5\n") + Identifiers(kIds) +
              Vectors(3, 2),

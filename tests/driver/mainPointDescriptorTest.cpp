@@ -2434,11 +2434,13 @@ TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
     }
 }
 
-// The first line of a table codebook's header is read whole: columns is 2,
-// the two columns that follow, size a whole number of rows from 0 to
-// 2147483647, and only white space follows it on its line. Anything else
-// stops the run before its first image with an ERROR naming the file; every
-// spelling that is taken gives the codewords of the same raw codebook.
+// The first line of a table codebook's header begins with its pattern, and
+// both numbers are read whole: columns, which is not used, may be any whole
+// number, and size is a whole number of rows from 0 to 2147483647. What a
+// blank or a comma sets off after the size is not read. A size out of range,
+// or one that runs on into other text, stops the run before its first image
+// with an ERROR naming the file; every spelling that is taken gives the
+// codewords of the same raw codebook.
 TEST(Driver, TableCodebookHeaderIsReadWhole)
 {
     TempDir dir;
@@ -2481,18 +2483,26 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
         {"signs, leading zeros, carriage returns and names",
          "oskavitableversion: 2, columns: +2, size: 02 \r\ncolumn1: object\r\ninfo: two words\r\n",
          ""},
-        {"columns 9", "oskavitableversion: 2, columns: 9, size: 2\n",
-         "columns==9 (should be 2), startPos==0"},
-        {"columns -7", "oskavitableversion: 2, columns: -7, size: 2\n",
-         "columns==-7 (should be 2), startPos==0"},
-        {"columns 2 + 2^32", "oskavitableversion: 2, columns: 4294967298, size: 2\n",
-         "columns==4294967298 (should be 2), startPos==0"},
+        {"columns 1", "oskavitableversion: 2, columns: 1, size: 2\n", ""},
+        {"columns 3", "oskavitableversion: 2, columns: 3, size: 2\n", ""},
+        {"columns 9", "oskavitableversion: 2, columns: 9, size: 2\n", ""},
+        {"columns -7", "oskavitableversion: 2, columns: -7, size: 2\n", ""},
+        {"columns 2 + 2^32", "oskavitableversion: 2, columns: 4294967298, size: 2\n", ""},
+        {"another key after the size", "oskavitableversion: 2, columns: 2, size: 2, dim: 6\n", ""},
+        {"a word after the size", "oskavitableversion: 2, columns: 2, size: 2 x\n", ""},
+        {"a tab and a word after the size", "oskavitableversion: 2, columns: 2, size: 2\tx\n", ""},
+        {"a comma after the size", "oskavitableversion: 2, columns: 3, size: 2,\ninfo: words\n",
+         ""},
         {"size 2abc", "oskavitableversion: 2, columns: 2, size: 2abc\n",
-         "text after the size: \"abc\", startPos==0"},
+         "size==2abc (should be a whole number from 0 to 2147483647), startPos==0"},
+        {"size 2x, dim: 6", "oskavitableversion: 2, columns: 3, size: 2x, dim: 6\n",
+         "size==2x (should be a whole number from 0 to 2147483647), startPos==0"},
         {"size 2.9", "oskavitableversion: 2, columns: 2, size: 2.9\n",
-         "text after the size: \".9\", startPos==0"},
+         "size==2.9 (should be a whole number from 0 to 2147483647), startPos==0"},
         {"size 2 + 2^32", "oskavitableversion: 2, columns: 2, size: 4294967298\n",
          "size==4294967298 (should be 0 to 2147483647), startPos==0"},
+        {"size -2", "oskavitableversion: 2, columns: 2, size: -2, dim: 6\n",
+         "size==-2 (should be 0 to 2147483647), startPos==0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
