@@ -258,101 +258,6 @@ long long LineOfPosition(Util::IOBuffer* buf, long long position)
     return line;
 }
 
-// The bytes a header is read from: at most the 200 of the header area, up to
-// the line feed that ends the header line. Reading them leaves the buffer
-// after that line feed, or after the 200 bytes when the line goes on.
-class HeaderArea
-{
-public:
-    explicit HeaderArea(Util::IOBuffer* buf) : mBuf(buf), mStart(buf->GetPosition())
-    {
-        mGot = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes)));
-        mLineEnd = static_cast<std::size_t>(std::find(mBytes, mBytes + mGot, '\n') - mBytes);
-        buf->SetPosition(mStart + static_cast<long long>(mLineEnd + (mLineEnd < mGot ? 1 : 0)));
-    }
-
-    // The header text: its line up to the first zero byte.
-    std::string Text() const
-    {
-        return std::string(mBytes, std::find(mBytes, mBytes + mLineEnd, '\0'));
-    }
-
-    // The first byte, counted from the header's start, that may not follow
-    // the last field, which ends at fieldsEnd; -1 when there is none. The
-    // text form's header is one line: only white space may follow its last
-    // field, up to its line feed however long the line is (or up to the end
-    // of the buffer), and the buffer is left after that line feed. In the
-    // binary forms the rest of the 200-byte area is white space (a line feed
-    // among it) and then the zero bytes that pad it.
-    long long TextAfterLastField(std::size_t fieldsEnd, bool textForm)
-    {
-        std::size_t at = fieldsEnd;
-        if (!textForm) {
-            while (at < mGot && IsTextBlank(mBytes[at]))
-                ++at;
-            while (at < mGot && mBytes[at] == '\0')
-                ++at;
-            return at < mGot ? static_cast<long long>(at) : -1;
-        }
-        while (at < mLineEnd && IsTextBlank(mBytes[at]))
-            ++at;
-        if (at < mLineEnd)
-            return static_cast<long long>(at);
-        if (mLineEnd < mGot || mGot < static_cast<std::size_t>(kRawHeaderBytes))
-            return -1;
-        // The line goes on past the area: its rest is looked at piece by
-        // piece, whatever its length.
-        char chunk[4096];
-        long long done = mStart + kRawHeaderBytes;
-        for (;;) {
-            const long long n = mBuf->Read(chunk, sizeof(chunk));
-            if (n <= 0)
-                return -1;
-            for (long long i = 0; i < n; ++i) {
-                if (chunk[i] == '\n') {
-                    mBuf->SetPosition(done + i + 1);
-                    return -1;
-                }
-                if (!IsTextBlank(chunk[i]))
-                    return done + i - mStart;
-            }
-            done += n;
-        }
-    }
-
-    // The line of the buffer on which the byte at the offset from the
-    // header's start stands. Leaves the position where it was.
-    long long LineAt(long long offset) const
-    {
-        const long long back = mBuf->GetPosition();
-        const long long line = LineOfPosition(mBuf, mStart + offset);
-        mBuf->SetPosition(back);
-        return line;
-    }
-
-    // The bytes from the offset on, up to the end of their line or the next
-    // zero byte, as a message shows them. Leaves the position where it was.
-    std::string ShownFrom(long long offset) const
-    {
-        const long long back = mBuf->GetPosition();
-        char shown[41];
-        mBuf->SetPosition(mStart + offset);
-        const long long n = std::max(0LL, mBuf->Read(shown, sizeof(shown)));
-        mBuf->SetPosition(back);
-        const char* end = n > 0 ? std::find_if(shown + 1, shown + n,
-                                               [](char c) { return c == '\n' || c == '\0'; })
-                                : shown;
-        return Oskavi::StringShownInMessage(shown, end);
-    }
-
-private:
-    Util::IOBuffer* mBuf;
-    long long mStart;
-    char mBytes[kRawHeaderBytes];
-    std::size_t mGot = 0;
-    std::size_t mLineEnd = 0;
-};
-
 // Bytes of the text form read at a time.
 const std::size_t kTextArea = 65536;
 // No number that the text form holds is longer: the buffers' text work area
@@ -474,9 +379,10 @@ public:
         return true;
     }
 
-    // The same up to the end of the last value's line: its line feed, which
-    // Finish then leaves the buffer after, or the end of the buffer. The
-    // line is looked at piece by piece, whatever its length.
+    // The same up to the end of the line the reading stands on (that of the
+    // last value, or a text header's after its last field): its line feed,
+    // which Finish then leaves the buffer after, or the end of the buffer.
+    // The line is looked at piece by piece, whatever its length.
     bool OnlyBlanksToLineEnd()
     {
         for (;;) {
@@ -503,9 +409,12 @@ public:
         return Oskavi::StringShownInMessage(mArea.get() + mPos, mArea.get() + mTokenEnd);
     }
 
+    // The buffer position at which that token starts.
+    long long TokenPosition() const { return mBase + static_cast<long long>(mPos); }
+
     // The line of the buffer on which that token starts, counted from the
     // buffer's start. Moves the buffer's position.
-    long long TokenLine() const { return LineOfPosition(mBuf, mBase + static_cast<long long>(mPos)); }
+    long long TokenLine() const { return LineOfPosition(mBuf, TokenPosition()); }
 
     // Leaves the buffer right after the last value read, where the buffers'
     // own text reading leaves it, or after the white space that
@@ -573,6 +482,88 @@ private:
     std::size_t mTokenEnd = 0;
     bool mAtEnd = false;
     long long mValuesEnd;
+};
+
+// The bytes a header is read from: at most the 200 of the header area, up to
+// the line feed that ends the header line. Reading them leaves the buffer
+// after that line feed, or after the 200 bytes when the line goes on.
+class HeaderArea
+{
+public:
+    explicit HeaderArea(Util::IOBuffer* buf) : mBuf(buf), mStart(buf->GetPosition())
+    {
+        mGot = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes)));
+        mLineEnd = static_cast<std::size_t>(std::find(mBytes, mBytes + mGot, '\n') - mBytes);
+        buf->SetPosition(mStart + static_cast<long long>(mLineEnd + (mLineEnd < mGot ? 1 : 0)));
+    }
+
+    // The header text: its line up to the first zero byte.
+    std::string Text() const
+    {
+        return std::string(mBytes, std::find(mBytes, mBytes + mLineEnd, '\0'));
+    }
+
+    // The first byte, counted from the header's start, that may not follow
+    // the last field, which ends at fieldsEnd; -1 when there is none. The
+    // text form's header is one line: only white space may follow its last
+    // field, up to its line feed however long the line is (or up to the end
+    // of the buffer), and the buffer is left after that line feed. In the
+    // binary forms the rest of the 200-byte area is white space (a line feed
+    // among it) and then the zero bytes that pad it.
+    long long TextAfterLastField(std::size_t fieldsEnd, bool textForm)
+    {
+        std::size_t at = fieldsEnd;
+        if (!textForm) {
+            while (at < mGot && IsTextBlank(mBytes[at]))
+                ++at;
+            while (at < mGot && mBytes[at] == '\0')
+                ++at;
+            return at < mGot ? static_cast<long long>(at) : -1;
+        }
+        // The rest of the line is passed over as the rest of a text record's
+        // last line is, piece by piece whatever its length.
+        const long long back = mBuf->GetPosition();
+        mBuf->SetPosition(mStart + static_cast<long long>(fieldsEnd));
+        TextValues rest(mBuf);
+        if (rest.OnlyBlanksToLineEnd()) {
+            rest.Finish();
+            return -1;
+        }
+        mBuf->SetPosition(back);
+        return rest.TokenPosition() - mStart;
+    }
+
+    // The line of the buffer on which the byte at the offset from the
+    // header's start stands. Leaves the position where it was.
+    long long LineAt(long long offset) const
+    {
+        const long long back = mBuf->GetPosition();
+        const long long line = LineOfPosition(mBuf, mStart + offset);
+        mBuf->SetPosition(back);
+        return line;
+    }
+
+    // The bytes from the offset on, up to the end of their line or the next
+    // zero byte, as a message shows them. Leaves the position where it was.
+    std::string ShownFrom(long long offset) const
+    {
+        const long long back = mBuf->GetPosition();
+        char shown[41];
+        mBuf->SetPosition(mStart + offset);
+        const long long n = std::max(0LL, mBuf->Read(shown, sizeof(shown)));
+        mBuf->SetPosition(back);
+        const char* end = n > 0 ? std::find_if(shown + 1, shown + n,
+                                               [](char c) { return c == '\n' || c == '\0'; })
+                                : shown;
+        return Oskavi::StringShownInMessage(shown, end);
+    }
+
+private:
+    Util::IOBuffer* mBuf;
+    long long mStart;
+    char mBytes[kRawHeaderBytes];
+    std::size_t mGot = 0;
+    std::size_t mLineEnd = 0;
 };
 
 // Reads the values of one array into dst (border-less, of the record's size).
