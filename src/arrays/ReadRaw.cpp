@@ -801,9 +801,9 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                                        << "), buf==[" << header << "]");
         return false;
     }
-    // Only zlib blocks are read; a header that names another compressor
-    // would otherwise be taken as plain data whenever its rows per block are 0.
-    if (*version == 3 && name != "zlib") {
+    // Only zlib blocks are read. With 0 rows per block the values are plain
+    // and the name plays no part, whatever it is.
+    if (*version == 3 && *rowsPerBlock != 0 && name != "zlib") {
         LOG_ERROR(sLog, "Unknown compressor at line " << area.LineAt(match.mWordStart) << " of "
                                                       << buf->GetNameForMessages() << ": \""
                                                       << StringShownInMessage(name.data(),

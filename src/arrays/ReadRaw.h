@@ -11,9 +11,11 @@
 // with an optional sign that 64 bits hold. Nothing but white space may follow
 // the last field: on the text form's header line, however long, up to its
 // line feed; in the binary forms, before the zero bytes that pad the header
-// to 200. Version 3 must name zlib as its compressor. Any other header is
-// refused with an ERROR; one that names a number beyond 64 bits, text after
-// the last field or another compressor names the file and the line.
+// to 200. Version 3 must name zlib as its compressor when its rows per block
+// are 1 or more; with 0 the values are plain and the name plays no part. Any
+// other header is refused with an ERROR; one that names a number beyond 64
+// bits, text after the last field or another compressor names the file and
+// the line.
 //
 // Sizes from the header are checked before they size anything: negative sizes,
 // arrays that cannot be held (sizes beyond 32 bits, or bytes beyond 64), more

@@ -206,7 +206,8 @@ TEST(ReadRaw, HeaderFields)
 // binary forms. The blanks of the pattern take any white space, none
 // included, and the numbers are decimal whole numbers with an optional sign,
 // as the headers have always been read. Version 3 names the compressor, and
-// only zlib is read.
+// only zlib blocks are read; with 0 rows per block the values are plain,
+// whatever the name.
 TEST(ReadRaw, HeaderFieldsAreReadWhole)
 {
     const std::string fields = "type: real64, elemSize: 1, width: 2, height: 1, nr: 1";
@@ -214,6 +215,7 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
     const std::string text = "version: 1, binary: 0, " + fields;
     const std::string values = Bytes<double>({1.5, -2});
     const std::string words = "1.5 -2\n";
+    const std::string v3 = "version: 3, binary: 1, " + fields + ", ";
     struct Accepted
     {
         const char* name;
@@ -242,6 +244,10 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          Header("version: 3, binary: 1, " + fields + ", zlib: 0") + values, 1, 0},
         {"version 3 without blanks",
          Header("version: 3, binary: 1, " + fields + ",zlib:0\n") + values, 1, 0},
+        {"version 3, plain, bzip", Header(v3 + "bzip: 0") + values, 1, 0},
+        {"version 3, plain, an unknown name", Header(v3 + "gzip: 0") + values, 1, 0},
+        {"version 3, plain, a name of three letters and a colon", Header(v3 + "zli:: 0") + values,
+         1, 0},
         {"text", text + "\n" + words, 0, 0},
         {"text, carriage returns", text + "\r\n1.5 -2\r\n", 0, 0},
         {"text, white space after the last field", text + " \t\r\v\f\n" + words, 0, 0},
@@ -281,7 +287,6 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
     }
 
-    const std::string v3 = "version: 3, binary: 1, " + fields + ", ";
     const std::string at1 = "Text after the header's last field at line 1 of a memory buffer: ";
     struct Refused
     {
@@ -319,13 +324,13 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          Header("version: 1, binary: -9223372036854775809, " + fields) + values,
          "Out of the range of int64 at line 1 of a memory buffer: \"-9223372036854775809\" "
          "(header type 1)"},
-        {"gzip", Header(v3 + "gzip: 0") + values,
+        {"gzip", Header(v3 + "gzip: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"gzip\" (only zlib is read)"},
         {"bzip", Header(v3 + "bzip: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"bzip\" (only zlib is read)"},
         {"lzma", Header(v3 + "lzma: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"lzma\" (only zlib is read)"},
-        {"a name of three letters and a colon", Header(v3 + "zli:: 0") + values,
+        {"a name of three letters and a colon", Header(v3 + "zli:: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"zli:\" (only zlib is read)"},
     };
     for (const Refused& c : refused) {

@@ -1930,12 +1930,12 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
 
 // A raw image's header is read whole: a number followed by more than white
 // space (after the last field, on the text form's header line however long,
-// or in the binary forms' padding), or a version 3 header that names another
-// compressor than zlib, makes an image that cannot be read, and the batch
-// stops there. Every spelling that is taken describes the image as its plain
-// file does: white space as the header pattern allows it, carriage returns,
-// signs and leading zeros, any binary number other than 0, a version 3
-// header of plain values.
+// or in the binary forms' padding), or a version 3 header of compressed
+// blocks that names another compressor than zlib, makes an image that cannot
+// be read, and the batch stops there. Every spelling that is taken describes
+// the image as its plain file does: white space as the header pattern allows
+// it, carriage returns, signs and leading zeros, any binary number other than
+// 0, a version 3 header of plain values whatever compressor it names.
 TEST(Driver, RawImageHeaderIsReadWhole)
 {
     const int side = 24;
@@ -1968,6 +1968,8 @@ TEST(Driver, RawImageHeaderIsReadWhole)
              bytes,
          ""},
         {"v3.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0") + bytes, ""},
+        {"bzip.raw", padded("version: 3, binary: 1, " + fields + ", bzip: 0") + bytes, ""},
+        {"gzip.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 0") + bytes, ""},
         // Read as two images of one pixel, the last one described.
         {"nr29.raw",
          "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 2.9\n"
@@ -1985,8 +1987,10 @@ TEST(Driver, RawImageHeaderIsReadWhole)
              text.substr(0, 40) + "...\""},
         {"zlib.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0.5") + bytes,
          "Text after the header's last field at line 1 of zlib.raw: \".5\""},
-        {"gzip.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 0") + bytes,
-         "Unknown compressor at line 1 of gzip.raw: \"gzip\" (only zlib is read)"},
+        {"gzip24.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 24") + bytes,
+         "Unknown compressor at line 1 of gzip24.raw: \"gzip\" (only zlib is read)"},
+        {"bzip1.raw", padded("version: 3, binary: 1, " + fields + ", bzip: 1") + bytes,
+         "Unknown compressor at line 1 of bzip1.raw: \"bzip\" (only zlib is read)"},
     };
     ExpectRawImagesDescribedAsPlainOrRefused(dir, cases, "Oskavi.Core.Array.ReadRawHeader",
                                              "nr29.raw", "text.raw");
