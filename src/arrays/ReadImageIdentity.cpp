@@ -1,5 +1,6 @@
 #include "arrays/ReadImageIdentity.h"
 
+#include "arrays/ReadRaw.h"
 #include "foundation/Log.h"
 
 #include <cstring>
@@ -46,7 +47,8 @@ int ReadImageIdentity(char* data, int size)
         LOG_ERROR(sLog, "Buffer size too small (" << size << ") to identify file");
         return ImageUnknown;
     }
-    if (std::memcmp(data, "version: ", 9) == 0)
+    // A raw array file is whatever its own header reader takes for one.
+    if (StartsWithRawHeader(data, size))
         return ImageRaw;
     if (std::memcmp(data, sPngSignature, sizeof(sPngSignature)) == 0)
         return ImagePng;

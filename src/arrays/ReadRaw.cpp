@@ -822,6 +822,16 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     return true;
 }
 
+bool StartsWithRawHeader(const char* bytes, long long size)
+{
+    // The header reader reads the version as scanf reads "version: %lld",
+    // whose blank takes any white space, none included: a raw header opens
+    // with "version:" alone, and the reader judges what follows.
+    static const char kOpening[] = "version:";
+    const long long length = static_cast<long long>(sizeof(kOpening) - 1);
+    return size >= length && std::memcmp(bytes, kOpening, static_cast<std::size_t>(length)) == 0;
+}
+
 template <class ArrayT>
 void ReadRaw(ArrayT*& dst, Util::IOBuffer* buf)
 {

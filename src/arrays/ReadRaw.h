@@ -56,6 +56,12 @@ namespace Oskavi {
 namespace Core {
 namespace Array {
 
+// Whether the bytes open a raw array header as ReadRawHeader reads one:
+// "version:", then (for the reader to judge) any white space, none included,
+// and the version. Readers that choose a file's reader by its first bytes ask
+// this, so that every file this reader would take goes to it.
+bool StartsWithRawHeader(const char* bytes, long long size);
+
 // Reads and checks the header at the buffer's position; true when it is
 // accepted. rowsPerBlock is 0 unless a version 3 header gives it; width and
 // height come from versions 1 and 3, compressor from version 3.

@@ -64,7 +64,8 @@ Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer)
         delete points;
         return descriptors;
     }
-    if (Oskavi::StringStartsWith(header, "version: ")) {
+    // A raw array file is whatever its own header reader takes for one.
+    if (Array::StartsWithRawHeader(bytes, read)) {
         Array::Array2dScalarReal64* codebook = nullptr;
         Array::ReadRawFile(codebook, buffer);
         return codebook;

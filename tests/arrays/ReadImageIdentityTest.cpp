@@ -1,6 +1,8 @@
 #include "arrays/ReadImageIdentity.h"
 
+#include "arrays/ReadRaw.h"
 #include "support/LogCapture.h"
+#include "support/BufferSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,52 @@ TEST(ReadImageIdentity, RecognisesByTheFirstBytes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Identify(c.bytes), c.identity) << c.bytes;
+}
+
+// A raw array file is known as the raw header reader reads its version:
+// "version:", whatever white space follows (none included). Every file in
+// which that reader finds a version is raw; the reader judges every other
+// file that opens so ("Could not determine version"), and nothing else is
+// raw.
+TEST(ReadImageIdentity, RawIsWhatOpensAsTheRawHeaderReaderReadsIt)
+{
+    const std::string fields = ", binary: 1, type: uint8, elemSize: 3, width: 1, height: 1, nr: 1";
+    const struct
+    {
+        std::string bytes;
+        bool raw;
+        bool versionFound;
+    } cases[] = {
+        {"version: 1" + fields, true, true},
+        {"version:1" + fields, true, true},
+        {"version:\t1" + fields, true, true},
+        {"version: \t\r 3" + fields + ", zlib: 0", true, true},
+        {"version:7" + fields, true, true},
+        {"version:-1" + fields, true, true},
+        {"version: x" + fields, true, false},
+        {"version:\n1" + fields, true, false},
+        {std::string("version:\0 1", 11) + fields, true, false},
+        {"Version: 1" + fields, false, false},
+        {"version 1" + fields, false, false},
+        {" version: 1" + fields, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        LogCapture log;
+        std::string bytes = c.bytes;
+        EXPECT_EQ(ReadImageIdentity(&bytes[0], static_cast<int>(bytes.size())) == ImageRaw, c.raw);
+
+        auto buffer = LumivexTest::MemoryBufferWith(bytes);
+        long long version = 0, binary = 0, elemSize = 0, width = 0, height = 0, nr = 0, rows = 0;
+        std::string compressor;
+        LogCapture reader;
+        ReadRawHeader<Array2dVec3UInt8>(buffer.get(), &version, &binary, &elemSize, &width, &height,
+                                        &nr, compressor, &rows);
+        const std::vector<std::string> errors = reader.Of("ERROR");
+        const bool versionFound =
+            errors.empty() || errors[0].find("Could not determine version") == std::string::npos;
+        EXPECT_EQ(versionFound, c.versionFound) << ::testing::PrintToString(errors);
+    }
 }
 
 TEST(ReadImageIdentity, TooShortToJudge)

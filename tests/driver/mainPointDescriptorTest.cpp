@@ -1935,7 +1935,8 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
 // be read, and the batch stops there. Every spelling that is taken describes
 // the image as its plain file does: white space as the header pattern allows
 // it, carriage returns, signs and leading zeros, any binary number other than
-// 0, a version 3 header of plain values whatever compressor it names.
+// 0, a version 3 header of plain values whatever compressor it names. A file
+// named .png or .jpg is known for a raw image by the same header rule.
 TEST(Driver, RawImageHeaderIsReadWhole)
 {
     const int side = 24;
@@ -1970,6 +1971,13 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"v3.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0") + bytes, ""},
         {"bzip.raw", padded("version: 3, binary: 1, " + fields + ", bzip: 0") + bytes, ""},
         {"gzip.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 0") + bytes, ""},
+        {"spelled.png",
+         padded("version:1,binary: -1,type:uint8,elemSize: 03,width:\t+24,height: 024,nr:1 \r\n") +
+             bytes,
+         ""},
+        {"tab.jpg", padded("version:\t1, binary: 1, " + fields) + bytes, ""},
+        {"text.png", "version:1, binary: 0, " + fields + "\n" + text, ""},
+        {"bzip.png", padded("version:3, binary: 1, " + fields + ", bzip: 0") + bytes, ""},
         // Read as two images of one pixel, the last one described.
         {"nr29.raw",
          "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 2.9\n"
@@ -1991,6 +1999,8 @@ TEST(Driver, RawImageHeaderIsReadWhole)
          "Unknown compressor at line 1 of gzip24.raw: \"gzip\" (only zlib is read)"},
         {"bzip1.raw", padded("version: 3, binary: 1, " + fields + ", bzip: 1") + bytes,
          "Unknown compressor at line 1 of bzip1.raw: \"bzip\" (only zlib is read)"},
+        {"bzip1.png", padded("version:3, binary: 1, " + fields + ", bzip: 1") + bytes,
+         "Unknown compressor at line 1 of bzip1.png: \"bzip\" (only zlib is read)"},
     };
     ExpectRawImagesDescribedAsPlainOrRefused(dir, cases, "Oskavi.Core.Array.ReadRawHeader",
                                              "nr29.raw", "text.raw");
@@ -2524,6 +2534,53 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
         EXPECT_EQ(ErrorLogMessages(dir), refused + c.error + "\n" + none);
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
         EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << result.out;
+    }
+}
+
+// A codebook is known for a raw array file as the raw header reader reads
+// its version: "version:", whatever white space follows (none included).
+// Every such spelling gives the codewords of the raw codebook as the writer
+// spells it, whatever the file's name; none is taken for a table file.
+TEST(Driver, RawCodebookIsKnownByItsHeaderReader)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::string fields = ", type: real64, elemSize: 1, width: 6, height: 2, nr: 1";
+    const std::string words = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n";
+    std::string values;
+    for (const double v : {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0})
+        values.append(reinterpret_cast<const char*>(&v), sizeof(v));
+    const auto padded = [](std::string header) {
+        header.resize(200, '\0');
+        return header;
+    };
+    LumivexTest::WriteWholeFile(dir.File("words.raw"), "version: 1, binary: 0" + fields + "\n" + words);
+    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
+                                     "20", "--descriptor", "rgbhistogram", "--descriptorBinCount",
+                                     "2", "--codebook", "words.raw", "--output", "raw.txt"};
+    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("raw.txt"));
+    args[args.size() - 3] = "words.cb";
+    args.back() = "out.txt";
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"text, no blank", "version:1, binary: 0" + fields + "\n" + words},
+        {"text, a tab", "version:\t1, binary: 0" + fields + "\n" + words},
+        {"binary, no blank", padded("version:1, binary: 1" + fields) + values},
+        {"binary, blanks and a tab", padded("version: \t 1, binary: 1" + fields) + values},
+        {"version 3 of plain values, no blank",
+         padded("version:3, binary: 1" + fields + ", zlib: 0") + values},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        LumivexTest::WriteWholeFile(dir.File("words.cb"), c.second);
+        result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "");
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
     }
 }
 
