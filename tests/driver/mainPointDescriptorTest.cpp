@@ -2057,6 +2057,67 @@ TEST(Driver, RawImageTooLargeForMemoryFailsAndTheBatchGoesOn)
     }
 }
 
+// An image file of more than 2 GiB (a sparse file, so that the test takes no
+// disk) is more than the decoders take whole: it fails as an image that
+// memory cannot hold does, before a byte of it is read, and the batch goes
+// on to the next image and succeeds. With --exitOnErrorLogged the reader's
+// ERROR ends it.
+TEST(Driver, ImageFileOver2GiBFailsAndTheBatchGoesOn)
+{
+    TempDir dir;
+    const std::uint64_t bytes = 2147483648ull;
+    for (const char* name : {"huge.png", "huge.jpg"}) {
+        LumivexTest::WriteWholeFile(dir.File(name), std::string("\x89PNG\r\n\x1a\n", 8));
+        std::filesystem::resize_file(dir.File(name), bytes);
+    }
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "huge.png\nhuge.jpg\nsmall.jpg\n");
+    const auto tooLarge = [](const std::string& name) {
+        return "- [Oskavi.Core.Array.ReadImage ] File of 2147483648 bytes is too large to read: " +
+               name + "\n";
+    };
+    const std::string allocator =
+        "- [Oskavi.Core.Array.ArraySystem ] Couldn't allocate 2147483648 x 1 (";
+    const auto ranOut = [](const std::string& name) {
+        return "- [Sandbox.yorn.mainLumivex ] Memory ran out while reading the image " + name +
+               "; its points are not written\n";
+    };
+
+    for (const bool exitOnErrorLogged : {false, true}) {
+        SCOPED_TRACE(exitOnErrorLogged ? "with --exitOnErrorLogged" : "");
+        ::remove(dir.File("errors.log").c_str());
+        std::filesystem::remove_all(dir.File("out"));
+        std::vector<std::string> args = {"--batch", "list.txt", "--detector", "dense",
+                                         "--output", "out"};
+        if (exitOnErrorLogged)
+            args.push_back("--exitOnErrorLogged");
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string errors = ErrorLogMessages(dir);
+        if (exitOnErrorLogged) {
+            EXPECT_EQ(result.exitStatus, 42) << result.out;
+            EXPECT_EQ(errors, tooLarge("huge.png"));
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        // Per image: the reader's ERROR, the allocator's, then the driver's.
+        std::vector<std::string> lines;
+        std::istringstream stream(errors);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line + "\n");
+        ASSERT_EQ(lines.size(), 6u) << errors;
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = i == 0 ? "huge.png" : "huge.jpg";
+            EXPECT_EQ(lines[3 * i], tooLarge(name));
+            EXPECT_EQ(lines[3 * i + 1].substr(0, allocator.size()), allocator);
+            EXPECT_EQ(lines[3 * i + 2], ranOut(name));
+        }
+        EXPECT_TRUE(Contains(result.out, "Loaded small.jpg at ")) << result.out;
+        EXPECT_TRUE(Contains(result.out, "Completed in ")) << result.out;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
+    }
+}
+
 // A codebook or reduction file that the options name and that yields no
 // matrix stops the run before its first image: a run without it would write
 // per-point descriptors, or unreduced ones, where encodings were asked for.
