@@ -220,10 +220,12 @@ bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns,
 
     if (header[0] == kOldMagic[0] && header[1] == kOldMagic[1]) {
         buf->SetPosition(start);
-        // The lines of the old form may be of any length (an info text).
+        // The lines of the old form may be of any length (an info text). Of
+        // the first line only its start is looked at: the rest is passed
+        // over, not held, however long it is.
         Util::LineReader lines(buf);
         std::string first;
-        lines.NextCutAtReturnOrZero(first);
+        lines.NextCutAtReturnOrZero(first, sizeof(kOldMagic) - 1);
         if (first.compare(0, sizeof(kOldMagic) - 1, kOldMagic) == 0) {
             std::string info;
             lines.NextCutAtReturnOrZero(info);

@@ -34,10 +34,25 @@ bool LineReader::Fill()
 
 bool LineReader::Next(std::string& text)
 {
-    return Next(text, std::string::npos);
+    return Take(text, std::string::npos, false);
 }
 
 bool LineReader::Next(std::string& text, std::size_t keep)
+{
+    return Take(text, keep, false);
+}
+
+bool LineReader::NextCutAtReturnOrZero(std::string& text)
+{
+    return Take(text, std::string::npos, true);
+}
+
+bool LineReader::NextCutAtReturnOrZero(std::string& text, std::size_t keep)
+{
+    return Take(text, keep, true);
+}
+
+bool LineReader::Take(std::string& text, std::size_t keep, bool cutAtReturnOrZero)
 {
     text.clear();
     if (mPos == mEnd && !Fill())
@@ -50,8 +65,22 @@ bool LineReader::Next(std::string& text, std::size_t keep)
         const void* lineFeed = std::memchr(start, '\n', held);
         const std::size_t length =
             lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) : held;
-        if (text.size() < keep)
-            text.append(start, std::min(length, keep - text.size()));
+        if (text.size() < keep) {
+            std::size_t taken = std::min(length, keep - text.size());
+            if (cutAtReturnOrZero) {
+                // The bytes from the cut on are passed over like those beyond
+                // the bound: the text is never more than the part kept, so a
+                // line of hundreds of megabytes after its cut costs nothing.
+                const char* cut = std::find_if(start, start + taken, [](char c) {
+                    return c == '\r' || c == '\0';
+                });
+                if (cut != start + taken) {
+                    taken = static_cast<std::size_t>(cut - start);
+                    keep = text.size() + taken;
+                }
+            }
+            text.append(start, taken);
+        }
         lineLength += length;
         if (lineFeed) {
             mPos += length + 1;
@@ -64,16 +93,6 @@ bool LineReader::Next(std::string& text, std::size_t keep)
     if (lineLength == text.size() && !text.empty() && text.back() == '\r')
         text.pop_back();
     ++mLinesRead;
-    return true;
-}
-
-bool LineReader::NextCutAtReturnOrZero(std::string& text)
-{
-    if (!Next(text))
-        return false;
-    const std::size_t cut = text.find_first_of(std::string("\r\0", 2));
-    if (cut != std::string::npos)
-        text.resize(cut);
     return true;
 }
 

@@ -6,8 +6,8 @@
 // last line may end with the buffer instead. Unlike the buffers' own
 // ReadLine, which a file buffer does in a fixed area, no line is too long:
 // the files the system writes itself (a point file with a descriptor of a
-// million values) have lines of many megabytes. Memory held is one line and
-// one piece of the buffer.
+// million values) have lines of many megabytes. Memory held is the part of
+// one line that is kept and one piece of the buffer.
 //
 // The bytes are taken through Read in large pieces, so the buffer's position
 // runs ahead of the lines handed out; a caller that goes on reading the
@@ -35,9 +35,12 @@ public:
     bool Next(std::string& text, std::size_t keep);
     // The next line as the file buffers' ReadLine gives it, but of any
     // length: it ends at its line feed, or before it at its first carriage
-    // return or zero byte (the rest of the line is passed over). False, with
-    // text empty, when no byte is left.
+    // return or zero byte. The rest of the line is passed over without being
+    // held, so memory stays that of the part kept, however long the line
+    // runs on after its cut. False, with text empty, when no byte is left.
     bool NextCutAtReturnOrZero(std::string& text);
+    // The same, keeping at most keep bytes of the line's part before its cut.
+    bool NextCutAtReturnOrZero(std::string& text, std::size_t keep);
     // Whether the line Next gave last was ended by a line feed, rather than
     // by the end of the buffer.
     bool EndedByLineFeed() const { return mEndedByLineFeed; }
@@ -57,6 +60,10 @@ public:
     bool SkipWhiteSpace();
 
 private:
+    // The next line into text, at most keep bytes of it, and with
+    // cutAtReturnOrZero only the bytes before its first carriage return or
+    // zero byte; false, with text empty, when no byte is left.
+    bool Take(std::string& text, std::size_t keep, bool cutAtReturnOrZero);
     // Takes the next piece of the buffer; false when no byte came.
     bool Fill();
 

@@ -22,6 +22,10 @@ using LumivexTest::ProcessResult;
 using LumivexTest::TempDir;
 using Oskavi::Core::Array::Array2dVec3UInt8;
 
+const char kNoAddressSpaceLimitUnderAsan[] =
+    "AddressSanitizer's shadow memory takes terabytes of address space: no process under an "
+    "address-space limit can run";
+
 const char kMemoryRanOut[] =
     "Memory ran out while describing the image; its points are not written";
 
@@ -60,8 +64,7 @@ bool Contains(const std::string& text, const std::string& part)
 TEST(MemoryLimitRun, ImageBeyondTheLimitFailsAndTheBatchGoesOn)
 {
     if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space: no "
-                        "process under an address-space limit can run";
+        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
     if (!LumivexTest::PathExists("/usr/bin/prlimit"))
         GTEST_SKIP() << "needs prlimit (util-linux)";
     const std::string jpeg = LumivexTest::ReadWholeFile(LumivexTest::DataFile("hubble_deep_field.jpg"));
@@ -156,8 +159,7 @@ void WriteBlackCompressedRaw(const std::string& path, int width, int height)
 TEST(MemoryLimitRun, ImageThatCannotBeReadForWantOfMemoryFailsAndTheBatchGoesOn)
 {
     if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space: no "
-                        "process under an address-space limit can run";
+        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
     if (!LumivexTest::PathExists("/usr/bin/prlimit"))
         GTEST_SKIP() << "needs prlimit (util-linux)";
     TempDir dir;
@@ -227,6 +229,111 @@ TEST(MemoryLimitRun, ImageThatCannotBeReadForWantOfMemoryFailsAndTheBatchGoesOn)
         EXPECT_TRUE(Contains(log, "Completed in ")) << log;
         EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
     }
+}
+
+// Writes the pieces one after the other with a hole of holeBytes zero bytes
+// between each two: a few bytes on disk for lines of hundreds of MB.
+void WriteWithHoles(const std::string& path, const std::vector<std::string>& pieces,
+                    std::uint64_t holeBytes)
+{
+    LumivexTest::WriteWholeFile(path, "");
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) + holeBytes);
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << pieces[i];
+        ASSERT_TRUE(out.good()) << path;
+    }
+}
+
+// A batch list line that runs on for more than the memory the process may
+// have after the cut that ends it (a carriage return or zero byte), or that
+// is a comment, costs no memory: the run, under a limit as a batch job would
+// have, describes every image the list names.
+TEST(MemoryLimitRun, BatchListLineThatRunsOnAfterItsCutCostsNoMemory)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
+    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "needs prlimit (util-linux)";
+    const std::uint64_t kMiB = 1 << 20;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces; // with 300 MiB of zero bytes between each two
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"a name, then zero bytes to the end of the list", {"a.jpg\n", ""}, {"a.bin"}},
+        {"a line of zero bytes between two names", {"a.jpg\n", "\nb.jpg"}, {"a.bin", "b.bin"}},
+        {"a name, its carriage return and zero bytes", {"a.jpg\r", "\r\nb.jpg\n"},
+         {"a.bin", "b.bin"}},
+        {"a name, its zero byte and more zero bytes", {"a.jpg", "\nb.jpg\n"}, {"a.bin", "b.bin"}},
+        {"a comment of zero bytes", {"#", "\nb.jpg\n"}, {"b.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const char* image : {"a.jpg", "b.jpg"})
+            LumivexTest::WriteWholeFile(
+                dir.File(image), LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+        WriteWithHoles(dir.File("list.txt"), c.pieces, 300 * kMiB);
+        const ProcessResult result = LumivexTest::RunProcess(
+            "/usr/bin/prlimit",
+            {"--as=" + std::to_string(256 * kMiB), LumivexTest::ProgramPath(), "--batch", "list.txt",
+             "--detector", "densesampling", "--output", "out"},
+            dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000) << result.err;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), c.written);
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+    }
+}
+
+// An old-form table codebook whose first line, info line and a name run on,
+// after their start or their cut, for more than the memory the process may
+// have, costs no memory: the run under the limit writes what it writes with
+// the short lines.
+TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
+    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
+        GTEST_SKIP() << "needs prlimit (util-linux)";
+    const std::uint64_t kMiB = 1 << 20;
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    const std::string columns =
+        "version: 1, binary: 0, type: uint64, elemSize: 1, width: 2, height: 2, nr: 1\n0 0\n0 1\n"
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n"
+        "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n";
+    // Nine names: object and eight empty ones.
+    const std::string names = "object\n" + std::string(8, '\n');
+    LumivexTest::WriteWholeFile(dir.File("short.tab"), "Oskavi::Table\ninfo\n" + names + columns);
+    // The first line runs on after its start, the info line after a carriage
+    // return and the first name after its zero byte.
+    WriteWithHoles(dir.File("long.tab"),
+                   {"Oskavi::Table ", "\ninfo\r", "\nobject", "\n" + std::string(8, '\n') + columns},
+                   300 * kMiB);
+    std::string expected;
+    for (const char* table : {"short.tab", "long.tab"}) {
+        SCOPED_TRACE(table);
+        const ProcessResult result = LumivexTest::RunProcess(
+            "/usr/bin/prlimit",
+            {"--as=" + std::to_string(256 * kMiB), LumivexTest::ProgramPath(), "small.jpg",
+             "--detector", "densesampling", "--ds_spacing", "20", "--descriptor", "rgbhistogram",
+             "--descriptorBinCount", "2", "--codebook", table, "--output",
+             std::string(table) + ".txt"},
+            dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000) << result.err;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+        const std::string written = LumivexTest::ReadWholeFile(dir.File(std::string(table) + ".txt"));
+        if (expected.empty())
+            expected = written;
+        else
+            EXPECT_EQ(written, expected);
+    }
+    EXPECT_NE(expected, "");
 }
 
 } // namespace

@@ -185,6 +185,43 @@ TEST(LineReader, ALineCutAtReturnOrZeroIsTheFileBuffersLine)
     }
 }
 
+// A line cut at a carriage return or zero byte, or at a bound, holds only
+// the part it keeps, however long the line runs on after it: the text's
+// capacity stays far below the line's length.
+TEST(LineReader, ALineCutAtReturnOrZeroHoldsOnlyThePartItKeeps)
+{
+    const std::string zeros(8 * 1048576, '\0');
+    const std::string xs(8 * 1048576, 'x');
+    const struct Case
+    {
+        const char* name;
+        std::string line;
+        std::size_t keep;
+        std::string kept;
+    } cases[] = {
+        {"a name, then zero bytes", "a.png" + zeros, std::string::npos, "a.png"},
+        {"a name, its carriage return, then more", "a.png\r" + xs, std::string::npos, "a.png"},
+        {"zero bytes only", zeros, std::string::npos, ""},
+        {"a bound before the cut", "Oskavi::Table" + xs + "\r", 13, "Oskavi::Table"},
+        {"a cut before the bound", "ab\r" + xs, 4, "ab"},
+        {"a bound of a long line", xs, 5, "xxxxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buf = LumivexTest::MemoryBufferWith(c.line + "\nnext\n");
+        LineReader reader(buf.get());
+        std::string text;
+        ASSERT_TRUE(reader.NextCutAtReturnOrZero(text, c.keep));
+        EXPECT_EQ(text, c.kept);
+        EXPECT_LT(text.capacity(), 65536u);
+        EXPECT_TRUE(reader.EndedByLineFeed());
+        ASSERT_TRUE(reader.NextCutAtReturnOrZero(text));
+        EXPECT_EQ(text, "next");
+        EXPECT_EQ(reader.LinesRead(), 2);
+        EXPECT_FALSE(reader.NextCutAtReturnOrZero(text));
+    }
+}
+
 // White space after the lines is passed over, counting its line feeds; the
 // first other byte starts the next line.
 TEST(LineReader, SkipWhiteSpaceStopsAtTheFirstOtherByte)
