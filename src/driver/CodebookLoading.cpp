@@ -4,10 +4,12 @@
 #include "foundation/Log.h"
 #include "foundation/RepositoryInFileSystem.h"
 #include "pipeline/CodebookReader.h"
+#include "pipeline/PyramidCells.h"
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -90,7 +92,15 @@ bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFea
     feature.SetReduction(reduction.release());
     if (!feature.CheckCodebookMode(properties.GetString("codebookMode", "")))
         return false;
-    feature.ConfigurePyramid(properties);
+    try {
+        feature.ConfigurePyramid(properties);
+    } catch (const char* text) {
+        // The selectors' text names neither the value nor the cell that
+        // failed, which a long list or a batch of ini files needs.
+        const std::string refusal =
+            Core::Feature::PointSelectorRefusal(properties.GetString("pointSelector", ""));
+        throw std::runtime_error(refusal.empty() ? std::string(text) : refusal);
+    }
     LOG_INFO(sLog, "Loaded codebook at " << Timer::Format(timer.SplitTime()));
     return true;
 }

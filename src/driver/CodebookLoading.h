@@ -28,8 +28,9 @@ namespace Yorn {
 // - a codebook that cannot serve the setting "codebookMode"
 //   (InterestPointFeature::CheckCodebookMode has logged why, and for a mode
 //   this program cannot serve, which ones it can).
-// A pointSelector cell that the selectors do not know throws their text
-// "Unknown pointSelector".
+// A pointSelector that the selectors refuse (see MakePyramidSelectors) throws
+// a std::runtime_error whose text is their "Unknown pointSelector" followed
+// by the value and what fails in it (PointSelectorRefusal).
 bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFeature& feature,
                   Timer& timer);
 

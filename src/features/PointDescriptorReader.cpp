@@ -86,18 +86,20 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
     LOG_DEBUG(log, "Read full header");
 
     if (bytesPerValue != 8) {
-        LOG_ERROR(log, "Can only read BINDESC1 with 8 bytes per element (double)");
+        LOG_ERROR(log, "Can only read BINDESC1 with 8 bytes per element (double), not the "
+                           << bytesPerValue << " of " << buffer->GetNameForMessages());
         return "";
     }
     if (e > INT_MAX || d > INT_MAX || n > INT_MAX) {
-        LOG_ERROR(log, "BINDESC1 header counts out of range: " << n << " points of " << e
-                                                              << " values and " << d
-                                                              << " descriptor values");
+        LOG_ERROR(log, "BINDESC1 header counts out of range: "
+                           << n << " points of " << e << " values and " << d
+                           << " descriptor values in " << buffer->GetNameForMessages());
         return "";
     }
     if (wantPoints && e < 5) {
-        LOG_ERROR(log, "BINDESC1 file holds " << e << " values per point, fewer than the 5 of "
-                                                     "x, y, scale, orientation and cornerness");
+        LOG_ERROR(log, "BINDESC1 file " << buffer->GetNameForMessages() << " holds " << e
+                                        << " values per point, fewer than the 5 of x, y, "
+                                           "scale, orientation and cornerness");
         return "";
     }
     // The file is held to the size its header declares, whichever parts are

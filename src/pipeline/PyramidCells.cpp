@@ -1,6 +1,7 @@
 #include "pipeline/PyramidCells.h"
 
 #include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
 
 #include <memory>
 
@@ -9,6 +10,8 @@ namespace Core {
 namespace Feature {
 
 namespace {
+
+const char* const sUnknownSelector = "Unknown pointSelector";
 
 // Only these names stand for pyramids; any other text, however alike, is
 // taken as a cell list (so a misspelt name fails in the selector).
@@ -70,6 +73,48 @@ std::vector<std::string> CutCellList(const std::string& cells, std::string& rest
     return texts;
 }
 
+// A text as a message shows it, between double quotes.
+std::string Quoted(const std::string& text)
+{
+    return "\"" + StringShownInMessage(text.data(), text.data() + text.size()) + "\"";
+}
+
+// One selector per cell of the pointSelector, or none with `refusal` saying
+// why, after the selectors' own text: a list of no cell would encode every
+// image as nothing, cells after an empty piece would be dropped without a
+// word, and a cell the selectors do not know has no points to give.
+std::vector<std::unique_ptr<Geometry::InterestPointSelector>>
+MakeSelectors(const std::string& pointSelector, int border, std::string& refusal)
+{
+    refusal.clear();
+    std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made;
+    std::string rest;
+    const std::vector<std::string> texts = CutCellList(PyramidCellList(pointSelector), rest);
+    const std::string named = std::string(sUnknownSelector) + " " + Quoted(pointSelector) + ": ";
+    if (rest.find_first_not_of(' ') != std::string::npos) {
+        refusal = named + "an empty piece (a \"+\" doubled, or one too many at the start) ends "
+                          "its cells, and " + Quoted(rest) + " after it would be left out";
+        return made;
+    }
+    if (texts.empty()) {
+        refusal = named + "it names no cell";
+        return made;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        try {
+            made.push_back(std::make_unique<Geometry::InterestPointSelector>(texts[i], border));
+        } catch (const char*) {
+            made.clear();
+            refusal = named + "its cell " + std::to_string(i + 1) + ", " + Quoted(texts[i]) +
+                      ", is neither a grid cell P<nx>x<ny>#<cell> (nx and ny whole numbers from "
+                      "1, cell an integer) nor a box B<x1>#<x2>/<y1>#<y2> (each bound a decimal "
+                      "number or inf)";
+            return made;
+        }
+    }
+    return made;
+}
+
 } // namespace
 
 std::string PyramidCellList(const std::string& pointSelector)
@@ -90,20 +135,23 @@ std::vector<std::string> PyramidCellTexts(const std::string& pointSelector)
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
                                                                    int border)
 {
-    std::string rest;
-    const std::vector<std::string> texts = CutCellList(PyramidCellList(pointSelector), rest);
-    // A list of no cell would encode every image as nothing, and cells
-    // after an empty piece would be dropped without a word.
-    if (texts.empty() || rest.find_first_not_of(' ') != std::string::npos)
-        throw "Unknown pointSelector";
-    std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made;
-    for (const std::string& text : texts)
-        made.push_back(std::make_unique<Geometry::InterestPointSelector>(text, border));
+    std::string refusal;
+    std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made =
+        MakeSelectors(pointSelector, border, refusal);
+    if (!refusal.empty())
+        throw sUnknownSelector;
     std::vector<Geometry::InterestPointSelector*> selectors;
     selectors.reserve(made.size());
     for (auto& selector : made)
         selectors.push_back(selector.release());
     return selectors;
+}
+
+std::string PointSelectorRefusal(const std::string& pointSelector)
+{
+    std::string refusal;
+    MakeSelectors(pointSelector, 0, refusal);
+    return refusal;
 }
 
 } // namespace Feature

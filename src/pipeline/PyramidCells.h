@@ -38,6 +38,13 @@ std::vector<std::string> PyramidCellTexts(const std::string& pointSelector);
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
                                                                    int border);
 
+// Why MakePyramidSelectors refuses the pointSelector, for the message of a
+// run that stops there: its text "Unknown pointSelector", then the value and
+// what fails in it, the cell the selectors do not know (with its place in the
+// list, counted from 1), the cells an empty piece would leave out, or that it
+// names no cell. Empty when the selectors can be made.
+std::string PointSelectorRefusal(const std::string& pointSelector);
+
 } // namespace Feature
 } // namespace Core
 } // namespace Oskavi

@@ -1014,8 +1014,10 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
 // bytes: one with bytes after that (a count below the points it holds, or
 // anything appended) fails its image with the reader's ERROR naming the file
 // and the byte at which the extra bytes begin, and a batch goes on with the
-// next image. The files the program writes read back.
-TEST(Driver, BinaryPointFileLongerThanItsHeaderFailsItsImage)
+// next image. So does a header the reader refuses (fewer than 5 values per
+// point, values of another size than 8 bytes, counts beyond int), naming the
+// file. The files the program writes read back.
+TEST(Driver, BinaryPointFileRefusedFailsItsImageNamingTheFile)
 {
     TempDir dir;
     for (const char* image : {"a.jpg", "b.jpg", "c.jpg"})
@@ -1045,9 +1047,13 @@ TEST(Driver, BinaryPointFileLongerThanItsHeaderFailsItsImage)
                     LumivexTest::ReadWholeFile(dir.File("described.bin")));
     }
 
-    std::string undercounted = saved;
-    const std::uint32_t fewer = n - 1;
-    std::memcpy(&undercounted[24], &fewer, 4);
+    // The header's fields E, D, N and the bytes per value from byte 16.
+    const auto withField = [&saved](int offset, std::uint32_t value) {
+        std::string bytes = saved;
+        std::memcpy(&bytes[offset], &value, 4);
+        return bytes;
+    };
+    const std::string undercounted = withField(24, n - 1);
     const std::string promise = "Damaged BINDESC1 file: the header promises ";
     const struct
     {
@@ -1063,6 +1069,14 @@ TEST(Driver, BinaryPointFileLongerThanItsHeaderFailsItsImage)
          promise + std::to_string(n - 1) + " points of 5 values and 0 descriptor values, but 40 "
                                            "bytes more follow them from byte " +
              std::to_string(32 + 40 * (n - 1)) + " of regions/b.bin"},
+        {"four values per point", withField(16, 4),
+         "BINDESC1 file regions/b.bin holds 4 values per point, fewer than the 5 of x, y, scale, "
+         "orientation and cornerness"},
+        {"four bytes per value", withField(28, 4),
+         "Can only read BINDESC1 with 8 bytes per element (double), not the 4 of regions/b.bin"},
+        {"a count beyond int", withField(24, 0x80000000u),
+         "BINDESC1 header counts out of range: 2147483648 points of 5 values and 0 descriptor "
+         "values in regions/b.bin"},
     };
     ::mkdir(dir.File("regions").c_str(), 0755);
     LumivexTest::WriteWholeFile(dir.File("regions/a.bin"), saved);
@@ -1609,8 +1623,9 @@ TEST(Driver, CodebookGivesAnImageWithoutPointsAZeroRowPerCell)
 }
 
 // How a codebook run takes a pointSelector: refused (sameAs null), the run
-// stopping before the first image with nothing written, or as the plain cell
-// list sameAs, whose rows it writes byte for byte.
+// stopping before the first image with nothing written and an ERROR that
+// names the value, or as the plain cell list sameAs, whose rows it writes
+// byte for byte.
 struct PointSelectorCase
 {
     const char* pointSelector;
@@ -1639,9 +1654,12 @@ void ExpectPointSelectorsTaken(const std::vector<PointSelectorCase>& cases)
         LumivexTest::ProcessResult result = run(c.pointSelector, "out.bin");
         if (!c.sameAs) {
             EXPECT_EQ(result.exitStatus, 1) << label << "\n" << result.out;
-            EXPECT_EQ(ErrorLogMessages(dir), "- [Sandbox.yorn.mainLumivex ] Stopped before the "
-                                             "first image: Unknown pointSelector\n")
-                << label;
+            const std::string stopped = "- [Sandbox.yorn.mainLumivex ] Stopped before the "
+                                        "first image: Unknown pointSelector " +
+                                        label + ": ";
+            const std::string errors = ErrorLogMessages(dir);
+            EXPECT_EQ(errors.compare(0, stopped.size(), stopped), 0) << errors;
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
             EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.bin"))) << label;
             EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << label;
             continue;
@@ -1745,6 +1763,57 @@ TEST(Driver, PointSelectorCellFieldsAreReadWhole)
          "P1x3#2",
          24},
     });
+}
+
+// A refused pointSelector is named in the message that stops the run, with
+// the cell that fails (its place in the list counted from 1) or the cells
+// that would be lost, each shown as outside text is.
+TEST(Driver, RefusedPointSelectorIsNamedWithItsCell)
+{
+    const std::string cell =
+        ", is neither a grid cell P<nx>x<ny>#<cell> (nx and ny whole numbers from 1, cell an "
+        "integer) nor a box B<x1>#<x2>/<y1>#<y2> (each bound a decimal number or inf)";
+    const struct
+    {
+        std::string pointSelector;
+        std::string refusal; // after "Unknown pointSelector "
+    } cases[] = {
+        {"pyramid-2x2", "\"pyramid-2x2\": its cell 1, \"pyramid-2x2\"" + cell},
+        {"P1x1#0+P2x2#0+P2.5x2#0", "\"P1x1#0+P2x2#0+P2.5x2#0\": its cell 3, \"P2.5x2#0\"" + cell},
+        {"B1#100/1#50+B1#nan/1#5", "\"B1#100/1#50+B1#nan/1#5\": its cell 2, \"B1#nan/1#5\"" + cell},
+        {" P1x1#0 + P2x2 ", "\" P1x1#0 + P2x2 \": its cell 2, \"P2x2 \"" + cell},
+        // Control bytes are shown as '?', and a long value is cut after 40
+        // bytes; the cell is shown whole.
+        {"P1x1#0+P\x01\t", "\"P1x1#0+P??\": its cell 2, \"P??\"" + cell},
+        {"P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3+P3x1#0+B1#2/3",
+         "\"P1x1#0+P2x2#0+P2x2#1+P2x2#2+P2x2#3+P3x1#...\": its cell 7, \"B1#2/3\"" + cell},
+        {"+", "\"+\": it names no cell"},
+        {"P1x1#0+++P2x2#0", "\"P1x1#0+++P2x2#0\": an empty piece (a \"+\" doubled, or one too "
+                            "many at the start) ends its cells, and \"P2x2#0\" after it would "
+                            "be left out"},
+        {"++P1x1#0", "\"++P1x1#0\": an empty piece (a \"+\" doubled, or one too many at the "
+                     "start) ends its cells, and \"P1x1#0\" after it would be left out"},
+    };
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(
+        dir.File("words.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n"
+        "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointSelector);
+        ::remove(dir.File("errors.log").c_str());
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"small.jpg", "--descriptor", "rgbhistogram", "--descriptorBinCount", "2",
+                        "--codebook", "words.raw", "--pointSelector", c.pointSelector,
+                        "--output", "out.txt"},
+                       dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "- [Sandbox.yorn.mainLumivex ] Stopped before the first "
+                                         "image: Unknown pointSelector " +
+                                             c.refusal + "\n");
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
+    }
 }
 
 // A raw array record of 8-bit RGB values whose header says width x height and

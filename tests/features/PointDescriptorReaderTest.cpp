@@ -175,10 +175,12 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
          false, true, "CIRCLE  ", kUntouched, {true, 1, 1, {4}}, nullptr},
         {"bindesc1 three values per point", Bin("CIRCLE  ", 3, 1, 1, 8, {1, 2, 3, 4}), true, true,
          "", kUntouched, kUntouched,
-         "BINDESC1 file holds 3 values per point, fewer than the 5 of x, y, scale, orientation "
-         "and cornerness"},
+         "BINDESC1 file a memory buffer holds 3 values per point, fewer than the 5 of x, y, "
+         "scale, orientation and cornerness"},
         {"bindesc1 floats", Bin("CIRCLE  ", 5, 0, 1, 4, {1, 2, 3}), true, true, "", kUntouched,
-         kUntouched, "Can only read BINDESC1 with 8 bytes per element (double)"},
+         kUntouched,
+         "Can only read BINDESC1 with 8 bytes per element (double), not the 4 of a memory "
+         "buffer"},
         {"bindesc1 truncated header", twoPoints.substr(0, 27), true, true, "", kUntouched,
          kUntouched, "Truncated BINDESC1 header: 27 of 32 bytes in a memory buffer"},
         {"bindesc1 truncated values", twoPoints.substr(0, twoPoints.size() - 1), true, true, "",
@@ -233,7 +235,7 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
         {"bindesc1 count beyond int", Bin("CIRCLE  ", 5, 0, 0xFFFFFFFF, 8, {}), true, true, "",
          kUntouched, kUntouched,
          "BINDESC1 header counts out of range: 4294967295 points of 5 values and 0 descriptor "
-         "values"},
+         "values in a memory buffer"},
         {"unknown format", "HELLO, WORLD", true, true, "ERROR", kUntouched, kUntouched,
          "Unknown format to read point descriptors from: HELLO, W"},
         {"empty", "", true, true, "ERROR", kUntouched, kUntouched,

@@ -9,6 +9,7 @@
 namespace {
 
 using Oskavi::Core::Feature::MakePyramidSelectors;
+using Oskavi::Core::Feature::PointSelectorRefusal;
 using Oskavi::Core::Feature::PyramidCellList;
 using Oskavi::Core::Feature::PyramidCellTexts;
 using Oskavi::Core::Geometry::InterestPointSelector;
@@ -150,6 +151,9 @@ TEST(PyramidCells, ListsThatYieldNoCellOrLoseCellsAreRefused)
         const int made = static_cast<int>(selectors.size());
         for (InterestPointSelector* selector : selectors)
             delete selector;
+        // The message of a refusal is there exactly when the text is refused.
+        EXPECT_EQ(PointSelectorRefusal(c.pointSelector).empty(), c.cells >= 0)
+            << "\"" << c.pointSelector << "\"";
         if (c.cells < 0) {
             EXPECT_STREQ(thrown, "Unknown pointSelector") << "\"" << c.pointSelector << "\"";
         } else {
