@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,13 @@ const std::vector<RefusedName>& NamesNotReadWhole()
         {"tunergb1x0x0x0x0x0x1junksift",
          NotWhole("tunergb1x0x0x0x0x0x1junksift", "tunergb1x0x0x0x0x0x1junk",
                   "has the item \"1x0x0x0x0x0x1junk\"" + kNotWeights)},
+        // Seven weights at most: one more is refused as well as two more.
+        {"tunergb1x0x0x0x0x0x1x9sift",
+         NotWhole("tunergb1x0x0x0x0x0x1x9sift", "tunergb1x0x0x0x0x0x1x9",
+                  "has the item \"1x0x0x0x0x0x1x9\"" + kNotWeights)},
+        {"tunergb0x0x1+1x0x0x0x0x0x1x9sift",
+         NotWhole("tunergb0x0x1+1x0x0x0x0x0x1x9sift", "tunergb0x0x1+1x0x0x0x0x0x1x9",
+                  "has the item \"1x0x0x0x0x0x1x9\"" + kNotWeights)},
         {"tunergb1x0x0x0x0x0x1x9x9sift",
          NotWhole("tunergb1x0x0x0x0x0x1x9x9sift", "tunergb1x0x0x0x0x0x1x9x9",
                   "has the item \"1x0x0x0x0x0x1x9x9\"" + kNotWeights)},
@@ -421,6 +429,61 @@ TEST(SettingsCheck, RunsThatCannotDescribeAnyImageStopBeforeTheFirstImage)
             EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out.txt")).points.size(),
                       static_cast<std::size_t>(c.points))
                 << label;
+    }
+}
+
+// The SIFT family gives a zero row at a dense scale of 51.2 or more; a run
+// goes on as long as one scale of the list lies below that, wherever in the
+// list it stands. Its points are described, the others get zero rows, and one
+// WARN counts them.
+TEST(SettingsCheck, DenseScalesWithOneBelowTheLadderEndAreDescribed)
+{
+    struct Case
+    {
+        const char* scales;
+        double described; // the one scale below 51.2
+    };
+    const Case cases[] = {
+        {"1.6+60", 1.6},
+        {"60+1.6", 1.6},
+        {"60+1.6+80", 1.6},
+        {"51.2+51.1999", 51.1999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scales);
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File("small.jpg"),
+                                    LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"small.jpg", "--detector", "densesampling", "--ds_scales", c.scales,
+                        "--descriptor", "sift", "--outputFormat", "binary", "--output", "out.bin"},
+                       dir.Path());
+        ASSERT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+        const LumivexTest::PointFileContents file = LumivexTest::ReadPointFile(dir.File("out.bin"));
+        ASSERT_EQ(file.descriptorLength, 128);
+        std::size_t outOfRange = 0;
+        bool anyDescribed = false;
+        for (std::size_t i = 0; i < file.points.size(); ++i) {
+            const bool zero = std::all_of(file.descriptors[i].begin(), file.descriptors[i].end(),
+                                          [](double v) { return v == 0.0; });
+            if (file.points[i][2] == c.described) {
+                anyDescribed = anyDescribed || !zero;
+            } else {
+                ++outOfRange;
+                EXPECT_TRUE(zero) << "point " << i << " of scale " << file.points[i][2];
+            }
+        }
+        EXPECT_TRUE(anyDescribed);
+        EXPECT_GT(outOfRange, 0u);
+        EXPECT_NE(result.out.find("WARN  [Core.Feature.DoCalculateFISTDescriptors ] Out of range: " +
+                                  std::to_string(outOfRange) + " of " +
+                                  std::to_string(file.points.size()) +
+                                  " points (scale not below 51.2, or a position, scale or "
+                                  "orientation that is not a finite number) get a zero "
+                                  "descriptor"),
+                  std::string::npos)
+            << result.out;
     }
 }
 
