@@ -49,7 +49,10 @@ bool ReadDescriptorNameForm(const std::string& name, Core::Feature::DescriptorFa
 
 // The same parts as the family's engine reads them from the name
 // (ParseFISTDescriptorName, DenseSiftColorModel and DenseSiftBinsOrientation,
-// SurfColorModel).
+// SurfColorModel). For every name that ReadDescriptorNameForm reads with a
+// color model read whole, the engines read the same parts today; the
+// settings check compares the two all the same, so that the form and the
+// engines cannot drift apart without a name being refused.
 DescriptorNameForm EngineReadingOf(const std::string& name, Core::Feature::DescriptorFamily family);
 
 } // namespace Yorn

@@ -95,6 +95,11 @@ bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, 
                                              << ShownQuoted(form.mColorModel) << " " << fault);
         return false;
     }
+    // A name read whole in the form above, with a model read whole, is read
+    // the same by its engine today, and no name reaches this message. The
+    // comparison guards against the form and the engines drifting apart: a
+    // token added to one and not the other would otherwise compute another
+    // descriptor than the one named, without a word.
     const DescriptorNameForm read = EngineReadingOf(descriptor, family);
     if (read != form) {
         LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " names the "
