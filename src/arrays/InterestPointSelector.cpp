@@ -3,7 +3,6 @@
 #include "foundation/DecimalText.h"
 #include "foundation/StringUtil.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -17,56 +16,45 @@ namespace {
 
 const char* const sUnknownSelector = "Unknown pointSelector";
 
-// A whole number within [least, most], white space around it aside, in any
-// form a whole decimal number takes ("2", "2.0", "1e1"): "2.5" or "2abc"
-// would otherwise be read as 2.
+// A whole number within [least, most], in any form a whole decimal number
+// takes ("2", "2.0", "1e1"): "2.5" or "2abc" would otherwise be read as 2.
 int ReadWholeField(const std::string& field, long long least, long long most)
 {
     long long value = 0;
-    if (!ReadWholeDecimalNumber(field, least, most, value))
+    if (!ReadWholeDecimalText(field, least, most, value))
         throw sUnknownSelector;
     return static_cast<int>(value);
 }
 
-// A cell number: an integer within int, white space around it aside. A
-// negative cell or one beyond the grid selects nothing; a number beyond int
-// could only be read as the int nearest to it.
+// A cell number: an integer within int. A negative cell or one beyond the
+// grid selects nothing; a number beyond int could only be read as the int
+// nearest to it.
 int ReadCellNumber(const std::string& field)
 {
-    if (!IsIntegerText(WithoutSurroundingBlanks(field)))
+    if (!IsIntegerText(field))
         throw sUnknownSelector;
     return ReadWholeField(field, INT_MIN, INT_MAX);
 }
 
-// "inf" or "infinity" in any case, with an optional sign.
-bool IsInfinityWord(const std::string& text)
-{
-    const std::string::size_type sign = !text.empty() && (text[0] == '+' || text[0] == '-');
-    std::string word = text.substr(sign);
-    for (char& c : word)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return word == "inf" || word == "infinity";
-}
-
-// A box bound: a decimal number or an infinity word, white space around it
-// aside, read as it always was (a number beyond the range of a double is the
-// infinity of its sign). Not NaN, which no point lies within, nor a text
-// such as "5abc" or "0x10" that would be read by its leading number.
+// A box bound: a decimal number or an infinity word, read as it always was
+// (a number beyond the range of a double is the infinity of its sign). Not
+// NaN, which no point lies within, nor a text such as "5abc" or "0x10" that
+// would be read by its leading number.
 double ReadBoxBound(const std::string& field)
 {
-    const std::string bound = WithoutSurroundingBlanks(field);
-    if (!IsDecimalNumber(bound) && !IsInfinityWord(bound))
+    if (!IsDecimalNumber(field) && !IsInfinityWord(field))
         throw sUnknownSelector;
-    return Oskavi::atof(bound);
+    return Oskavi::atof(field);
 }
 
 // The fields of a cell text after its letter, cut at each of the
 // delimiters in turn, the last field running to the end of the text so that
-// nothing after it goes unread. Each field is exactly the text between its
-// delimiters: a delimiter doubled or standing first ("Px2x2#0",
-// "P2x#2#0") leaves an empty field, which no reader takes, where a parser
-// that passes over one delimiter would read "P2x2#0". A missing delimiter
-// leaves a field missing, and the text is refused.
+// nothing after it goes unread, each without the white space around it,
+// which the readers of the fields pass over. Each field is otherwise exactly
+// the text between its delimiters: a delimiter doubled or standing first
+// ("Px2x2#0", "P2x#2#0") leaves an empty field, which no reader takes, where
+// a parser that passes over one delimiter would read "P2x2#0". A missing
+// delimiter leaves a field missing, and the text is refused.
 std::vector<std::string> CutFields(const std::string& config, const char* delimiters)
 {
     std::vector<std::string> fields;
@@ -75,10 +63,10 @@ std::vector<std::string> CutFields(const std::string& config, const char* delimi
         const std::string::size_type end = config.find(*delimiter, start);
         if (end == std::string::npos)
             throw sUnknownSelector;
-        fields.push_back(config.substr(start, end - start));
+        fields.push_back(WithoutSurroundingBlanks(config.substr(start, end - start)));
         start = end + 1;
     }
-    fields.push_back(config.substr(start));
+    fields.push_back(WithoutSurroundingBlanks(config.substr(start)));
     return fields;
 }
 

@@ -61,8 +61,10 @@ std::string DenseSiftGrid(const std::string& piece)
     const std::vector<std::string> numbers = StringPieces(piece, '-');
     long long spacing = 0;
     long long cellSize = 0;
-    if (numbers.size() != 2 || !ReadWholeDecimalNumber(numbers[0], 1, INT_MAX, spacing) ||
-        !ReadWholeDecimalNumber(numbers[1], 1, INT_MAX, cellSize) || cellSize % 2 != 0)
+    if (numbers.size() != 2 ||
+        !ReadWholeDecimalText(WithoutSurroundingBlanks(numbers[0]), 1, INT_MAX, spacing) ||
+        !ReadWholeDecimalText(WithoutSurroundingBlanks(numbers[1]), 1, INT_MAX, cellSize) ||
+        cellSize % 2 != 0)
         return std::string();
     return std::to_string(spacing) + "-" + std::to_string(cellSize);
 }
@@ -71,10 +73,11 @@ std::string DenseSiftGrid(const std::string& piece)
 // without the blanks around it), or "" when the piece is none.
 std::string DenseScale(const std::string& piece)
 {
+    const std::string text = WithoutSurroundingBlanks(piece);
     double scale = 0.0;
-    if (!ReadFiniteDecimalNumber(piece, scale) || !(scale > 0.0))
+    if (!ReadFiniteDecimalText(text, scale) || !(scale > 0.0))
         return std::string();
-    return WithoutSurroundingBlanks(piece);
+    return text;
 }
 
 // The two forms ds_scales is read in.
@@ -269,7 +272,8 @@ bool CheckOptionValues(CmdOptions& options)
         if (text == sAbsent)
             continue;
         long long value = 0;
-        if (ReadWholeDecimalNumber(text, option.mLeast, option.mMost, value)) {
+        if (ReadWholeDecimalText(WithoutSurroundingBlanks(text), option.mLeast, option.mMost,
+                                 value)) {
             options.SetValue(option.mName, std::to_string(value));
             continue;
         }
@@ -285,7 +289,7 @@ bool CheckOptionValues(CmdOptions& options)
         double value = 0.0;
         // A blank text stands for an empty one where that is allowed.
         const std::string number = WithoutSurroundingBlanks(text);
-        if ((option.mMayBeEmpty && number.empty()) || ReadFiniteDecimalNumber(number, value)) {
+        if ((option.mMayBeEmpty && number.empty()) || ReadFiniteDecimalText(number, value)) {
             options.SetValue(option.mName, number);
             continue;
         }

@@ -118,13 +118,13 @@ int GetRegionDescriptorPreSmoothing()
 
 bool ReadRegionDescriptorPreSmoothing(const std::string& text, bool& on)
 {
-    if (WithoutSurroundingBlanks(text).empty() || text == "yes" || text == "true" ||
-        text == "no" || text == "false") {
+    const std::string number = WithoutSurroundingBlanks(text);
+    if (number.empty() || text == "yes" || text == "true" || text == "no" || text == "false") {
         on = false;
         return true;
     }
     double value = 0.0;
-    if (!ReadFiniteDecimalNumber(text, value))
+    if (!ReadFiniteDecimalText(number, value))
         return false;
     on = std::trunc(value) != 0.0;
     return true;

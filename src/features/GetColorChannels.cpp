@@ -469,7 +469,7 @@ const char* const sListChannelNames[] = {"i",  "r",  "g",  "b",  "rg", "rb", "gb
 bool IsFiniteDecimalPiece(const std::string& piece)
 {
     double value = 0.0;
-    return IsDecimalNumber(piece) && ReadFiniteDecimalNumber(piece, value);
+    return ReadFiniteDecimalText(piece, value);
 }
 
 // One to seven numbers joined by single 'x': the weights of a ratio

@@ -161,17 +161,31 @@ bool EndsWithSemicolon(const std::string& text)
     return last != std::string::npos && text[last] == ';';
 }
 
-// The region word of a point line: from its first character that is not a
-// blank up to the blank that ends it. Empty when the line ends before such a
-// blank (a blank line, or one cut inside its first word, "<CIRC"): what the
-// word was to be is not known.
-std::string RegionWord(const std::string& text)
+// Where the first word of a point line, the region word, begins (its first
+// character that is not a blank) and ends (the blank after it). End is npos
+// when the text ends before such a blank (a blank line, or one cut inside
+// its first word, "<CIRC"): what the word was to be is not known, and no
+// value follows it.
+struct FirstWord
+{
+    std::size_t begin;
+    std::size_t end;
+};
+
+FirstWord FindFirstWord(const std::string& text)
 {
     const std::size_t begin = text.find_first_not_of(' ');
-    const std::size_t end = begin == std::string::npos ? begin : text.find(' ', begin);
-    if (end == std::string::npos)
+    return {begin, begin == std::string::npos ? begin : text.find(' ', begin)};
+}
+
+// The region word of a point line; empty when the line ends before the
+// blank that would end it.
+std::string RegionWord(const std::string& text)
+{
+    const FirstWord word = FindFirstWord(text);
+    if (word.end == std::string::npos)
         return std::string();
-    return text.substr(begin, end - begin);
+    return text.substr(word.begin, word.end - word.begin);
 }
 
 // Whether [begin, end) is one number as the point file writers print it:
@@ -209,10 +223,12 @@ bool IsNumber(const char* begin, const char* end)
     }
     if (p != mantissa)
         return false; // a point without digits
+    if (IsInfinityWord(std::string(begin, end)))
+        return true;
     std::string word(p, end);
     for (char& c : word)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (word == "inf" || word == "infinity" || word == "nan")
+    if (word == "nan")
         return true;
     if (word.size() < 5 || word.compare(0, 4, "nan(") != 0 || word.back() != ')')
         return false;
@@ -287,10 +303,7 @@ bool NothingAfter(const char* begin, const char* end, const char* part, const Li
 // go to row when it is given. False after an ERROR.
 bool ReadPointPart(const std::string& region, double* row, const LineOfFile& line)
 {
-    // The first word ends at the first blank after the leading blanks.
-    std::size_t wordEnd = region.find_first_not_of(' ');
-    if (wordEnd != std::string::npos)
-        wordEnd = region.find(' ', wordEnd);
+    const std::size_t wordEnd = FindFirstWord(region).end;
     const char* regionEnd = region.data() + region.size();
     const char* begin = wordEnd == std::string::npos ? regionEnd : region.data() + wordEnd + 1;
     const char* close = std::find(begin, regionEnd, '>');

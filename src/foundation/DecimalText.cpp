@@ -2,6 +2,7 @@
 
 #include "foundation/StringUtil.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -89,6 +90,15 @@ bool IsIntegerText(const std::string& text)
     return true;
 }
 
+bool IsInfinityWord(const std::string& text)
+{
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    std::string word = text.substr(sign);
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "inf" || word == "infinity";
+}
+
 std::string WithoutSurroundingBlanks(const std::string& text)
 {
     std::size_t begin = 0;
@@ -100,27 +110,25 @@ std::string WithoutSurroundingBlanks(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-bool ReadWholeDecimalNumber(const std::string& text, long long least, long long most,
-                            long long& value)
+bool ReadWholeDecimalText(const std::string& text, long long least, long long most,
+                          long long& value)
 {
-    const std::string number = WithoutSurroundingBlanks(text);
-    if (!IsWholeDecimalNumber(number))
+    if (!IsWholeDecimalNumber(text))
         return false;
     // strtod rounds correctly, and a whole number within bounds that a
     // double holds exactly is read exactly.
-    const double read = std::strtod(number.c_str(), nullptr);
+    const double read = std::strtod(text.c_str(), nullptr);
     if (!(read >= static_cast<double>(least) && read <= static_cast<double>(most)))
         return false;
     value = static_cast<long long>(read);
     return true;
 }
 
-bool ReadFiniteDecimalNumber(const std::string& text, double& value)
+bool ReadFiniteDecimalText(const std::string& text, double& value)
 {
-    const std::string number = WithoutSurroundingBlanks(text);
-    if (!IsDecimalNumber(number))
+    if (!IsDecimalNumber(text))
         return false;
-    const double read = std::strtod(number.c_str(), nullptr);
+    const double read = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(read))
         return false;
     value = read;

@@ -22,20 +22,26 @@ bool IsWholeDecimalNumber(const std::string& text);
 // True when the whole text is an optional sign followed by digits only.
 bool IsIntegerText(const std::string& text);
 
+// True for "inf" or "infinity" in any case, with an optional sign: the words
+// that the number readers read as an infinity.
+bool IsInfinityWord(const std::string& text);
+
 // The text without the white space (blanks, tabs, line ends) at either end.
 // A number that a person types may come with blanks around it (" 5", "10 ",
-// a tab pasted in); the readers below take such a number as the one written.
+// a tab pasted in); a reader that takes such a number as the one written
+// passes its text through this once, and then to the readers below.
 std::string WithoutSurroundingBlanks(const std::string& text);
 
-// The value of a whole decimal number (see IsWholeDecimalNumber), white space
-// around it allowed, within [least, most]; false, leaving value as it was,
-// for any other text. The bounds must be exact in a double (|bound| <= 2^53).
-bool ReadWholeDecimalNumber(const std::string& text, long long least, long long most,
-                            long long& value);
+// The value of a whole decimal number (see IsWholeDecimalNumber) that is all
+// of the text, within [least, most]; false, leaving value as it was, for any
+// other text, blanks around the number included. The bounds must be exact in
+// a double (|bound| <= 2^53).
+bool ReadWholeDecimalText(const std::string& text, long long least, long long most,
+                          long long& value);
 
-// The value of a finite decimal number (see IsDecimalNumber), white space
-// around it allowed; false, leaving value as it was, for any other text or a
-// number beyond the range of a double.
-bool ReadFiniteDecimalNumber(const std::string& text, double& value);
+// The value of a finite decimal number (see IsDecimalNumber) that is all of
+// the text; false, leaving value as it was, for any other text, blanks around
+// the number included, or a number beyond the range of a double.
+bool ReadFiniteDecimalText(const std::string& text, double& value);
 
 } // namespace Oskavi

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(DecimalText, NumbersWholeNumbersAndIntegers)
@@ -55,6 +57,8 @@ TEST(DecimalText, NumbersWholeNumbersAndIntegers)
     }
 }
 
+// The readers take a number that is all of its text; a number written with
+// blanks around it is taken once they are gone.
 TEST(DecimalText, ReadersTakeTheNumberWrittenWithBlanksAroundIt)
 {
     struct Case
@@ -88,16 +92,36 @@ TEST(DecimalText, ReadersTakeTheNumberWrittenWithBlanksAroundIt)
         {"0x10", false, 0, false, 0.0},
     };
     for (const Case& c : cases) {
+        const std::string trimmed = Oskavi::WithoutSurroundingBlanks(c.text);
+        // A text with blanks around its number is not read as it stands.
+        const bool bare = trimmed == c.text;
         long long whole = -99;
-        EXPECT_EQ(Oskavi::ReadWholeDecimalNumber(c.text, -10, 2147483647, whole), c.whole)
+        EXPECT_EQ(Oskavi::ReadWholeDecimalText(trimmed, -10, 2147483647, whole), c.whole)
             << '"' << c.text << '"';
         EXPECT_EQ(whole, c.whole ? c.wholeValue : -99) << '"' << c.text << '"';
+        whole = -99;
+        EXPECT_EQ(Oskavi::ReadWholeDecimalText(c.text, -10, 2147483647, whole), c.whole && bare)
+            << '"' << c.text << '"';
+        EXPECT_EQ(whole, c.whole && bare ? c.wholeValue : -99) << '"' << c.text << '"';
         double finite = -99.0;
-        EXPECT_EQ(Oskavi::ReadFiniteDecimalNumber(c.text, finite), c.finite) << '"' << c.text << '"';
+        EXPECT_EQ(Oskavi::ReadFiniteDecimalText(trimmed, finite), c.finite) << '"' << c.text << '"';
         EXPECT_EQ(finite, c.finite ? c.finiteValue : -99.0) << '"' << c.text << '"';
+        finite = -99.0;
+        EXPECT_EQ(Oskavi::ReadFiniteDecimalText(c.text, finite), c.finite && bare)
+            << '"' << c.text << '"';
+        EXPECT_EQ(finite, c.finite && bare ? c.finiteValue : -99.0) << '"' << c.text << '"';
     }
     EXPECT_EQ(Oskavi::WithoutSurroundingBlanks(" \t a b \n"), "a b");
     EXPECT_EQ(Oskavi::WithoutSurroundingBlanks(" \t "), "");
+}
+
+TEST(DecimalText, InfinityWords)
+{
+    for (const char* word : {"inf", "INF", "-inf", "+Inf", "infinity", "-Infinity", "+INFINITY"})
+        EXPECT_TRUE(Oskavi::IsInfinityWord(word)) << word;
+    for (const char* word : {"", "+", "-", "in", "infin", "infinite", "infinityy", "--inf",
+                             "+-inf", " inf", "inf ", "nan", "1e999", "i nf"})
+        EXPECT_FALSE(Oskavi::IsInfinityWord(word)) << word;
 }
 
 } // namespace
