@@ -1,12 +1,18 @@
 #include "arrays/MatMul.h"
 
+#include "arrays/ArraySystem.h"
+#include "support/AddressHeadroom.h"
 #include "support/LogCapture.h"
+#include "support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -82,6 +88,57 @@ TEST(MatMul, NonconformantOperandsAreRefused)
     std::unique_ptr<Array2dScalarReal64> b(MatCreate<Array2dScalarReal64>(2, 3));
     EXPECT_EQ(MatMul(a.get(), b.get()), nullptr);
     EXPECT_TRUE(log.Has("ERROR", "Core.Matrix.MatMul", "nonconformant MatMul operands: 2,3 x 2,3"));
+}
+
+// The BLAS maps a working buffer of many MB at the first product that needs
+// one and keeps it. A product for which there is no room for that buffer is
+// refused as a block the allocator cannot hand out, unless the BLAS already
+// holds it; it is never left waiting for room. A small product made first
+// (without a limit) does not always leave the buffer held: on some
+// processors OpenBLAS multiplies small matrices without it. So the large
+// product after it, with no room for a buffer, is either made, right, or
+// refused.
+TEST(MatMul, ProductWithoutRoomForTheBlasBufferIsMadeOrRefused)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space";
+    std::mt19937 random(7);
+    auto smallA = RandomMatrix(2, 3, random);
+    auto smallB = RandomMatrix(3, 2, random);
+    std::unique_ptr<Array2dScalarReal64> small(MatMul(smallA.get(), smallB.get()));
+    ASSERT_NE(small, nullptr);
+    auto a = RandomMatrix(300, 200, random);
+    auto b = RandomMatrix(200, 300, random);
+    const std::string outcome = LumivexTest::UnderAddressHeadroom(
+        [&] {
+            Oskavi::Core::Array::ArraySystem& system = Oskavi::Core::Array::ArraySystem::Instance();
+            const std::int32_t refusals = system.RefusalCount();
+            LumivexTest::LogCapture log;
+            std::unique_ptr<Array2dScalarReal64> p(MatMul(a.get(), b.get()));
+            std::ostringstream text;
+            text << "refusals added " << system.RefusalCount() - refusals;
+            if (!p)
+                return text.str() + LumivexTest::RefusalLog(log);
+            int wrong = 0;
+            for (int r = 0; r < 300; r += 37)
+                for (int c = 0; c < 300; c += 41)
+                    wrong += std::fabs(p->Value(c, r) - ProductElement(*a, *b, r, c)) > 1e-12 * 200;
+            text << ", made, " << wrong << " wrong";
+            return text.str();
+        },
+        64 << 20);
+    const std::string refused = "refusals added 1\n"
+                                "Oskavi.Core.Matrix.BlasWorkingBuffer: No room for the BLAS's "
+                                "working buffer: the product is not made\n"
+                                "Oskavi.Core.Array.ArraySystem: Couldn't allocate ";
+    const std::string report = "\nmemory report";
+    const bool made = outcome == "refusals added 0, made, 0 wrong";
+    const bool refusedAlone = outcome.rfind(refused, 0) == 0 &&
+                              std::count(outcome.begin(), outcome.end(), '\n') == 3 &&
+                              outcome.size() >= report.size() &&
+                              outcome.compare(outcome.size() - report.size(), report.size(),
+                                              report) == 0;
+    EXPECT_TRUE(made || refusedAlone) << outcome;
 }
 
 } // namespace

@@ -336,4 +336,143 @@ TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
     EXPECT_NE(expected, "");
 }
 
+// A rocket_small.jpg batch of two images, a codebook of 1000 words of six
+// values (the length of a two-bin RGB histogram) and a six by six reduction,
+// written in the folder. The product of an image's 400 dense descriptors and
+// the codebook is large enough for the BLAS to work in its buffer.
+void WriteBlasBatch(const TempDir& dir)
+{
+    for (const char* image : {"a.jpg", "b.jpg"})
+        LumivexTest::WriteWholeFile(
+            dir.File(image), LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.jpg\nb.jpg\n");
+    std::string words =
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 1000, nr: 1\n";
+    for (int j = 0; j < 1000; ++j)
+        for (int i = 0; i < 6; ++i)
+            words += std::to_string(j * (i + 3) % 11 / 10.0) + (i == 5 ? "\n" : " ");
+    LumivexTest::WriteWholeFile(dir.File("words.raw"), words);
+    std::string reduction =
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 6, nr: 1\n";
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            reduction +=
+                std::string(r == c ? "1" : r + 1 == c ? "0.5" : "0") + (c == 5 ? "\n" : " ");
+    LumivexTest::WriteWholeFile(dir.File("reduce.raw"), reduction);
+}
+
+// Runs the program under an address-space limit (none for 0), stopped after
+// a minute: a run that does not end gives exit status 124.
+ProcessResult RunBlasBatch(const TempDir& dir, std::uint64_t addressSpace, bool reduce,
+                           const std::string& output, bool exitOnErrorLogged = false)
+{
+    std::vector<std::string> args = {"--kill-after=5", "60"};
+    if (addressSpace != 0)
+        args.insert(args.end(), {"/usr/bin/prlimit", "--as=" + std::to_string(addressSpace)});
+    args.insert(args.end(), {LumivexTest::ProgramPath(), "--batch", "list.txt", "--detector",
+                             "densesampling", "--descriptor", "rgbhistogram",
+                             "--descriptorBinCount", "2", "--codebook", "words.raw", "--output",
+                             output});
+    if (reduce)
+        args.insert(args.end(), {"--descriptorReduce", "reduce.raw"});
+    if (exitOnErrorLogged)
+        args.push_back("--exitOnErrorLogged");
+    return LumivexTest::RunProcess("/usr/bin/timeout", args, dir.Path());
+}
+
+// The BLAS maps a working buffer of 128 MiB at its first product. Under an
+// address-space limit that leaves no room for it, a run with a codebook (and
+// a reduction) ends: each image fails as one whose memory runs out, the next
+// image is still tried, and the exit status stays 0; with
+// --exitOnErrorLogged the run ends at the first refusal with 42.
+TEST(MemoryLimitRun, CodebookRunWithoutRoomForTheBlasBufferFailsItsImagesAndEnds)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
+    if (!LumivexTest::PathExists("/usr/bin/prlimit") ||
+        !LumivexTest::PathExists("/usr/bin/timeout"))
+        GTEST_SKIP() << "needs prlimit (util-linux) and timeout (coreutils)";
+    TempDir dir;
+    WriteBlasBatch(dir);
+    // As much as the buffer takes (128 MiB): beside the program and its
+    // libraries, tens of MB before the first image, no buffer fits.
+    const std::uint64_t addressSpace = std::uint64_t(128) << 20;
+    struct Case
+    {
+        const char* name;
+        bool reduce;
+        bool exitOnErrorLogged;
+    };
+    const Case cases[] = {
+        {"a codebook", false, false},
+        {"a codebook and a reduction", true, false},
+        {"a codebook, with --exitOnErrorLogged", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.File("out"));
+        const ProcessResult result =
+            RunBlasBatch(dir, addressSpace, c.reduce, "out", c.exitOnErrorLogged);
+        ASSERT_NE(result.exitStatus, 124) << "the run did not end";
+        const std::string log = LumivexTest::StripLogTimeStamps(result.out);
+        const std::string noRoom = "ERROR [Oskavi.Core.Matrix.BlasWorkingBuffer ] No room for the "
+                                   "BLAS's working buffer: the product is not made\n";
+        EXPECT_TRUE(Contains(log, noRoom)) << log;
+        EXPECT_FALSE(Contains(log, "Stopped at")) << log;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
+        if (c.exitOnErrorLogged) {
+            EXPECT_EQ(result.exitStatus, 42) << log << result.err;
+            EXPECT_FALSE(Contains(log, "b.jpg")) << log;
+            continue;
+        }
+        EXPECT_TRUE(Contains(log, noRoom + "ERROR [Oskavi.Core.Array.ArraySystem ] Couldn't "
+                                           "allocate "))
+            << log;
+        EXPECT_EQ(result.exitStatus, 0) << log << result.err;
+        for (const char* image : {"a.jpg", "b.jpg"})
+            EXPECT_TRUE(Contains(log, std::string("Loaded ") + image + " at ")) << log;
+        std::size_t failed = 0;
+        for (std::size_t at = log.find(kMemoryRanOut); at != std::string::npos;
+             at = log.find(kMemoryRanOut, at + 1))
+            ++failed;
+        EXPECT_EQ(failed, 2u) << log;
+        EXPECT_TRUE(Contains(log, "Completed in ")) << log;
+    }
+}
+
+// With room for the BLAS's buffer once, but not twice, the same batch writes
+// what it writes without a limit: the buffer the BLAS holds serves every
+// later product, of the same image and of the next.
+TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithoutALimit)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
+    if (!LumivexTest::PathExists("/usr/bin/prlimit") ||
+        !LumivexTest::PathExists("/usr/bin/timeout"))
+        GTEST_SKIP() << "needs prlimit (util-linux) and timeout (coreutils)";
+    TempDir dir;
+    WriteBlasBatch(dir);
+    // The program and its libraries, tens of MB, and one buffer of 128 MiB
+    // fit; beside them, a second buffer would not.
+    const std::uint64_t addressSpace = std::uint64_t(256) << 20;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "a codebook and a reduction" : "a codebook");
+        std::filesystem::remove_all(dir.File("free"));
+        std::filesystem::remove_all(dir.File("limited"));
+        ProcessResult result = RunBlasBatch(dir, 0, reduce, "free");
+        ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+        result = RunBlasBatch(dir, addressSpace, reduce, "limited");
+        ASSERT_NE(result.exitStatus, 124) << "the run did not end";
+        EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+        const std::vector<std::string> written = {"a.bin", "b.bin"};
+        ASSERT_EQ(LumivexTest::ListFolder(dir.File("free")), written);
+        ASSERT_EQ(LumivexTest::ListFolder(dir.File("limited")), written);
+        for (const std::string& name : written)
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("limited/" + name)),
+                      LumivexTest::ReadWholeFile(dir.File("free/" + name)))
+                << name;
+    }
+}
+
 } // namespace
