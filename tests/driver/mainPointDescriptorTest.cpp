@@ -2075,6 +2075,59 @@ TEST(Driver, RawImageHeaderIsReadWhole)
                                              "nr29.raw", "text.raw");
 }
 
+// Runs the batch of list.txt in dir at dense points, whose first images
+// memory cannot hold and whose last is small.jpg: once with
+// --exitOnErrorLogged, which the first ERROR, firstError, must end with 42
+// before any file is written, and once without, which must go on past them,
+// describe small.jpg and end with 0. The errors.log messages of that run are
+// one line each, all of them in expectedErrors, where an entry that ends in
+// "(" stands for a line that begins with it (the allocator's report goes on
+// with figures of this machine).
+void ExpectBatchGoesOnPastImagesMemoryCannotHold(const TempDir& dir,
+                                                 const std::string& firstError,
+                                                 const std::vector<std::string>& expectedErrors)
+{
+    for (const bool exitOnErrorLogged : {false, true}) {
+        SCOPED_TRACE(exitOnErrorLogged ? "with --exitOnErrorLogged" : "");
+        ::remove(dir.File("errors.log").c_str());
+        std::filesystem::remove_all(dir.File("out"));
+        std::vector<std::string> args = {"--batch", "list.txt", "--detector", "dense",
+                                         "--output", "out"};
+        if (exitOnErrorLogged)
+            args.push_back("--exitOnErrorLogged");
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string errors = ErrorLogMessages(dir);
+        if (exitOnErrorLogged) {
+            EXPECT_EQ(result.exitStatus, 42) << result.out;
+            EXPECT_EQ(errors, firstError + "\n");
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        std::vector<std::string> lines;
+        std::istringstream stream(errors);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), expectedErrors.size()) << errors;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& expected = expectedErrors[i];
+            if (!expected.empty() && expected.back() == '(')
+                EXPECT_EQ(lines[i].substr(0, expected.size()), expected) << errors;
+            else
+                EXPECT_EQ(lines[i], expected) << errors;
+        }
+        EXPECT_TRUE(Contains(result.out, "Loaded small.jpg at ")) << result.out;
+        EXPECT_TRUE(Contains(result.out, "Completed in ")) << result.out;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
+    }
+}
+
+std::string RanOutWhileReading(const std::string& name)
+{
+    return "- [Sandbox.yorn.mainLumivex ] Memory ran out while reading the image " + name +
+           "; its points are not written";
+}
+
 // A raw image that its file holds and memory cannot (a sparse file of 200000
 // x 200000 pixels, 120 GB) fails for want of memory, as a JPEG or PNG one
 // does, before a byte of it is read: the batch goes on to the next image and
@@ -2091,39 +2144,11 @@ TEST(Driver, RawImageTooLargeForMemoryFailsAndTheBatchGoesOn)
     CopyFixture(dir, "rocket_small.jpg", "small.jpg");
     LumivexTest::WriteWholeFile(dir.File("list.txt"), "huge.raw\nsmall.jpg\n");
     const std::string refused =
-        "- [Oskavi.Core.Array.ReadRaw ] Array of 200000 x 200000 does not fit in memory\n";
-
-    for (const bool exitOnErrorLogged : {false, true}) {
-        SCOPED_TRACE(exitOnErrorLogged ? "with --exitOnErrorLogged" : "");
-        ::remove(dir.File("errors.log").c_str());
-        std::filesystem::remove_all(dir.File("out"));
-        std::vector<std::string> args = {"--batch", "list.txt", "--detector", "dense",
-                                         "--output", "out"};
-        if (exitOnErrorLogged)
-            args.push_back("--exitOnErrorLogged");
-        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
-        const std::string errors = ErrorLogMessages(dir);
-        if (exitOnErrorLogged) {
-            EXPECT_EQ(result.exitStatus, 42) << result.out;
-            EXPECT_EQ(errors, refused);
-            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
-            continue;
-        }
-        EXPECT_EQ(result.exitStatus, 0) << result.out;
-        const std::string allocator =
-            "- [Oskavi.Core.Array.ArraySystem ] Couldn't allocate 120000000000 x 1 (";
-        const std::string driver = "- [Sandbox.yorn.mainLumivex ] Memory ran out while reading "
-                                   "the image huge.raw; its points are not written\n";
-        EXPECT_EQ(errors.substr(0, refused.size() + allocator.size()), refused + allocator)
-            << errors;
-        EXPECT_TRUE(errors.size() > driver.size() &&
-                    errors.compare(errors.size() - driver.size(), driver.size(), driver) == 0)
-            << errors;
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
-        EXPECT_TRUE(Contains(result.out, "Loaded small.jpg at ")) << result.out;
-        EXPECT_TRUE(Contains(result.out, "Completed in ")) << result.out;
-        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
-    }
+        "- [Oskavi.Core.Array.ReadRaw ] Array of 200000 x 200000 does not fit in memory";
+    ExpectBatchGoesOnPastImagesMemoryCannotHold(
+        dir, refused,
+        {refused, "- [Oskavi.Core.Array.ArraySystem ] Couldn't allocate 120000000000 x 1 (",
+         RanOutWhileReading("huge.raw")});
 }
 
 // An image file of more than 2 GiB (a sparse file, so that the test takes no
@@ -2143,48 +2168,15 @@ TEST(Driver, ImageFileOver2GiBFailsAndTheBatchGoesOn)
     LumivexTest::WriteWholeFile(dir.File("list.txt"), "huge.png\nhuge.jpg\nsmall.jpg\n");
     const auto tooLarge = [](const std::string& name) {
         return "- [Oskavi.Core.Array.ReadImage ] File of 2147483648 bytes is too large to read: " +
-               name + "\n";
+               name;
     };
     const std::string allocator =
         "- [Oskavi.Core.Array.ArraySystem ] Couldn't allocate 2147483648 x 1 (";
-    const auto ranOut = [](const std::string& name) {
-        return "- [Sandbox.yorn.mainLumivex ] Memory ran out while reading the image " + name +
-               "; its points are not written\n";
-    };
-
-    for (const bool exitOnErrorLogged : {false, true}) {
-        SCOPED_TRACE(exitOnErrorLogged ? "with --exitOnErrorLogged" : "");
-        ::remove(dir.File("errors.log").c_str());
-        std::filesystem::remove_all(dir.File("out"));
-        std::vector<std::string> args = {"--batch", "list.txt", "--detector", "dense",
-                                         "--output", "out"};
-        if (exitOnErrorLogged)
-            args.push_back("--exitOnErrorLogged");
-        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
-        const std::string errors = ErrorLogMessages(dir);
-        if (exitOnErrorLogged) {
-            EXPECT_EQ(result.exitStatus, 42) << result.out;
-            EXPECT_EQ(errors, tooLarge("huge.png"));
-            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
-            continue;
-        }
-        EXPECT_EQ(result.exitStatus, 0) << result.out;
-        // Per image: the reader's ERROR, the allocator's, then the driver's.
-        std::vector<std::string> lines;
-        std::istringstream stream(errors);
-        for (std::string line; std::getline(stream, line);)
-            lines.push_back(line + "\n");
-        ASSERT_EQ(lines.size(), 6u) << errors;
-        for (int i = 0; i < 2; ++i) {
-            const std::string name = i == 0 ? "huge.png" : "huge.jpg";
-            EXPECT_EQ(lines[3 * i], tooLarge(name));
-            EXPECT_EQ(lines[3 * i + 1].substr(0, allocator.size()), allocator);
-            EXPECT_EQ(lines[3 * i + 2], ranOut(name));
-        }
-        EXPECT_TRUE(Contains(result.out, "Loaded small.jpg at ")) << result.out;
-        EXPECT_TRUE(Contains(result.out, "Completed in ")) << result.out;
-        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
-    }
+    // Per image: the reader's ERROR, the allocator's, then the driver's.
+    ExpectBatchGoesOnPastImagesMemoryCannotHold(
+        dir, tooLarge("huge.png"),
+        {tooLarge("huge.png"), allocator, RanOutWhileReading("huge.png"), tooLarge("huge.jpg"),
+         allocator, RanOutWhileReading("huge.jpg")});
 }
 
 // A codebook or reduction file that the options name and that yields no
