@@ -124,12 +124,12 @@ void LogRefusedDenseScales(const std::string& text, const std::string& refused,
 {
     const int f = static_cast<int>(form);
     if (refused == text && text.find_first_not_of('+') == std::string::npos) {
-        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text) << " names no " << sFormNames[f]);
+        LOG_ERROR(DriverLog(), "ds_scales " << StringShownQuoted(text) << " names no " << sFormNames[f]);
         return;
     }
     // The piece is named when the value holds more than it.
-    LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text)
-                                        << (refused == text ? "" : ": " + ShownQuoted(refused))
+    LOG_ERROR(DriverLog(), "ds_scales " << StringShownQuoted(text)
+                                        << (refused == text ? "" : ": " + StringShownQuoted(refused))
                                         << " is not " << sFormRules[f]);
 }
 
@@ -156,7 +156,7 @@ bool CheckDenseScales(CmdOptions& options)
         (!pointsReplaced || !options.GetString("saveRegions", "").empty());
     std::string refused;
     if (readsGrids && readsScales) {
-        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text)
+        LOG_ERROR(DriverLog(), "ds_scales " << StringShownQuoted(text)
                                             << " is read as dense SIFT grids by the descriptor "
                                                "and as scales by the dense detector, whose "
                                                "points saveRegions writes; no text is both");
@@ -176,7 +176,7 @@ bool CheckDenseScales(CmdOptions& options)
     if (read.empty())
         read = InForm(text, DenseScalesForm::Grids, refused);
     if (read.empty()) {
-        LOG_ERROR(DriverLog(), "ds_scales " << ShownQuoted(text)
+        LOG_ERROR(DriverLog(), "ds_scales " << StringShownQuoted(text)
                                             << " is neither scales (finite numbers above 0) nor "
                                                "dense SIFT grids (a spacing and an even cell "
                                                "size, whole numbers of at least 1, joined by one "
@@ -201,7 +201,7 @@ bool CheckPreSmoothing(CmdOptions& options)
         return true;
     }
     LOG_ERROR(DriverLog(), "descriptorPreSmoothing "
-                               << ShownQuoted(text)
+                               << StringShownQuoted(text)
                                << " is neither a finite number (on when its whole part is not 0) "
                                   "nor empty, yes, true, no or false (off)");
     return false;
@@ -216,7 +216,7 @@ bool CheckLogPriority(const CmdOptions& options)
     log4cpp::Priority::Value priority = log4cpp::Priority::NOTSET;
     if (text.empty() || LogSystem::ReadPriorityName(text, priority))
         return true;
-    LOG_ERROR(DriverLog(), "logPriority " << ShownQuoted(text)
+    LOG_ERROR(DriverLog(), "logPriority " << StringShownQuoted(text)
                                           << " is not one of DEBUG, INFO, WARN, ERROR");
     return false;
 }
@@ -228,7 +228,7 @@ bool CheckLogLayout(const CmdOptions& options)
     const std::string text = options.GetString("logLayout", "");
     if (LogSystem::IsValidLayout(text))
         return true;
-    LOG_ERROR(DriverLog(), "logLayout " << ShownQuoted(text)
+    LOG_ERROR(DriverLog(), "logLayout " << StringShownQuoted(text)
                                         << " is not a conversion pattern log4cpp takes");
     return false;
 }
@@ -245,17 +245,17 @@ bool CheckDebugCategories(const CmdOptions& options)
     if (text.empty())
         return true;
     if (text.find_first_not_of(":;") == std::string::npos) {
-        LOG_ERROR(DriverLog(), "debugCat " << ShownQuoted(text) << " names no category");
+        LOG_ERROR(DriverLog(), "debugCat " << StringShownQuoted(text) << " names no category");
         return false;
     }
     // Split as the logging service splits it.
     std::string padded;
     for (const std::string& name : StringList(StringReplaceAll(text, ":", ";", false, 0), ';'))
         if (!name.empty() && (IsTextBlank(name.front()) || IsTextBlank(name.back())))
-            padded += (padded.empty() ? "" : ", ") + ShownQuoted(name);
+            padded += (padded.empty() ? "" : ", ") + StringShownQuoted(name);
     if (padded.empty())
         return true;
-    LOG_ERROR(DriverLog(), "debugCat " << ShownQuoted(text)
+    LOG_ERROR(DriverLog(), "debugCat " << StringShownQuoted(text)
                                        << " names a category with white space at an end, which "
                                           "no category name has: "
                                        << padded);
@@ -277,7 +277,7 @@ bool CheckOptionValues(CmdOptions& options)
             options.SetValue(option.mName, std::to_string(value));
             continue;
         }
-        LOG_ERROR(DriverLog(), option.mName << " " << ShownQuoted(text)
+        LOG_ERROR(DriverLog(), option.mName << " " << StringShownQuoted(text)
                                             << " is not a whole number from " << option.mLeast
                                             << " to " << option.mMost);
         accepted = false;
@@ -293,7 +293,7 @@ bool CheckOptionValues(CmdOptions& options)
             options.SetValue(option.mName, number);
             continue;
         }
-        LOG_ERROR(DriverLog(), option.mName << " " << ShownQuoted(text) << " is not a finite number");
+        LOG_ERROR(DriverLog(), option.mName << " " << StringShownQuoted(text) << " is not a finite number");
         accepted = false;
     }
     accepted = CheckPreSmoothing(options) && accepted;

@@ -7,6 +7,7 @@
 #include "features/FISTDescriptor.h"
 #include "features/GetColorChannels.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 #include "pipeline/DenseScales.h"
 #include "pipeline/ExtractionNames.h"
 
@@ -48,7 +49,7 @@ int ColorModelChannelCount(const std::string& model)
 std::string ShownForm(const DescriptorNameForm& form, DescriptorFamily family)
 {
     std::ostringstream shown;
-    shown << "color model " << ShownQuoted(form.mColorModel);
+    shown << "color model " << StringShownQuoted(form.mColorModel);
     if (family == DescriptorFamily::Fist) {
         if (form.mNorm >= 0)
             shown << ", norm " << form.mNorm;
@@ -76,14 +77,14 @@ bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, 
     DescriptorNameForm form;
     std::string fault;
     if (!ReadDescriptorNameForm(descriptor, family, form, fault)) {
-        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << ": " << fault);
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << ": " << fault);
         return false;
     }
     channels = ColorModelChannelCount(form.mColorModel);
     if (channels == 0) {
         LOG_ERROR(DriverLog(), "descriptor "
-                                   << ShownQuoted(descriptor) << ": its color model "
-                                   << ShownQuoted(form.mColorModel)
+                                   << StringShownQuoted(descriptor) << ": its color model "
+                                   << StringShownQuoted(form.mColorModel)
                                    << " gives no channels; the color models are rg, opponent, w, "
                                       "c, hsv, transformedcolor, rgb, extopponent, exopponent, t, "
                                       "tunergb... and tunechan-..., or none at all for "
@@ -91,8 +92,8 @@ bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, 
         return false;
     }
     if (!Core::Feature::IsWholeColorModel(form.mColorModel, &fault)) {
-        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << ": its color model "
-                                             << ShownQuoted(form.mColorModel) << " " << fault);
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << ": its color model "
+                                             << StringShownQuoted(form.mColorModel) << " " << fault);
         return false;
     }
     // A name read whole in the form above, with a model read whole, is read
@@ -102,7 +103,7 @@ bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, 
     // descriptor than the one named, without a word.
     const DescriptorNameForm read = EngineReadingOf(descriptor, family);
     if (read != form) {
-        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " names the "
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << " names the "
                                              << ShownForm(form, family)
                                              << ", but its engine would read the "
                                              << ShownForm(read, family));
@@ -132,7 +133,7 @@ bool CheckSiftScalesAtDensePoints(const Util::PropertySet& properties, const std
     }
     const double limit = Core::Feature::FISTDescriptor<4, 8>::ScaleLadder(
         Core::Feature::FISTDescriptor<4, 8>::sBandCount - 1);
-    LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " at the dense points of "
+    LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << " at the dense points of "
                                          << (scales.size() == 1 ? "scale " : "scales ")
                                          << shown.str()
                                          << (properties.GetString("ds_scales", "").empty()
@@ -153,7 +154,7 @@ bool CheckSurfRowLength(const Util::PropertySet& properties, const std::string& 
     if (length <= INT_MAX)
         return true;
     LOG_ERROR(DriverLog(), "surf-spaciality " << spaciality << ": a row of descriptor "
-                                              << ShownQuoted(descriptor) << " would hold "
+                                              << StringShownQuoted(descriptor) << " would hold "
                                               << channels << " x 4 x " << spaciality << "^2 = "
                                               << length << " values, more than " << INT_MAX
                                               << " a row can hold");
@@ -171,13 +172,13 @@ bool CheckDescriptor(const Util::PropertySet& properties, const std::string& des
     case DescriptorFamily::None:
         return true;
     case DescriptorFamily::Vift:
-        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor)
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor)
                                              << ": the VIFT descriptors are not built in");
         return false;
     case DescriptorFamily::Region:
         if (Core::Feature::RegionDescriptorLength(descriptor, 1) >= 0)
             return true;
-        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor) << " is no descriptor name");
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << " is no descriptor name");
         return false;
     case DescriptorFamily::Fist:
     case DescriptorFamily::Surf:
@@ -189,7 +190,7 @@ bool CheckDescriptor(const Util::PropertySet& properties, const std::string& des
         return false;
     // The grids replace every point, so without them no image has any.
     if (family == DescriptorFamily::DenseSift && properties.GetString("ds_scales", "").empty()) {
-        LOG_ERROR(DriverLog(), "descriptor " << ShownQuoted(descriptor)
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor)
                                              << " needs ds_scales, its grids as spacing-cellsize "
                                                 "items joined by \"+\" (such as 6-4+8-4), and "
                                                 "ds_scales is empty");
@@ -213,7 +214,7 @@ bool CheckDetectorAndDescriptor(const Util::PropertySet& properties, bool values
     bool accepted = true;
     const std::string detector = properties.GetString("detector", "");
     if (!Core::Feature::IsDetectorName(detector)) {
-        LOG_ERROR(DriverLog(), "detector " << ShownQuoted(detector) << " is no detector; the detectors are "
+        LOG_ERROR(DriverLog(), "detector " << StringShownQuoted(detector) << " is no detector; the detectors are "
                                            << Core::Feature::DetectorNamesText());
         accepted = false;
     }

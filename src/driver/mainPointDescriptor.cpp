@@ -15,6 +15,7 @@
 #include "foundation/PersistencyFile.h"
 #include "foundation/PropertySet.h"
 #include "foundation/RepositoryInFileSystem.h"
+#include "foundation/StringUtil.h"
 #include "foundation/Timer.h"
 #include "pipeline/InterestPointFeature.h"
 
@@ -169,7 +170,7 @@ void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
         return;
     std::string unused;
     for (std::size_t i = 1; i < arguments.size(); ++i)
-        unused += (i > 1 ? " " : "") + ShownQuoted(arguments[i]);
+        unused += (i > 1 ? " " : "") + StringShownQuoted(arguments[i]);
     LOG_WARN(DriverLog(), "Arguments not used: " << unused
                                                  << "; one run takes one image or, with --batch, "
                                                     "one list file");

@@ -508,11 +508,6 @@ bool IsListChannelName(const std::string& item)
     return false;
 }
 
-std::string ShownItem(const std::string& item)
-{
-    return "\"" + StringShownInMessage(item.data(), item.data() + item.size()) + "\"";
-}
-
 // What is not read whole in the items of a "tunergb" model; empty when all is.
 std::string RatioProjectionsFault(const std::string& items)
 {
@@ -530,7 +525,7 @@ std::string RatioProjectionsFault(const std::string& items)
         if (item.empty())
             return "has an empty item, which would be a channel of zeros";
         if (!IsRatioProjectionItem(item))
-            return "has the item " + ShownItem(item) +
+            return "has the item " + StringShownQuoted(item) +
                    ", which is not one to seven finite decimal numbers joined by single \"x\"";
     }
     return std::string();
@@ -547,11 +542,11 @@ std::string ChannelListFault(const std::string& list)
         anyItem = true;
         if (item.compare(0, 4, "seed") == 0) {
             if (!IsSeedItem(item))
-                return "has the item " + ShownItem(item) +
+                return "has the item " + StringShownQuoted(item) +
                        ", which is not \"seed\" and three finite decimal numbers joined by "
                        "single \",\" (each may start with \"m\" for minus)";
         } else if (!IsListChannelName(item)) {
-            return "has the item " + ShownItem(item) +
+            return "has the item " + StringShownQuoted(item) +
                    ", which is no channel of a tunechan- list (i, r, g, b, rg, rb, gb, rm, ry, "
                    "gy, o1, o2, c1, c2, nr, ng, nb, p1, p2, p3 or seed<a>,<b>,<c>)";
         }

@@ -160,6 +160,11 @@ std::string StringShownInMessage(const char* begin, const char* end)
     return length > shown.size() ? shown + "..." : shown;
 }
 
+std::string StringShownQuoted(const std::string& text)
+{
+    return "\"" + StringShownInMessage(text.data(), text.data() + text.size()) + "\"";
+}
+
 int atoi(const std::string& text)
 {
     return ReadNumber<int>(text);

@@ -63,6 +63,10 @@ std::string MakeString(int value);
 // into a log line.
 std::string StringShownInMessage(const char* begin, const char* end);
 
+// The whole text shown so, between double quotes: how a message names a
+// value, a name or a piece of outside text.
+std::string StringShownQuoted(const std::string& text);
+
 // Numbers read from the start of the text as an input string stream reads
 // them: leading white space skipped, reading stops at the first character that
 // does not belong to the number, 0 when no number can be read. A double also

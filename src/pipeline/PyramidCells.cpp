@@ -73,12 +73,6 @@ std::vector<std::string> CutCellList(const std::string& cells, std::string& rest
     return texts;
 }
 
-// A text as a message shows it, between double quotes.
-std::string Quoted(const std::string& text)
-{
-    return "\"" + StringShownInMessage(text.data(), text.data() + text.size()) + "\"";
-}
-
 // One selector per cell of the pointSelector, or none with `refusal` saying
 // why, after the selectors' own text: a list of no cell would encode every
 // image as nothing, cells after an empty piece would be dropped without a
@@ -90,10 +84,10 @@ MakeSelectors(const std::string& pointSelector, int border, std::string& refusal
     std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made;
     std::string rest;
     const std::vector<std::string> texts = CutCellList(PyramidCellList(pointSelector), rest);
-    const std::string named = std::string(sUnknownSelector) + " " + Quoted(pointSelector) + ": ";
+    const std::string named = std::string(sUnknownSelector) + " " + StringShownQuoted(pointSelector) + ": ";
     if (rest.find_first_not_of(' ') != std::string::npos) {
         refusal = named + "an empty piece (a \"+\" doubled, or one too many at the start) ends "
-                          "its cells, and " + Quoted(rest) + " after it would be left out";
+                          "its cells, and " + StringShownQuoted(rest) + " after it would be left out";
         return made;
     }
     if (texts.empty()) {
@@ -105,7 +99,7 @@ MakeSelectors(const std::string& pointSelector, int border, std::string& refusal
             made.push_back(std::make_unique<Geometry::InterestPointSelector>(texts[i], border));
         } catch (const char*) {
             made.clear();
-            refusal = named + "its cell " + std::to_string(i + 1) + ", " + Quoted(texts[i]) +
+            refusal = named + "its cell " + std::to_string(i + 1) + ", " + StringShownQuoted(texts[i]) +
                       ", is neither a grid cell P<nx>x<ny>#<cell> (nx and ny whole numbers from "
                       "1, cell an integer) nor a box B<x1>#<x2>/<y1>#<y2> (each bound a decimal "
                       "number or inf)";
