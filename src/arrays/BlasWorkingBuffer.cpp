@@ -2,12 +2,9 @@
 
 #include "arrays/ArraySystem.h"
 #include "foundation/Log.h"
+#include "foundation/MemoryLimit.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace Oskavi {
 namespace Core {
@@ -19,33 +16,6 @@ namespace {
 // product under way (0 when it could not be read).
 bool gBlasHoldsBuffer = false;
 std::uint64_t gAddressSpaceBeforeProduct = 0;
-
-// The address space of this process in bytes, from /proc/self/statm; 0 when
-// it cannot be read. Read with plain system calls: it is read around every
-// product until the buffer is held.
-std::uint64_t AddressSpaceBytes()
-{
-    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128];
-    ssize_t n;
-    do {
-        n = read(fd, text, sizeof(text) - 1);
-    } while (n < 0 && errno == EINTR);
-    close(fd);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (n <= 0 || pageSize <= 0)
-        return 0;
-    std::uint64_t pages = 0;
-    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (__builtin_mul_overflow(pages, 10u, &pages) ||
-            __builtin_add_overflow(pages, static_cast<std::uint64_t>(text[i] - '0'), &pages))
-            return 0;
-    }
-    std::uint64_t bytes = 0;
-    return __builtin_mul_overflow(pages, static_cast<std::uint64_t>(pageSize), &bytes) ? 0 : bytes;
-}
 
 } // namespace
 
@@ -64,7 +34,7 @@ bool BlasWorkingBuffer::Admits()
         return false;
     }
     munmap(probe, sBytes);
-    gAddressSpaceBeforeProduct = AddressSpaceBytes();
+    gAddressSpaceBeforeProduct = Process::MemoryLimit::AddressSpaceInUseBytes();
     return true;
 }
 
@@ -72,7 +42,7 @@ void BlasWorkingBuffer::ProductMade()
 {
     if (gBlasHoldsBuffer || gAddressSpaceBeforeProduct == 0)
         return;
-    const std::uint64_t after = AddressSpaceBytes();
+    const std::uint64_t after = Process::MemoryLimit::AddressSpaceInUseBytes();
     gBlasHoldsBuffer = after >= gAddressSpaceBeforeProduct &&
                        after - gAddressSpaceBeforeProduct >= sBytes;
 }

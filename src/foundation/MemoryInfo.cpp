@@ -1,12 +1,10 @@
 #include "foundation/MemoryInfo.h"
 
 #include "foundation/Log.h"
-
-#include <unistd.h>
+#include "foundation/MemoryLimit.h"
 
 #include <climits>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 
 namespace Oskavi {
 namespace Process {
@@ -17,27 +15,15 @@ void MemoryInfo::PrintUsage(const std::string& label)
 {
     LOG_INFO(sLog, "print usage");
 
-    char path[64];
-    std::snprintf(path, sizeof(path), "/proc/%u/statm", static_cast<unsigned>(getpid()));
-    bool known = false;
-    long long bytes = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "r"), &std::fclose);
-    if (file) {
-        // Read as a 64-bit count: a process that reserves more than 16 TiB of
-        // address space (as sanitizer builds do) has more pages than 32 bits hold.
-        unsigned long long pages = 0;
-        const long pageSize = sysconf(_SC_PAGESIZE);
-        if (std::fscanf(file.get(), "%llu", &pages) == 1 && pageSize > 0 &&
-            pages <= static_cast<unsigned long long>(LLONG_MAX / pageSize)) {
-            bytes = static_cast<long long>(pages) * pageSize;
-            known = true;
-        }
-    }
-    if (!known) {
+    // The address space, as a 64-bit count: a process that reserves more
+    // than 16 TiB (as sanitizer builds do) has more pages than 32 bits hold.
+    const std::uint64_t bytes = MemoryLimit::AddressSpaceInUseBytes();
+    if (bytes == 0 || bytes > static_cast<std::uint64_t>(LLONG_MAX)) {
         LOG_INFO(sLog, "Could not establish memory usage");
         return;
     }
-    LOG_INFO(sLog, label << ", usage = " << bytes << " = " << Bytes2String(bytes));
+    LOG_INFO(sLog, label << ", usage = " << bytes << " = "
+                         << Bytes2String(static_cast<long long>(bytes)));
 }
 
 std::string MemoryInfo::Bytes2String(long long bytes)

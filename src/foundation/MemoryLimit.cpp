@@ -20,6 +20,34 @@ namespace {
 // largest value, 2^63 less a page, for a group without one.
 const std::uint64_t kUnlimitedFrom = std::uint64_t(1) << 62;
 
+// What this process holds, in bytes, as /proc/self/statm counts it; all 0
+// when it cannot be read.
+struct StatmBytes
+{
+    std::uint64_t mSize = 0; // the address space
+    std::uint64_t mResident = 0;
+    std::uint64_t mData = 0; // data and stack
+};
+
+StatmBytes ReadStatm()
+{
+    StatmBytes bytes;
+    // Pages: size, resident, shared, text, library (0), data and stack.
+    unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text,
+                        &library, &data) == 6 &&
+            pageSize > 0) {
+            bytes.mSize = size * static_cast<std::uint64_t>(pageSize);
+            bytes.mResident = resident * static_cast<std::uint64_t>(pageSize);
+            bytes.mData = data * static_cast<std::uint64_t>(pageSize);
+        }
+        std::fclose(statm);
+    }
+    return bytes;
+}
+
 // The first line of a small file; false when it cannot be read.
 bool ReadFirstLine(const std::string& path, std::string& line)
 {
@@ -272,20 +300,16 @@ MemoryLimit::Readings MemoryLimit::Read()
     if (getrlimit(RLIMIT_DATA, &limit) == 0)
         readings.mData = ToBytes(limit.rlim_cur);
 
-    // Pages: size, resident, shared, text, library (0), data and stack.
-    unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text,
-                        &library, &data) == 6 &&
-            pageSize > 0) {
-            readings.mAddressSpaceInUse = size * static_cast<std::uint64_t>(pageSize);
-            readings.mResident = resident * static_cast<std::uint64_t>(pageSize);
-            readings.mDataInUse = data * static_cast<std::uint64_t>(pageSize);
-        }
-        std::fclose(statm);
-    }
+    const StatmBytes use = ReadStatm();
+    readings.mAddressSpaceInUse = use.mSize;
+    readings.mResident = use.mResident;
+    readings.mDataInUse = use.mData;
     return readings;
+}
+
+std::uint64_t MemoryLimit::AddressSpaceInUseBytes()
+{
+    return ReadStatm().mSize;
 }
 
 std::uint64_t MemoryLimit::Margin(std::uint64_t limit)

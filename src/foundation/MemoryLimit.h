@@ -40,6 +40,10 @@ public:
     // RLIMIT_DATA, and its use from /proc/self/statm.
     static Readings Read();
 
+    // This process's address space in bytes now, from /proc/self/statm, as
+    // Read counts it; 0 when it cannot be read.
+    static std::uint64_t AddressSpaceInUseBytes();
+
     // The memory still to be had under the readings: for each limit set, the
     // limit less what it already counts less Margin(limit), none when that is
     // not positive; the smallest of these, or sNone when no limit is set.
