@@ -44,17 +44,14 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
     if (!buffer)
         return;
     const long long size = buffer->Size();
-    if (size < 0) {
+    if (size < 0 || size > INT_MAX) {
         LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: " << file.GetPath());
-        return;
-    }
-    // The decoders take the file's bytes whole, in a block of at most
-    // INT_MAX bytes. A larger file is no more damaged than a file whose
-    // bytes memory cannot hold: like one, it is reported and counted as a
-    // refused block, and the image fails for want of memory.
-    if (size > INT_MAX) {
-        LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: " << file.GetPath());
-        ArraySystem::Instance().ReportRefusal(static_cast<std::uint64_t>(size), 1);
+        // The decoders take the file's bytes whole, in a block of at most
+        // INT_MAX bytes. A larger file is no more damaged than a file whose
+        // bytes memory cannot hold: like one, it is counted as a refused
+        // block, and the image fails for want of memory.
+        if (size > INT_MAX)
+            ArraySystem::Instance().ReportRefusal(static_cast<std::uint64_t>(size), 1);
         return;
     }
     std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
