@@ -19,10 +19,11 @@
 // last line), so that a damaged file never passes for a good one with unread
 // rows; the messages of value sizes, of counts (also of a BINDESC1 file of
 // fewer than 5 values per point whose points are asked for) and of cut files
-// name the file ("a memory buffer" for one). A BINDESC1 file ends where its header says, 32 + 8 x N x
-// (E + D) bytes from its start, whichever parts are asked for: one with fewer
-// bytes is cut short, and one with more is refused as well, naming the byte
-// at which they begin ("Damaged BINDESC1 file: ... from byte B of F"). So is
+// name the file ("a memory buffer" for one). A BINDESC1 file ends where its
+// header says, 32 + 8 x N x (E + D) bytes from its start, whichever parts are
+// asked for: one with fewer bytes is cut short, and one with more is refused
+// as well, naming the byte at which they begin ("Damaged BINDESC1 file: ...
+// from byte B of F"). So is
 // every damaged YORN1 line, whichever parts are asked for ("Damaged YORN1
 // file: line <n> of <file>: ...", the file being "a memory buffer" for one):
 // a descriptor-length or point-count line that is not one
