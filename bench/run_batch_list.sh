@@ -35,9 +35,7 @@ done
 if [ ! -x "$program" ]; then
   "$top/scripts/build.sh" "$top/build/release"
 fi
-absolute() {
-  echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-}
+. "$top/bench/whole_process.sh"
 program="$(absolute "$program")"
 [ -n "$baseline" ] && baseline="$(absolute "$baseline")"
 for tool in /usr/bin/time perl; do
@@ -72,14 +70,6 @@ measure() {
   grep -q "Exit status: [01]$" "$report" || { echo "run_batch_list.sh: failed: $*" >&2; exit 1; }
   awk -v a="$start" -v b="$end" -F': ' '/Maximum resident set size/ { kb = $2 }
               END { printf "%.4f %d\n", b - a, kb }' "$report"
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'
 }
 
 run_list() {

@@ -38,9 +38,7 @@ done
 if [ ! -x "$program" ]; then
   "$top/scripts/build.sh" "$top/build/release"
 fi
-absolute() {
-  echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-}
+. "$top/bench/whole_process.sh"
 program="$(absolute "$program")"
 [ -n "$baseline" ] && baseline="$(absolute "$baseline")"
 [ -n "$peer" ] && peer="$(absolute "$peer")"
@@ -83,14 +81,6 @@ measure() {
                                          for (i = 1; i <= n; i++) s = s * 60 + t[i] }
               /Maximum resident set size/ { kb = $2 }
               END { printf "%.3f %d\n", s, kb }' "$report"
-}
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'
 }
 
 # setting size: runs lumivex, the baseline and the peer in turn and prints a row.
