@@ -22,9 +22,29 @@ using LumivexTest::ProcessResult;
 using LumivexTest::TempDir;
 using Oskavi::Core::Array::Array2dVec3UInt8;
 
-const char kNoAddressSpaceLimitUnderAsan[] =
-    "AddressSanitizer's shadow memory takes terabytes of address space: no process under an "
-    "address-space limit can run";
+// Why the program cannot be run here under an address-space limit (and, when
+// asked, stopped by timeout); empty when it can.
+std::string WhyNoLimitedRun(bool withTimeout = false)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        return "AddressSanitizer's shadow memory takes terabytes of address space: no process "
+               "under an address-space limit can run";
+    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
+        return "needs prlimit (util-linux)";
+    if (withTimeout && !LumivexTest::PathExists("/usr/bin/timeout"))
+        return "needs timeout (coreutils)";
+    return std::string();
+}
+
+// The program run with args in folder under an address-space limit of
+// `bytes`, as a batch job under a memory limit would be.
+ProcessResult RunUnderAddressSpaceLimit(std::uint64_t bytes, const std::vector<std::string>& args,
+                                        const std::string& folder)
+{
+    std::vector<std::string> limited = {"--as=" + std::to_string(bytes), LumivexTest::ProgramPath()};
+    limited.insert(limited.end(), args.begin(), args.end());
+    return LumivexTest::RunProcess("/usr/bin/prlimit", limited, folder);
+}
 
 const char kMemoryRanOut[] =
     "Memory ran out while describing the image; its points are not written";
@@ -63,10 +83,8 @@ bool Contains(const std::string& text, const std::string& part)
 // written. Run under prlimit, as a batch job under a memory limit would be.
 TEST(MemoryLimitRun, ImageBeyondTheLimitFailsAndTheBatchGoesOn)
 {
-    if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
-    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
-        GTEST_SKIP() << "needs prlimit (util-linux)";
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string jpeg = LumivexTest::ReadWholeFile(LumivexTest::DataFile("hubble_deep_field.jpg"));
     Array2dVec3UInt8* decoded = nullptr;
     Oskavi::Core::Array::ReadJpgFromMemory(decoded, const_cast<char*>(jpeg.data()),
@@ -105,11 +123,9 @@ TEST(MemoryLimitRun, ImageBeyondTheLimitFailsAndTheBatchGoesOn)
     };
     for (const Case& c : cases) {
         LumivexTest::WriteWholeFile(dir.File("list.txt"), std::string(c.image) + "\nsmall.jpg\n");
-        std::vector<std::string> args = {"--as=" + std::to_string(c.addressSpace),
-                                         LumivexTest::ProgramPath(), "--batch", "list.txt",
-                                         "--output", "out"};
+        std::vector<std::string> args = {"--batch", "list.txt", "--output", "out"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const ProcessResult result = LumivexTest::RunProcess("/usr/bin/prlimit", args, dir.Path());
+        const ProcessResult result = RunUnderAddressSpaceLimit(c.addressSpace, args, dir.Path());
         EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out << result.err;
         EXPECT_TRUE(Contains(result.out, kMemoryRanOut)) << c.name << "\n" << result.out;
         EXPECT_FALSE(Contains(result.out, "Stopped at")) << c.name;
@@ -158,10 +174,8 @@ void WriteBlackCompressedRaw(const std::string& path, int width, int height)
 // with --exitOnErrorLogged the refusal ends the run with 42.
 TEST(MemoryLimitRun, ImageThatCannotBeReadForWantOfMemoryFailsAndTheBatchGoesOn)
 {
-    if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
-    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
-        GTEST_SKIP() << "needs prlimit (util-linux)";
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
     TempDir dir;
     LumivexTest::WriteWholeFile(
         dir.File("big.jpg"),
@@ -194,20 +208,12 @@ TEST(MemoryLimitRun, ImageThatCannotBeReadForWantOfMemoryFailsAndTheBatchGoesOn)
         SCOPED_TRACE(std::string(c.image) + (c.exitOnErrorLogged ? " with --exitOnErrorLogged" : ""));
         std::filesystem::remove_all(dir.File("out"));
         LumivexTest::WriteWholeFile(dir.File("list.txt"), std::string(c.image) + "\nsmall.jpg\n");
-        std::vector<std::string> args = {"--as=" + std::to_string(256u << 20),
-                                         LumivexTest::ProgramPath(),
-                                         "--batch",
-                                         "list.txt",
-                                         "--noErrorLog",
-                                         "--detector",
-                                         "densesampling",
-                                         "--descriptor",
-                                         "sift",
-                                         "--output",
+        std::vector<std::string> args = {"--batch", "list.txt", "--noErrorLog", "--detector",
+                                         "densesampling", "--descriptor", "sift", "--output",
                                          "out"};
         if (c.exitOnErrorLogged)
             args.push_back("--exitOnErrorLogged");
-        const ProcessResult result = LumivexTest::RunProcess("/usr/bin/prlimit", args, dir.Path());
+        const ProcessResult result = RunUnderAddressSpaceLimit(256u << 20, args, dir.Path());
         const std::string log = LumivexTest::StripLogTimeStamps(result.out);
         EXPECT_TRUE(Contains(log, std::string("ERROR [Oskavi.Core.Array.ArraySystem ] ") +
                                       c.refusal))
@@ -252,10 +258,8 @@ void WriteWithHoles(const std::string& path, const std::vector<std::string>& pie
 // have, describes every image the list names.
 TEST(MemoryLimitRun, BatchListLineThatRunsOnAfterItsCutCostsNoMemory)
 {
-    if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
-    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
-        GTEST_SKIP() << "needs prlimit (util-linux)";
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
     const std::uint64_t kMiB = 1 << 20;
     struct Case
     {
@@ -278,10 +282,8 @@ TEST(MemoryLimitRun, BatchListLineThatRunsOnAfterItsCutCostsNoMemory)
             LumivexTest::WriteWholeFile(
                 dir.File(image), LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
         WriteWithHoles(dir.File("list.txt"), c.pieces, 300 * kMiB);
-        const ProcessResult result = LumivexTest::RunProcess(
-            "/usr/bin/prlimit",
-            {"--as=" + std::to_string(256 * kMiB), LumivexTest::ProgramPath(), "--batch", "list.txt",
-             "--detector", "densesampling", "--output", "out"},
+        const ProcessResult result = RunUnderAddressSpaceLimit(
+            256 * kMiB, {"--batch", "list.txt", "--detector", "densesampling", "--output", "out"},
             dir.Path());
         EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000) << result.err;
         EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), c.written);
@@ -295,10 +297,8 @@ TEST(MemoryLimitRun, BatchListLineThatRunsOnAfterItsCutCostsNoMemory)
 // the short lines.
 TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
 {
-    if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
-    if (!LumivexTest::PathExists("/usr/bin/prlimit"))
-        GTEST_SKIP() << "needs prlimit (util-linux)";
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
     const std::uint64_t kMiB = 1 << 20;
     TempDir dir;
     LumivexTest::WriteWholeFile(dir.File("small.jpg"),
@@ -318,11 +318,10 @@ TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
     std::string expected;
     for (const char* table : {"short.tab", "long.tab"}) {
         SCOPED_TRACE(table);
-        const ProcessResult result = LumivexTest::RunProcess(
-            "/usr/bin/prlimit",
-            {"--as=" + std::to_string(256 * kMiB), LumivexTest::ProgramPath(), "small.jpg",
-             "--detector", "densesampling", "--ds_spacing", "20", "--descriptor", "rgbhistogram",
-             "--descriptorBinCount", "2", "--codebook", table, "--output",
+        const ProcessResult result = RunUnderAddressSpaceLimit(
+            256 * kMiB,
+            {"small.jpg", "--detector", "densesampling", "--ds_spacing", "20", "--descriptor",
+             "rgbhistogram", "--descriptorBinCount", "2", "--codebook", table, "--output",
              std::string(table) + ".txt"},
             dir.Path());
         EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000) << result.err;
@@ -387,11 +386,8 @@ ProcessResult RunBlasBatch(const TempDir& dir, std::uint64_t addressSpace, bool 
 // --exitOnErrorLogged the run ends at the first refusal with 42.
 TEST(MemoryLimitRun, CodebookRunWithoutRoomForTheBlasBufferFailsItsImagesAndEnds)
 {
-    if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
-    if (!LumivexTest::PathExists("/usr/bin/prlimit") ||
-        !LumivexTest::PathExists("/usr/bin/timeout"))
-        GTEST_SKIP() << "needs prlimit (util-linux) and timeout (coreutils)";
+    if (const std::string why = WhyNoLimitedRun(true); !why.empty())
+        GTEST_SKIP() << why;
     TempDir dir;
     WriteBlasBatch(dir);
     // As much as the buffer takes (128 MiB): beside the program and its
@@ -445,11 +441,8 @@ TEST(MemoryLimitRun, CodebookRunWithoutRoomForTheBlasBufferFailsItsImagesAndEnds
 // later product, of the same image and of the next.
 TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithoutALimit)
 {
-    if (LumivexTest::kUnderAddressSanitizer)
-        GTEST_SKIP() << kNoAddressSpaceLimitUnderAsan;
-    if (!LumivexTest::PathExists("/usr/bin/prlimit") ||
-        !LumivexTest::PathExists("/usr/bin/timeout"))
-        GTEST_SKIP() << "needs prlimit (util-linux) and timeout (coreutils)";
+    if (const std::string why = WhyNoLimitedRun(true); !why.empty())
+        GTEST_SKIP() << why;
     TempDir dir;
     WriteBlasBatch(dir);
     // The program and its libraries, tens of MB, and one buffer of 128 MiB

@@ -2489,6 +2489,33 @@ TEST(Driver, OutlierDumpReadsBackAsACodebook)
               0);
 }
 
+// The two codewords of six values (a two-bin RGB histogram) that every
+// codebook spelling below holds, one per line.
+const std::string kTwoCodewords = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n";
+
+// What a codebook run over small.jpg (copied into dir), dense two-bin RGB
+// histograms encoded on kTwoCodewords, writes with the raw codebook
+// words.raw as the writer spells it; empty when that run fails. args then
+// names `codebook` and out.txt in its place, for a spelling under test to
+// give the same.
+std::string EncodingOnTwoCodewords(const TempDir& dir, const std::string& codebook,
+                                   std::vector<std::string>& args)
+{
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(
+        dir.File("words.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" +
+            kTwoCodewords);
+    args = {"small.jpg", "--detector", "densesampling", "--ds_spacing", "20", "--descriptor",
+            "rgbhistogram", "--descriptorBinCount", "2", "--codebook", "words.raw", "--output",
+            "raw.txt"};
+    const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    args[args.size() - 3] = codebook;
+    args.back() = "out.txt";
+    return result.exitStatus == 0 ? LumivexTest::ReadWholeFile(dir.File("raw.txt")) : "";
+}
+
 // A table codebook in text form takes exactly the values its columns
 // declare, as a raw codebook does: values after them on a column's last line,
 // or text after the last column, stop the run before its first image with the
@@ -2499,20 +2526,13 @@ TEST(Driver, OutlierDumpReadsBackAsACodebook)
 TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
 {
     TempDir dir;
-    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
-    const std::string words = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0";
-    LumivexTest::WriteWholeFile(
-        dir.File("words.raw"),
-        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" + words +
-            "\n");
-    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
-                                     "20", "--descriptor", "rgbhistogram", "--descriptorBinCount",
-                                     "2", "--codebook", "words.raw", "--output", "raw.txt"};
-    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
-    ASSERT_EQ(result.exitStatus, 0) << result.out;
-    const std::string expected = LumivexTest::ReadWholeFile(dir.File("raw.txt"));
-    args[args.size() - 3] = "words.tab";
-    args.back() = "out.txt";
+    std::vector<std::string> args;
+    const std::string expected = EncodingOnTwoCodewords(dir, "words.tab", args);
+    ASSERT_FALSE(expected.empty());
+    LumivexTest::ProcessResult result;
+    // The codewords without the line feed of the last, so that text can
+    // follow the last value on its line.
+    const std::string words = kTwoCodewords.substr(0, kTwoCodewords.size() - 1);
 
     // The same codewords in a table, with the text given after the last
     // identifier (line 4), after the last codeword (line 7) and after the
@@ -2580,19 +2600,11 @@ TEST(Driver, TextTableCodebookTakesExactlyTheValuesOfItsColumns)
 TEST(Driver, TableCodebookHeaderIsReadWhole)
 {
     TempDir dir;
-    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
-    const std::string words = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n";
-    LumivexTest::WriteWholeFile(
-        dir.File("words.raw"),
-        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 2, nr: 1\n" + words);
-    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
-                                     "20", "--descriptor", "rgbhistogram", "--descriptorBinCount",
-                                     "2", "--codebook", "words.raw", "--output", "raw.txt"};
-    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
-    ASSERT_EQ(result.exitStatus, 0) << result.out;
-    const std::string expected = LumivexTest::ReadWholeFile(dir.File("raw.txt"));
-    args[args.size() - 3] = "words.tab";
-    args.back() = "out.txt";
+    std::vector<std::string> args;
+    const std::string expected = EncodingOnTwoCodewords(dir, "words.tab", args);
+    ASSERT_FALSE(expected.empty());
+    LumivexTest::ProcessResult result;
+    const std::string& words = kTwoCodewords;
 
     // The table the README's Python writes, with the header text given.
     const auto table = [&](const std::string& headerText) {
@@ -2666,9 +2678,12 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
 TEST(Driver, RawCodebookIsKnownByItsHeaderReader)
 {
     TempDir dir;
-    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    std::vector<std::string> args;
+    const std::string expected = EncodingOnTwoCodewords(dir, "words.cb", args);
+    ASSERT_FALSE(expected.empty());
+    LumivexTest::ProcessResult result;
     const std::string fields = ", type: real64, elemSize: 1, width: 6, height: 2, nr: 1";
-    const std::string words = "0.5 0.5 0.5 0.5 0.5 0.5\n1 0 1 0 1 0\n";
+    const std::string& words = kTwoCodewords;
     std::string values;
     for (const double v : {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0})
         values.append(reinterpret_cast<const char*>(&v), sizeof(v));
@@ -2676,15 +2691,6 @@ TEST(Driver, RawCodebookIsKnownByItsHeaderReader)
         header.resize(200, '\0');
         return header;
     };
-    LumivexTest::WriteWholeFile(dir.File("words.raw"), "version: 1, binary: 0" + fields + "\n" + words);
-    std::vector<std::string> args = {"small.jpg", "--detector", "densesampling", "--ds_spacing",
-                                     "20", "--descriptor", "rgbhistogram", "--descriptorBinCount",
-                                     "2", "--codebook", "words.raw", "--output", "raw.txt"};
-    LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
-    ASSERT_EQ(result.exitStatus, 0) << result.out;
-    const std::string expected = LumivexTest::ReadWholeFile(dir.File("raw.txt"));
-    args[args.size() - 3] = "words.cb";
-    args.back() = "out.txt";
 
     const std::pair<const char*, std::string> cases[] = {
         {"text, no blank", "version:1, binary: 0" + fields + "\n" + words},
