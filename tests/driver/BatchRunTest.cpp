@@ -1,0 +1,143 @@
+// The program run whole over a batch list.
+
+#include "support/DriverRunSupport.h"
+#include "support/PointFileSupport.h"
+#include "support/TestSupport.h"
+#include "support/UnreadableNames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using LumivexTest::RunLumivex;
+using LumivexTest::TempDir;
+using LumivexTest::Contains;
+using LumivexTest::ErrorLogMessages;
+using LumivexTest::CopyFixture;
+
+TEST(Driver, UnreadableImageStopsTheBatch)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "first.jpg");
+    CopyFixture(dir, "truncated.jpg", "second.jpg");
+    CopyFixture(dir, "rocket_small.jpg", "third.jpg");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "first.jpg\nsecond.jpg\nthird.jpg\n");
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"list.txt", "--batch", "--detector", "dense", "--output", "out"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"first.bin"});
+    EXPECT_TRUE(Contains(result.out, "Loaded first.jpg at ")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "third.jpg")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "Completed in")) << result.out;
+    EXPECT_TRUE(Contains(ErrorLogMessages(dir),
+                         "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                         "really a valid image? second.jpg\n"))
+        << ErrorLogMessages(dir);
+}
+
+TEST(Driver, BatchNamesPointFilesAfterTheImageStems)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "photos/a.jpg");
+    CopyFixture(dir, "palette_gray.png", "x.y/img.png");
+    CopyFixture(dir, "rocket_small.jpg", "img.tar.jpg");
+    CopyFixture(dir, "palette_gray.png", " c.png");
+    CopyFixture(dir, "palette_gray.png", "other/a.png");
+    LumivexTest::WriteWholeFile(dir.File("list.txt"),
+                                "photos/a.jpg\n\n#b.jpg\nx.y/img.png\nimg.tar.jpg\n c.png\n"
+                                "other/a.png\n");
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--batch", "list.txt", "--detector", "dense", "--outputFormat", "binary",
+                    "--output", "out", "--saveRegions", "regions/"},
+                   dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    const std::vector<std::string> written = {" c.bin", "a.bin", "img.bin", "img.tar.bin"};
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), written);
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("regions")), written);
+    // The second image of stem "a" replaced the first one's points, and said so.
+    EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out/a.bin")).points.size(), 4u);
+    EXPECT_EQ(LumivexTest::ReadPointFile(dir.File("out/img.tar.bin")).points.size(), 27u * 18u);
+    const std::string out = LumivexTest::StripLogTimeStamps(result.out);
+    EXPECT_TRUE(Contains(out, "WARN  [Sandbox.yorn.mainLumivex ] out/a.bin was already written for "
+                              "photos/a.jpg in this run; other/a.png writes it again\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, "WARN  [Sandbox.yorn.mainLumivex ] regions/a.bin was already written "
+                              "for photos/a.jpg in this run; other/a.png writes it again\n"))
+        << out;
+    EXPECT_FALSE(Contains(out, "b.jpg")) << out;
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+}
+
+// The lines of a batch list may be of any length: a comment, or what follows
+// a carriage return or zero byte that ends a line early, is passed over
+// however long it is, and only the other lines name images.
+TEST(Driver, BatchListLinesOfAnyLength)
+{
+    TempDir dir;
+    CopyFixture(dir, "palette_gray.png", "a.png");
+    CopyFixture(dir, "palette_gray.png", "b.png");
+    const std::string tail(3 * 1048576, 'x');
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "#" + tail + "\na.png\r" + tail + "\n" +
+                                                          std::string(1, '\0') + tail +
+                                                          "\n\nb.png\n#" + tail);
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--batch", "list.txt", "--detector", "dense", "--output", "out"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000);
+    EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
+              (std::vector<std::string>{"a.bin", "b.bin"}));
+    EXPECT_EQ(ErrorLogMessages(dir), "");
+}
+
+// A batch list that is not there or cannot be read stops the run before its
+// first image, after the persistency layer's ERROR that says why: a run over
+// a list it never saw has not succeeded. An empty list, or one of comments
+// only (a shard left empty), is a run of no images, as is the argument nil or
+// empty, which names no list.
+TEST(Driver, BatchListThatCannotBeReadStopsTheRun)
+{
+    const std::string noBuffer =
+        "- [Oskavi.Persistency.File ] Can't get read buffer for invalid file\n";
+    struct Case
+    {
+        std::string list;
+        int exitStatus;
+        std::string errorLog;
+    };
+    std::vector<Case> cases = {
+        {"missing.txt", 1,
+         "- [Oskavi.Persistency.FileSystem ] Unable to find missing.txt in path \n" + noBuffer},
+        {"empty.txt", 0, ""},
+        {"comments.txt", 0, ""},
+        {"nil", 0, ""},
+        {"empty", 0, ""},
+    };
+    {
+        TempDir probe;
+        for (const LumivexTest::UnreadableName& c : LumivexTest::MakeUnreadableNames(probe.Path()))
+            if (!LumivexTest::Readable(probe.Path(), c.name))
+                cases.push_back({c.name, 1,
+                                 "- [Oskavi.Persistency.FileSystem ] Cannot read " + c.name + ": " +
+                                     c.reason + "\n" + noBuffer});
+    }
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("empty.txt"), "");
+        LumivexTest::WriteWholeFile(dir.File("comments.txt"), "# small.jpg\n\n");
+        LumivexTest::MakeUnreadableNames(dir.Path());
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"--batch", c.list, "--detector", "densesampling", "--output", "out"},
+                       dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << c.list << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << c.list;
+        EXPECT_EQ(Contains(result.out, "INFO  [Sandbox.yorn.mainLumivex ] Completed in 0h0m"),
+                  c.exitStatus == 0)
+            << c.list << "\n" << result.out;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out"))) << c.list;
+    }
+}
+
+} // namespace

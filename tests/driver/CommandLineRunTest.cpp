@@ -1,0 +1,452 @@
+// The program run whole: its command line and ini file.
+
+#include "support/DriverRunSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using LumivexTest::RunLumivex;
+using LumivexTest::TempDir;
+using LumivexTest::Contains;
+using LumivexTest::ErrorLogMessages;
+using LumivexTest::CopyFixture;
+
+const std::string sBanner = "Lumivex Extractor v4.0\n======================\n\n";
+
+TEST(Driver, ExitStatusOfTheCommandLine)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitStatus;
+        const char* outputPart; // expected after the banner
+    };
+    const Case cases[] = {
+        {{}, 1, "\nUsage : "},
+        {{"-h"}, 1, "\nUsage : "},
+        {{"--help", "a.jpg"}, 1, "\nUsage : "},
+        {{"a.jpg", "--nosuch"}, 1, "\nUsage : "},
+        {{"a.jpg", "--version"}, 1, "\nUsage : "},
+        {{"--verb", "-1", "a.jpg"}, 1, "\nUsage : "},
+        {{"--verb", "2", "nil"}, 0, ""},
+        {{"--batch", "nil"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const LumivexTest::ProcessResult result = RunLumivex(c.args, dir.Path());
+        const std::string label = c.args.empty() ? std::string("(none)") : c.args[0];
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        EXPECT_EQ(result.out.rfind(sBanner, 0), 0u) << label << "\n" << result.out;
+        EXPECT_TRUE(Contains(result.out, c.outputPart)) << label << "\n" << result.out;
+    }
+}
+
+TEST(Driver, VersionLine)
+{
+    TempDir dir;
+    const LumivexTest::ProcessResult result = RunLumivex({"--version", "--nosuch"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, sBanner + "Oskavi framework version 4.0\n");
+    EXPECT_EQ(result.err, "");
+}
+
+// The option names of a usage text, in the order it lists them.
+std::vector<std::string> UsageOptionNames(const std::string& usage)
+{
+    std::vector<std::string> names;
+    size_t at = usage.find("  Options:\n");
+    while ((at = usage.find("--", at)) != std::string::npos) {
+        const size_t end = usage.find_first_of(" \n", at);
+        names.push_back(usage.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return names;
+}
+
+TEST(Driver, UsageListsTheVisibleOptions)
+{
+    TempDir dir;
+    const LumivexTest::ProcessResult result = RunLumivex({"--help"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(Contains(result.out, " filename\n\n  Options:\n    -h  --help\n        --version\n"
+                                     "        --logPriority DEBUG|INFO|WARN|ERROR\n"))
+        << result.out;
+    // The option table's own, the extraction options, then the driver's.
+    const std::vector<std::string> visible = {
+        "help", "version", "logPriority", "logFile", "noErrorLog", "jobErrorLog",
+        "exitOnErrorLogged", "logFlushOutput", "ini", "cudaDevice", "cudaOff", "borderWidth",
+        "loadRegions", "saveRegions", "descriptor", "output", "outputFormat", "keepLimited",
+        "noRandomizeSeed", "codebook", "codebookMode", "codebookSigma", "codebookName",
+        "pointSelector", "detector", "harrisThreshold", "harrisK", "laplaceThreshold", "ds_spacing",
+        "ds_scales", "override", "batch", "descriptorReduce",
+    };
+    EXPECT_EQ(UsageOptionNames(result.out), visible) << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --cudaOff  [default: 0]\n"
+                                     "        --borderWidth size [default: 0]\n"
+                                     "        --loadRegions filename\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --keepLimited count [default: -1]\n"
+                                     "        --noRandomizeSeed  [default: 0]\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --codebookMode name [default: hard]\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "        --detector mode [default: harrislaplace]\n"
+                                     "        --harrisThreshold threshold [default: 1e-9]\n"
+                                     "        --harrisK k [default: 0.06]\n"
+                                     "        --laplaceThreshold threshold [default: 0.03]\n"
+                                     "        --ds_spacing pixels [default: 6]\n"
+                                     "        --ds_scales scale1+scale2+...\n"
+                                     "        --override  [default: 1]\n"
+                                     "        --batch  [default: 0]\n"
+                                     "        --descriptorReduce filename\n"))
+        << result.out;
+}
+
+TEST(Driver, ExtractionOptionsAreAccepted)
+{
+    // Hidden or not, every extraction option is known to the parser; flags
+    // take no value.
+    TempDir dir;
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"--recGauss", "--extraBoxes", "boxes.txt", "--codebookName", "cb", "--featurePrefix",
+                    "p_", "--surf-haar-size", "5", "--descriptorBinCount", "9", "--clusterInput",
+                    "--descriptorPreSmoothing", "--noRandomizeSeed", "--batch", "nil"},
+                   dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+}
+
+// An ini file that cannot be used ends the run before any image, as one that
+// cannot be opened does; the tail of a line too long to read whole never
+// takes effect as an option of its own, nor does a setting on a line that
+// holds a zero byte, and an ini file named on the command line is read or
+// ends the run, with one dash, two or three, and is never passed over for
+// another one named too.
+TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
+{
+    using namespace std::string_literals;
+    const std::string tooLong = "logFile " + std::string(99991, 'x') + "detector densesampling\n";
+    struct Case
+    {
+        const char* name;
+        const char* iniName; // the file that holds the text, a folder when the text is empty
+        std::string text;
+        std::vector<std::string> more;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"named folder", "settings", "", {"--ini", "settings"}, "Couldn't open ini file settings"},
+        {"named file", "settings", tooLong, {"--ini", "settings"},
+         "Line 1 of ini file settings is longer than 99999 bytes"},
+        {"program's own file", "lumivex.ini", tooLong, {},
+         "Line 1 of ini file lumivex.ini is longer than 99999 bytes"},
+        {"zero byte", "lumivex.ini", "ds_spacing 1\0" "2\n"s, {},
+         "Line 1 of ini file lumivex.ini holds a zero byte"},
+        {"zero byte after the value", "lumivex.ini", "# spacing\nds_spacing \"12\" \0\n"s, {},
+         "Line 2 of ini file lumivex.ini holds a zero byte"},
+        {"zero byte in a named file", "settings", "# spacing\nds_spacing 1\0" "2\n"s,
+         {"--ini", "settings"}, "Line 2 of ini file settings holds a zero byte"},
+        {"text glued to the quote on the command line", nullptr, "",
+         {"--ds_spacing", "\"12\"abc"}, "Quoted string not terminated"},
+        {"missing file named with one dash", nullptr, "", {"-ini", "missing.ini"},
+         "Couldn't open ini file missing.ini"},
+        {"missing file named with three dashes", nullptr, "", {"---ini", "missing.ini"},
+         "Couldn't open ini file missing.ini"},
+        {"one dash without a value", nullptr, "", {"-ini"}, "Missing value for --ini"},
+        {"named twice", "settings", "ds_spacing 16\n", {"--ini", "settings", "--ini", "other"},
+         "--ini given more than once: settings and other"},
+        {"named twice the same", "settings", "ds_spacing 16\n",
+         {"-ini", "settings", "---ini", "settings"},
+         "--ini given more than once: settings and settings"},
+        {"four dashes", "settings", "ds_spacing 16\n", {"----ini", "settings"},
+         "Unknown option ---ini"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        if (c.iniName && !c.text.empty())
+            LumivexTest::WriteWholeFile(dir.File(c.iniName), c.text);
+        else if (c.iniName)
+            ::mkdir(dir.File(c.iniName).c_str(), 0755);
+        std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + c.error + "\n\nUsage : "))
+            << c.name << "\n" << result.out;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("small.txt"))) << c.name;
+        EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] " + c.error + "\n")
+            << c.name;
+    }
+}
+
+// The logging options of the command line take effect before the error of
+// an ini file that cannot be used is logged: --noErrorLog keeps it out of
+// errors.log, --exitOnErrorLogged ends the run with 42, and the log files
+// named receive it. The ini file's error is the one told, also when the
+// command line holds one of its own.
+TEST(Driver, IniFileErrorIsLoggedAsTheCommandLineAsks)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::vector<std::string> more;
+        int exitStatus;
+        const char* errorLog; // what errors.log holds, "<absent>" when there is none
+        const char* otherLog; // a log file named on the command line, when not null
+    };
+    const std::string zeroByte = "Line 2 of ini file lumivex.ini holds a zero byte";
+    const std::string logged = "- [Oskavi.CmdOptions ] " + zeroByte + "\n";
+    const Case cases[] = {
+        {{"--noErrorLog"}, 1, "<absent>", nullptr},
+        {{"--noErrorLog", "--jobErrorLog", "job.log"}, 1, "<absent>", nullptr},
+        {{"--jobErrorLog", "job.log"}, 1, logged.c_str(), "job.log"},
+        {{"--exitOnErrorLogged"}, 42, logged.c_str(), nullptr},
+        {{"--noErrorLog", "--bad"}, 1, "<absent>", nullptr},
+        {{"--noErrorLog", "-h"}, 1, "<absent>", nullptr},
+        {{"--noErrorLog", "--verb", "-1"}, 1, "<absent>", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.more[0] + " " + c.more.back();
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("lumivex.ini"),
+                                    "verb 0\nds_spacing 1\0" "2\n"s);
+        std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << label;
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + zeroByte + "\n"))
+            << label << "\n" << result.out;
+        EXPECT_EQ(Contains(result.out, "\nUsage : "), c.exitStatus == 1) << label;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << label;
+        if (c.otherLog) {
+            EXPECT_EQ(LumivexTest::StripLogTimeStamps(
+                          LumivexTest::ReadWholeFile(dir.File(c.otherLog))),
+                      logged)
+                << label;
+        }
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("small.txt"))) << label;
+    }
+
+    // The same for an ini file named on the command line that cannot be
+    // opened, or that is named twice.
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--ini", "missing.ini", "--noErrorLog"},
+          std::vector<std::string>{"--noErrorLog", "-ini", "a.ini", "--ini", "b.ini"}}) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        std::vector<std::string> args = {"small.jpg", "--output", "small.txt"};
+        args.insert(args.end(), more.begin(), more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << more[1];
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] ")) << more[1];
+        EXPECT_EQ(ErrorLogMessages(dir), "<absent>") << more[1];
+    }
+
+    // A log file named on the command line receives the error too.
+    TempDir dir;
+    LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), "ds_spacing 1\0" "2\n"s);
+    const LumivexTest::ProcessResult result =
+        RunLumivex({"small.jpg", "--logFile", "run.log", "--logLayout", "%p %c: %m%n"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("run.log")),
+              "ERROR Oskavi.CmdOptions: Line 1 of ini file lumivex.ini holds a zero byte\n");
+}
+
+// A quote is closed by another one, and a pair inside a quoted value goes
+// only when it is a pair: a value or an image name on the command line is
+// never read with a character cut off ("\"\"12\"" as 1, "\"small.jpgX" as
+// small.jpg), and the run ends with the usage text instead, writing nothing.
+TEST(Driver, QuoteThatIsNotClosedEndsTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<std::string> densePoints = {"--detector", "densesampling", "--output",
+                                                  "o.txt"};
+    const Case cases[] = {
+        {"inner quote on the command line", {"small.jpg", "--ds_spacing", "\"\"12\""},
+         "Quoted string not terminated"},
+        {"inner quote of a value of entries", {"small.jpg", "--ds_spacing", "\"\"1", "2\""},
+         "Quoted string not terminated"},
+        {"lone quote as a value", {"small.jpg", "--ds_spacing", "\""},
+         "Quoted string not terminated"},
+        {"image name", {"\"small.jpgX"}, "Quoted string not terminated"},
+        {"lone quote as the image", {"\""}, "Quoted string not terminated"},
+        {"quote and a letter as the image", {"\"x"}, "Quoted string not terminated"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), densePoints.begin(), densePoints.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << c.name;
+        EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + c.error + "\n\nUsage : "))
+            << c.name << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] " + c.error + "\n") << c.name;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),
+                  (std::vector<std::string>{"errors.log", "small.jpg"}))
+            << c.name;
+    }
+}
+
+// The quoting forms that work keep working: on the command line a value in
+// one or two pairs of quotes, one given as several entries, and an image
+// name in quotes; in the ini file a value in quotes runs to the next double
+// quote, or to the line end when there is none, whatever follows it, and
+// two double quotes before text open it too. Lines that set nothing may
+// hold a zero byte, and a byte-order mark before the first line is passed
+// over.
+TEST(Driver, QuotedValuesAreReadAsWritten)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* name;
+        std::string iniText; // lumivex.ini, when not empty
+        std::vector<std::string> args;
+        const char* written; // the point file the run writes, or null
+        const char* sameAs;  // the ini file of a run without quotes that writes the same bytes
+    };
+    const std::vector<std::string> image = {"small.jpg", "--output", "o.txt"};
+    const Case cases[] = {
+        {"negative number", "", {"small.jpg", "--keepLimited", "\"-1\"", "--output", "o.txt"},
+         "o.txt", "keepLimited -1\n"},
+        {"two pairs", "", {"small.jpg", "--ds_spacing", "\"\"12\"\"", "--output", "o.txt"},
+         "o.txt", "ds_spacing 12\n"},
+        {"two pairs in the ini file", "ds_spacing \"\"12\"\"\n", image, "o.txt",
+         "ds_spacing 12\n"},
+        {"blank in the ini file", "output \"my points.txt\"\n", {"small.jpg"}, "my points.txt",
+         ""},
+        {"entries joined", "", {"small.jpg", "--output", "\"my", "points.txt\""},
+         "my points.txt", ""},
+        {"image in quotes", "", {"\"small.jpg\"", "--output", "o.txt"}, "o.txt", ""},
+        {"empty image in quotes", "", {"\"\"", "--output", "o.txt"}, nullptr, nullptr},
+        {"tab after the quote", "ds_spacing \"20\"\t\n", image, "o.txt", "ds_spacing 20\n"},
+        {"tab and a comment after the quote", "output \"q.txt\"\t# points\nds_spacing 20\n",
+         {"small.jpg"}, "q.txt", "ds_spacing 20\n"},
+        {"text glued to the quote", "ds_spacing \"16\"x\n", image, "o.txt", "ds_spacing 16\n"},
+        {"quote never closed", "verb 0\nds_spacing \"16\n", image, "o.txt", "ds_spacing 16\n"},
+        {"second quote never closed", "ds_spacing \"\"12\"\n", image, "o.txt",
+         "ds_spacing 12\n"},
+        {"second quote never closed in an output", "output \"\"q.txt\"\n", {"small.jpg"},
+         "q.txt", ""},
+        {"zero byte in a comment", "# a comment\0here\nds_spacing 16\n"s, image, "o.txt",
+         "ds_spacing 16\n"},
+        {"zero byte in a line without a blank", "ds_spacing\0" "20\nds_spacing 16\n"s, image,
+         "o.txt", "ds_spacing 16\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" "ds_spacing 16\r\nverb 0\r\n", image, "o.txt",
+         "ds_spacing 16\n"},
+        {"byte-order mark before a comment", "\xEF\xBB\xBF" "# ds_spacing 20\nds_spacing 16\n",
+         image, "o.txt", "ds_spacing 16\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        if (!c.iniText.empty())
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--detector", "densesampling"});
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "") << c.name;
+        if (!c.written) {
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt"))) << c.name;
+            continue;
+        }
+        TempDir plain;
+        CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), c.sameAs);
+        ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
+                             plain.Path())
+                      .exitStatus,
+                  0)
+            << c.name;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File(c.written)),
+                  LumivexTest::ReadWholeFile(plain.File("o.txt")))
+            << c.name;
+    }
+}
+
+// An ini file named with one, two or three dashes is read in place of the
+// program's own.
+TEST(Driver, IniFileNamedOnTheCommandLineIsRead)
+{
+    TempDir plain;
+    CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), "ds_spacing 16\n");
+    const std::vector<std::string> args = {"small.jpg", "--output", "o.txt", "--detector",
+                                           "densesampling"};
+    ASSERT_EQ(RunLumivex(args, plain.Path()).exitStatus, 0);
+    const std::string expected = LumivexTest::ReadWholeFile(plain.File("o.txt"));
+    for (const char* dashes : {"-ini", "--ini", "---ini"}) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), "ds_spacing 20\n");
+        LumivexTest::WriteWholeFile(dir.File("run.ini"), "ds_spacing 16\n");
+        std::vector<std::string> named = args;
+        named.insert(named.end(), {dashes, "run.ini"});
+        const LumivexTest::ProcessResult result = RunLumivex(named, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << dashes << "\n" << result.out;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("o.txt")), expected) << dashes;
+    }
+}
+
+// The parser keeps every positional argument and the run uses the first: the
+// others are named in a WARN, and the run goes on as without them.
+TEST(Driver, ArgumentsNotUsedAreNamed)
+{
+    const std::string warn = "WARN  [Sandbox.yorn.mainLumivex ] Arguments not used: ";
+    const std::string rule = "; one run takes one image or, with --batch, one list file\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string warning; // empty: none
+    };
+    const Case cases[] = {
+        {{"a.png"}, ""},
+        {{"a.png", "b.png"}, warn + "\"b.png\"" + rule},
+        {{"a.png", "b.png", "c d.png"}, warn + "\"b.png\" \"c d.png\"" + rule},
+        {{"a.png", "--override", "0"}, warn + "\"0\"" + rule},
+        {{"--batch", "list.txt", "b.png"}, warn + "\"b.png\"" + rule},
+        {{"a.png", "nil"}, warn + "\"nil\"" + rule},
+        // Shown as outside text is: bytes that are not printable as "?",
+        // and no more than 40 of them.
+        {{"a.png", "b\tc.png", "d\ne.png"}, warn + "\"b?c.png\" \"d?e.png\"" + rule},
+        {{"a.png", std::string(45, 'x') + ".png"},
+         warn + "\"" + std::string(40, 'x') + "...\"" + rule},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "palette_gray.png", "a.png");
+        CopyFixture(dir, "palette_gray.png", "b.png");
+        LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.png\n");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--detector", "dense", "--output", "out"});
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        const std::string label = c.args.back();
+        EXPECT_EQ(result.exitStatus, 0) << label << "\n" << result.out;
+        const std::string out = LumivexTest::StripLogTimeStamps(result.out);
+        if (c.warning.empty())
+            EXPECT_FALSE(Contains(out, "Arguments not used")) << label << "\n" << out;
+        else
+            EXPECT_TRUE(Contains(out, c.warning)) << label << "\n" << out;
+        // Only the first argument was described.
+        EXPECT_TRUE(Contains(out, "Loaded a.png at ")) << label << "\n" << out;
+        EXPECT_FALSE(Contains(out, "Loaded b.png")) << label << "\n" << out;
+        EXPECT_EQ(ErrorLogMessages(dir), "") << label;
+    }
+}
+
+} // namespace
