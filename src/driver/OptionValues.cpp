@@ -124,13 +124,15 @@ void LogRefusedDenseScales(const std::string& text, const std::string& refused,
 {
     const int f = static_cast<int>(form);
     if (refused == text && text.find_first_not_of('+') == std::string::npos) {
-        LOG_ERROR(DriverLog(), "ds_scales " << StringShownQuoted(text) << " names no " << sFormNames[f]);
+        LOG_ERROR(DriverLog(),
+                  "ds_scales " << StringShownQuoted(text) << " names no " << sFormNames[f]);
         return;
     }
     // The piece is named when the value holds more than it.
-    LOG_ERROR(DriverLog(), "ds_scales " << StringShownQuoted(text)
-                                        << (refused == text ? "" : ": " + StringShownQuoted(refused))
-                                        << " is not " << sFormRules[f]);
+    LOG_ERROR(DriverLog(), "ds_scales "
+                               << StringShownQuoted(text)
+                               << (refused == text ? "" : ": " + StringShownQuoted(refused))
+                               << " is not " << sFormRules[f]);
 }
 
 // ds_scales is checked in the form in which the run reads it: as grids for a
@@ -293,7 +295,8 @@ bool CheckOptionValues(CmdOptions& options)
             options.SetValue(option.mName, number);
             continue;
         }
-        LOG_ERROR(DriverLog(), option.mName << " " << StringShownQuoted(text) << " is not a finite number");
+        LOG_ERROR(DriverLog(),
+                  option.mName << " " << StringShownQuoted(text) << " is not a finite number");
         accepted = false;
     }
     accepted = CheckPreSmoothing(options) && accepted;

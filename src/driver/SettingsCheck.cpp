@@ -92,8 +92,10 @@ bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, 
         return false;
     }
     if (!Core::Feature::IsWholeColorModel(form.mColorModel, &fault)) {
-        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << ": its color model "
-                                             << StringShownQuoted(form.mColorModel) << " " << fault);
+        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor)
+                                             << ": its color model "
+                                             << StringShownQuoted(form.mColorModel) << " "
+                                             << fault);
         return false;
     }
     // A name read whole in the form above, with a model read whole, is read
@@ -118,7 +120,8 @@ bool CheckNameReadWhole(const std::string& descriptor, DescriptorFamily family, 
 // gets a row. Loaded points (with loadRegions, the detector runs only for a
 // point file that is not there) may have other scales, and the hue part of
 // huesift is computed at any scale, so neither is refused.
-bool CheckSiftScalesAtDensePoints(const Util::PropertySet& properties, const std::string& descriptor)
+bool CheckSiftScalesAtDensePoints(const Util::PropertySet& properties,
+                                  const std::string& descriptor)
 {
     if (!Core::Feature::IsDenseDetectorName(properties.GetString("detector", "")) ||
         !properties.GetString("loadRegions", "").empty())
@@ -133,7 +136,8 @@ bool CheckSiftScalesAtDensePoints(const Util::PropertySet& properties, const std
     }
     const double limit = Core::Feature::FISTDescriptor<4, 8>::ScaleLadder(
         Core::Feature::FISTDescriptor<4, 8>::sBandCount - 1);
-    LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << " at the dense points of "
+    LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor)
+                                         << " at the dense points of "
                                          << (scales.size() == 1 ? "scale " : "scales ")
                                          << shown.str()
                                          << (properties.GetString("ds_scales", "").empty()
@@ -178,7 +182,8 @@ bool CheckDescriptor(const Util::PropertySet& properties, const std::string& des
     case DescriptorFamily::Region:
         if (Core::Feature::RegionDescriptorLength(descriptor, 1) >= 0)
             return true;
-        LOG_ERROR(DriverLog(), "descriptor " << StringShownQuoted(descriptor) << " is no descriptor name");
+        LOG_ERROR(DriverLog(),
+                  "descriptor " << StringShownQuoted(descriptor) << " is no descriptor name");
         return false;
     case DescriptorFamily::Fist:
     case DescriptorFamily::Surf:
@@ -214,7 +219,8 @@ bool CheckDetectorAndDescriptor(const Util::PropertySet& properties, bool values
     bool accepted = true;
     const std::string detector = properties.GetString("detector", "");
     if (!Core::Feature::IsDetectorName(detector)) {
-        LOG_ERROR(DriverLog(), "detector " << StringShownQuoted(detector) << " is no detector; the detectors are "
+        LOG_ERROR(DriverLog(), "detector " << StringShownQuoted(detector)
+                                           << " is no detector; the detectors are "
                                            << Core::Feature::DetectorNamesText());
         accepted = false;
     }
