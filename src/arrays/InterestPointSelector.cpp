@@ -12,9 +12,9 @@ namespace Oskavi {
 namespace Core {
 namespace Geometry {
 
-namespace {
+const char* const InterestPointSelector::sUnknownText = "Unknown pointSelector";
 
-const char* const sUnknownSelector = "Unknown pointSelector";
+namespace {
 
 // A whole number within [least, most], in any form a whole decimal number
 // takes ("2", "2.0", "1e1"): "2.5" or "2abc" would otherwise be read as 2.
@@ -22,7 +22,7 @@ int ReadWholeField(const std::string& field, long long least, long long most)
 {
     long long value = 0;
     if (!ReadWholeDecimalText(field, least, most, value))
-        throw sUnknownSelector;
+        throw InterestPointSelector::sUnknownText;
     return static_cast<int>(value);
 }
 
@@ -32,7 +32,7 @@ int ReadWholeField(const std::string& field, long long least, long long most)
 int ReadCellNumber(const std::string& field)
 {
     if (!IsIntegerText(field))
-        throw sUnknownSelector;
+        throw InterestPointSelector::sUnknownText;
     return ReadWholeField(field, INT_MIN, INT_MAX);
 }
 
@@ -43,7 +43,7 @@ int ReadCellNumber(const std::string& field)
 double ReadBoxBound(const std::string& field)
 {
     if (!IsDecimalNumber(field) && !IsInfinityWord(field))
-        throw sUnknownSelector;
+        throw InterestPointSelector::sUnknownText;
     return Oskavi::atof(field);
 }
 
@@ -62,7 +62,7 @@ std::vector<std::string> CutFields(const std::string& config, const char* delimi
     for (const char* delimiter = delimiters; *delimiter; ++delimiter) {
         const std::string::size_type end = config.find(*delimiter, start);
         if (end == std::string::npos)
-            throw sUnknownSelector;
+            throw InterestPointSelector::sUnknownText;
         fields.push_back(WithoutSurroundingBlanks(config.substr(start, end - start)));
         start = end + 1;
     }
@@ -75,7 +75,7 @@ std::vector<std::string> CutFields(const std::string& config, const char* delimi
 InterestPointSelector::InterestPointSelector(std::string config, int border)
 {
     if (config.empty())
-        throw sUnknownSelector;
+        throw InterestPointSelector::sUnknownText;
     if (config[0] == 'P') {
         const std::vector<std::string> fields = CutFields(config, "x#");
         // A grid without cells would divide by zero in Accept.
@@ -92,7 +92,7 @@ InterestPointSelector::InterestPointSelector(std::string config, int border)
         mYmax = ReadBoxBound(fields[3]) - 1 - border;
         mIsBox = true;
     } else {
-        throw sUnknownSelector;
+        throw InterestPointSelector::sUnknownText;
     }
 }
 

@@ -15,6 +15,9 @@ namespace Geometry {
 class InterestPointSelector final
 {
 public:
+    // The text thrown for a config the selector does not accept.
+    static const char* const sUnknownText;
+
     // Every field is read whole, white space around it aside. Throws the text
     // "Unknown pointSelector" (a const char*) for a config of neither kind and
     // for a field that is missing or is not wholly a number of its kind,

@@ -4,7 +4,6 @@
 #include "foundation/Log.h"
 #include "foundation/RepositoryInFileSystem.h"
 #include "pipeline/CodebookReader.h"
-#include "pipeline/PyramidCells.h"
 
 #include <cmath>
 #include <cstdint>
@@ -92,13 +91,12 @@ bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFea
     feature.SetReduction(reduction.release());
     if (!feature.CheckCodebookMode(properties.GetString("codebookMode", "")))
         return false;
+    // The selectors' thrown text names neither the value nor the cell that
+    // failed, which a long list or a batch of ini files needs.
+    std::string refusal;
     try {
-        feature.ConfigurePyramid(properties);
+        feature.ConfigurePyramid(properties, &refusal);
     } catch (const char* text) {
-        // The selectors' text names neither the value nor the cell that
-        // failed, which a long list or a batch of ini files needs.
-        const std::string refusal =
-            Core::Feature::PointSelectorRefusal(properties.GetString("pointSelector", ""));
         throw std::runtime_error(refusal.empty() ? std::string(text) : refusal);
     }
     LOG_INFO(sLog, "Loaded codebook at " << Timer::Format(timer.SplitTime()));

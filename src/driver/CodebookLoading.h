@@ -30,7 +30,7 @@ namespace Yorn {
 //   this program cannot serve, which ones it can).
 // A pointSelector that the selectors refuse (see MakePyramidSelectors) throws
 // a std::runtime_error whose text is their "Unknown pointSelector" followed
-// by the value and what fails in it (PointSelectorRefusal).
+// by the value and what fails in it.
 bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFeature& feature,
                   Timer& timer);
 

@@ -140,14 +140,14 @@ InterestPointFeature::~InterestPointFeature()
     delete mClusterInputData;
 }
 
-void InterestPointFeature::ConfigurePyramid(Util::PropertySet& properties)
+void InterestPointFeature::ConfigurePyramid(Util::PropertySet& properties, std::string* refusal)
 {
     for (Geometry::InterestPointSelector* selector : mPointSelectors)
         delete selector;
     mPointSelectors.clear();
 
     const std::string pointSelector = properties.GetString("pointSelector", "");
-    mPointSelectors = MakePyramidSelectors(pointSelector, mBorderWidth);
+    mPointSelectors = MakePyramidSelectors(pointSelector, mBorderWidth, refusal);
     if (pointSelector.empty())
         return;
     // The name keeps to the characters a feature definition's string form

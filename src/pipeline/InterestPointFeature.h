@@ -63,8 +63,9 @@ public:
     // (see PyramidCells.h) and, for a non-empty value, records it as the
     // parameter "ps". A cell text the selector does not know throws its
     // "Unknown pointSelector", leaving no selector; so does a text that
-    // yields no cell or would lose cells (see MakePyramidSelectors).
-    void ConfigurePyramid(Util::PropertySet& properties);
+    // yields no cell or would lose cells (see MakePyramidSelectors, which
+    // says why in a `refusal` given).
+    void ConfigurePyramid(Util::PropertySet& properties, std::string* refusal = nullptr);
 
     // A new point table, owned by the caller, from the detector of that name
     // (exact, case-sensitive) run on the image, its feature definition parsed

@@ -11,8 +11,6 @@ namespace Feature {
 
 namespace {
 
-const char* const sUnknownSelector = "Unknown pointSelector";
-
 // Only these names stand for pyramids; any other text, however alike, is
 // taken as a cell list (so a misspelt name fails in the selector).
 const char* const sPyramidNames[] = {
@@ -84,10 +82,12 @@ MakeSelectors(const std::string& pointSelector, int border, std::string& refusal
     std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made;
     std::string rest;
     const std::vector<std::string> texts = CutCellList(PyramidCellList(pointSelector), rest);
-    const std::string named = std::string(sUnknownSelector) + " " + StringShownQuoted(pointSelector) + ": ";
+    const std::string named = std::string(Geometry::InterestPointSelector::sUnknownText) + " " +
+                              StringShownQuoted(pointSelector) + ": ";
     if (rest.find_first_not_of(' ') != std::string::npos) {
         refusal = named + "an empty piece (a \"+\" doubled, or one too many at the start) ends "
-                          "its cells, and " + StringShownQuoted(rest) + " after it would be left out";
+                          "its cells, and " +
+                  StringShownQuoted(rest) + " after it would be left out";
         return made;
     }
     if (texts.empty()) {
@@ -99,10 +99,11 @@ MakeSelectors(const std::string& pointSelector, int border, std::string& refusal
             made.push_back(std::make_unique<Geometry::InterestPointSelector>(texts[i], border));
         } catch (const char*) {
             made.clear();
-            refusal = named + "its cell " + std::to_string(i + 1) + ", " + StringShownQuoted(texts[i]) +
-                      ", is neither a grid cell P<nx>x<ny>#<cell> (nx and ny whole numbers from "
-                      "1, cell an integer) nor a box B<x1>#<x2>/<y1>#<y2> (each bound a decimal "
-                      "number or inf)";
+            refusal = named + "its cell " + std::to_string(i + 1) + ", " +
+                      StringShownQuoted(texts[i]) +
+                      ", is neither a grid cell P<nx>x<ny>#<cell> (nx and ny whole numbers "
+                      "from 1, cell an integer) nor a box B<x1>#<x2>/<y1>#<y2> (each bound a "
+                      "decimal number or inf)";
             return made;
         }
     }
@@ -127,25 +128,21 @@ std::vector<std::string> PyramidCellTexts(const std::string& pointSelector)
 }
 
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
-                                                                   int border)
+                                                                   int border, std::string* refusal)
 {
-    std::string refusal;
+    std::string why;
     std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made =
-        MakeSelectors(pointSelector, border, refusal);
-    if (!refusal.empty())
-        throw sUnknownSelector;
+        MakeSelectors(pointSelector, border, why);
+    if (!why.empty()) {
+        if (refusal)
+            *refusal = why;
+        throw Geometry::InterestPointSelector::sUnknownText;
+    }
     std::vector<Geometry::InterestPointSelector*> selectors;
     selectors.reserve(made.size());
     for (auto& selector : made)
         selectors.push_back(selector.release());
     return selectors;
-}
-
-std::string PointSelectorRefusal(const std::string& pointSelector)
-{
-    std::string refusal;
-    MakeSelectors(pointSelector, 0, refusal);
-    return refusal;
 }
 
 } // namespace Feature

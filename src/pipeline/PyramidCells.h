@@ -34,16 +34,14 @@ std::vector<std::string> PyramidCellTexts(const std::string& pointSelector);
 // after freeing the selectors already made. It throws it also for a
 // pointSelector that yields no cell ("+", "++P1x1#0") and for one that holds
 // more than blanks after the empty piece that ends the cut ("P1x1#0+++P2x2#0",
-// whose P2x2#0 the cut would leave out).
+// whose P2x2#0 the cut would leave out). Before it throws, a `refusal` given
+// receives why, for the message of a run that stops there: the thrown text,
+// then the value and what fails in it, the cell the selectors do not know
+// (with its place in the list, counted from 1), the cells an empty piece
+// would leave out, or that it names no cell.
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
-                                                                   int border);
-
-// Why MakePyramidSelectors refuses the pointSelector, for the message of a
-// run that stops there: its text "Unknown pointSelector", then the value and
-// what fails in it, the cell the selectors do not know (with its place in the
-// list, counted from 1), the cells an empty piece would leave out, or that it
-// names no cell. Empty when the selectors can be made.
-std::string PointSelectorRefusal(const std::string& pointSelector);
+                                                                   int border,
+                                                                   std::string* refusal = nullptr);
 
 } // namespace Feature
 } // namespace Core

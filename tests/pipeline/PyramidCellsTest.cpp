@@ -9,7 +9,6 @@
 namespace {
 
 using Oskavi::Core::Feature::MakePyramidSelectors;
-using Oskavi::Core::Feature::PointSelectorRefusal;
 using Oskavi::Core::Feature::PyramidCellList;
 using Oskavi::Core::Feature::PyramidCellTexts;
 using Oskavi::Core::Geometry::InterestPointSelector;
@@ -143,8 +142,9 @@ TEST(PyramidCells, ListsThatYieldNoCellOrLoseCellsAreRefused)
     for (const Case& c : cases) {
         std::vector<InterestPointSelector*> selectors;
         const char* thrown = nullptr;
+        std::string refusal;
         try {
-            selectors = MakePyramidSelectors(c.pointSelector, 0);
+            selectors = MakePyramidSelectors(c.pointSelector, 0, &refusal);
         } catch (const char* text) {
             thrown = text;
         }
@@ -152,7 +152,7 @@ TEST(PyramidCells, ListsThatYieldNoCellOrLoseCellsAreRefused)
         for (InterestPointSelector* selector : selectors)
             delete selector;
         // The message of a refusal is there exactly when the text is refused.
-        EXPECT_EQ(PointSelectorRefusal(c.pointSelector).empty(), c.cells >= 0)
+        EXPECT_EQ(refusal.empty(), c.cells >= 0)
             << "\"" << c.pointSelector << "\"";
         if (c.cells < 0) {
             EXPECT_STREQ(thrown, "Unknown pointSelector") << "\"" << c.pointSelector << "\"";
