@@ -12,11 +12,7 @@
 
 namespace {
 
-using LumivexTest::RunLumivex;
-using LumivexTest::TempDir;
-using LumivexTest::Contains;
-using LumivexTest::ErrorLogMessages;
-using LumivexTest::CopyFixture;
+using namespace LumivexTest;
 
 TEST(Driver, UnreadableImageStopsTheBatch)
 {

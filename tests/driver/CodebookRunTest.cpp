@@ -23,12 +23,7 @@
 
 namespace {
 
-using LumivexTest::RunLumivex;
-using LumivexTest::TempDir;
-using LumivexTest::Contains;
-using LumivexTest::ErrorLogMessages;
-using LumivexTest::CopyFixture;
-using LumivexTest::BinaryHeaderCounts;
+using namespace LumivexTest;
 
 // The BLAS works on one thread whatever the environment asks for: a product
 // split over threads may end in other last bits. The program is run against

@@ -20,12 +20,7 @@
 
 namespace {
 
-using LumivexTest::RunLumivex;
-using LumivexTest::TempDir;
-using LumivexTest::Contains;
-using LumivexTest::ErrorLogMessages;
-using LumivexTest::CopyFixture;
-using LumivexTest::BinaryHeaderCounts;
+using namespace LumivexTest;
 
 // Equal as far as YORN1's six significant digits carry.
 void ExpectNearRows(const std::vector<std::vector<double>>& actual,
