@@ -54,14 +54,19 @@ HeaderMatch MatchHeaderPattern(const std::string& text, const std::string& patte
             match.mEnd = at;
             if (end == digits)
                 return match;
-            errno = 0;
-            const long long value = std::strtoll(text.c_str() + at, nullptr, 10);
-            if (errno == ERANGE) {
-                match.mOutOfRange = true;
-                match.mNumberEnd = end;
-                return match;
+            long long* const destination = numbers.at(nextNumber++);
+            if (destination) {
+                errno = 0;
+                const long long value = std::strtoll(text.c_str() + at, nullptr, 10);
+                if (errno == ERANGE) {
+                    match.mOutOfRange = true;
+                    match.mNumberEnd = end;
+                    return match;
+                }
+                *destination = value;
             }
-            *numbers.at(nextNumber++) = value;
+            match.mNumberStarts.push_back(at);
+            match.mNumberEnds.push_back(end);
             ++match.mFields;
             at = end;
             p += sizeof(kNumberField) - 1;
@@ -92,6 +97,14 @@ HeaderMatch MatchHeaderPattern(const std::string& text, const std::string& patte
     match.mComplete = true;
     match.mEnd = at;
     return match;
+}
+
+std::size_t LastNumberWrittenEnd(const std::string& text, const HeaderMatch& match)
+{
+    std::size_t at = match.mNumberStarts.empty() ? match.mEnd : match.mNumberStarts.back();
+    while (at < text.size() && text[at] != ',' && !IsTextBlank(text[at]))
+        ++at;
+    return at;
 }
 
 } // namespace Array

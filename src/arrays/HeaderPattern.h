@@ -9,7 +9,8 @@
 // read whole. It is a decimal whole number with an optional sign, after
 // optional white space, that 64 bits hold; one beyond them stops the match
 // and is reported, where scanf would clamp it. Nothing after the last field
-// is looked at here: the caller decides what may follow it.
+// is looked at here: the caller decides what may follow it, most often with
+// LastNumberWrittenEnd.
 
 #include <cstddef>
 #include <string>
@@ -35,14 +36,29 @@ struct HeaderMatch
     std::size_t mNumberEnd = 0;
     // Where the "%4s" word starts in the text, when it was read.
     std::size_t mWordStart = 0;
+    // Where each number that was read starts in the text (at its sign or its
+    // first digit) and ends, in the order of the pattern.
+    std::vector<std::size_t> mNumberStarts;
+    std::vector<std::size_t> mNumberEnds;
 };
 
 // Matches the text from its start. The "%lld" fields are stored through
 // numbers in turn, the "%4s" field in word; a field that is not read leaves
-// its destination as it was.
+// its destination as it was. A null entry of numbers stands for a number that
+// is not used: any whole number is taken there, however large, and nothing is
+// stored.
 HeaderMatch MatchHeaderPattern(const std::string& text, const std::string& pattern,
                                const std::vector<long long*>& numbers,
                                std::string* word = nullptr);
+
+// For a complete match whose last field is a number: where that number ends
+// as written, at the first blank or comma from its start on, or at the end of
+// the text. A header may go on after its last field with text that a blank or
+// a comma sets off (more keys, as of a writer that knew more), and that text
+// is not read: then this is match.mEnd. Past it, the number runs on into
+// other text ("2x", "2.9", "1abc"), is no whole number, and the header is
+// refused.
+std::size_t LastNumberWrittenEnd(const std::string& text, const HeaderMatch& match);
 
 } // namespace Array
 } // namespace Core

@@ -8,7 +8,9 @@
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -90,42 +92,39 @@ bool ReadVectors(Feature::FeatureTable* table, Util::IOBuffer* buf, bool wholeFi
     return true;
 }
 
-// Where the text of a size or count that starts at the offset ends: at the
-// first blank or comma, or at the end of the header text.
-std::size_t FieldEnd(const std::string& header, std::size_t at)
+// The column count as the refusal of the first line shows it: the number
+// read, or the digits as written when 64 bits do not hold them; 0 when the
+// line parts from its pattern before the count.
+std::string ShownColumnCount(const std::string& header, const Array::HeaderMatch& match)
 {
-    while (at < header.size() && header[at] != ',' && !IsTextBlank(header[at]))
-        ++at;
-    return at;
+    if (match.mNumberStarts.empty())
+        return "0";
+    const std::string written = header.substr(
+        match.mNumberStarts.front(), match.mNumberEnds.front() - match.mNumberStarts.front());
+    errno = 0;
+    const long long columns = std::strtoll(written.c_str(), nullptr, 10);
+    return errno == ERANGE ? StringShownInMessage(written.data(), written.data() + written.size())
+                           : std::to_string(columns);
 }
 
 // Reads the first line of the header: "oskavitableversion: 2, columns: ",
 // the column count, ", size: " and the row count. The column count is not
 // used (a table file holds its two columns whatever it says): any whole
-// number is taken. The size is a whole number from 0 to INT_MAX. What follows
-// it on the line is not read (other keys, as of a writer that knew more) when
-// a blank or a comma sets it off; a size that runs on into other text ("2x",
-// "2.9") is no whole number and is refused. False after an ERROR otherwise.
+// number is taken, however large. The size is a whole number from 0 to
+// INT_MAX. What follows it on the line is not read (other keys, as of a
+// writer that knew more) when a blank or a comma sets it off; a size that
+// runs on into other text ("2x", "2.9") is no whole number and is refused.
+// False after an ERROR otherwise.
 bool ReadFirstLine(const std::string& header, Util::IOBuffer* buf, long long start,
-                   long long* columns, long long* size)
+                   long long* size)
 {
     log4cpp::Category& log = ReadLog();
-    Array::HeaderMatch match = Array::MatchHeaderPattern(
-        header, "oskavitableversion: 2, columns: %lld, size: %lld", {columns, size});
-    if (match.mOutOfRange && match.mFields == 0) {
-        // A column count beyond 64 bits is as unused as any other: the line
-        // is matched on after it.
-        const std::size_t after = match.mNumberEnd;
-        const Array::HeaderMatch rest =
-            Array::MatchHeaderPattern(header.substr(after), ", size: %lld", {size});
-        match = rest;
-        match.mFields = 1 + std::max(rest.mFields, 0);
-        match.mEnd += after;
-        match.mNumberEnd += after;
-    }
+    const Array::HeaderMatch match = Array::MatchHeaderPattern(
+        header, "oskavitableversion: 2, columns: %lld, size: %lld", {nullptr, size});
     if (!match.mComplete && !match.mOutOfRange) {
         LOG_ERROR(log, "Header is not compatible: res==" << match.mFields << " (should be 2), size=="
-                                                         << *size << ", columns==" << *columns
+                                                         << *size << ", columns=="
+                                                         << ShownColumnCount(header, match)
                                                          << ", startPos==" << start);
         return false;
     }
@@ -137,15 +136,12 @@ bool ReadFirstLine(const std::string& header, Util::IOBuffer* buf, long long sta
                                     << " (should be 0 to " << INT_MAX << "), startPos==" << start);
         return false;
     }
-    if (FieldEnd(header, match.mEnd) != match.mEnd) {
-        // The size as written, from its first character.
-        std::size_t sizeStart = header.rfind(':', match.mEnd - 1) + 1;
-        while (IsTextBlank(header[sizeStart]))
-            ++sizeStart;
+    const std::size_t sizeEnd = Array::LastNumberWrittenEnd(header, match);
+    if (sizeEnd != match.mEnd) {
         LOG_ERROR(log, "Header of " << file << " is not compatible: size=="
-                                    << StringShownInMessage(header.data() + sizeStart,
-                                                            header.data() +
-                                                                FieldEnd(header, sizeStart))
+                                    << StringShownInMessage(header.data() +
+                                                                match.mNumberStarts.back(),
+                                                            header.data() + sizeEnd)
                                     << " (should be a whole number from 0 to " << INT_MAX
                                     << "), startPos==" << start);
         return false;
@@ -235,9 +231,8 @@ bool ReadTable(Feature::FeatureTable* table, Util::IOBuffer* buf, int nrColumns,
         buf->SetPosition(std::min(start + kHeaderBytes, buf->Size()));
     }
 
-    long long columns = 0;
     long long size = 0;
-    if (!ReadFirstLine(header, buf, start, &columns, &size))
+    if (!ReadFirstLine(header, buf, start, &size))
         return false;
 
     Util::StringParser parser(header, 0);

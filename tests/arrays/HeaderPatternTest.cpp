@@ -9,6 +9,7 @@
 namespace {
 
 using Oskavi::Core::Array::HeaderMatch;
+using Oskavi::Core::Array::LastNumberWrittenEnd;
 using Oskavi::Core::Array::MatchHeaderPattern;
 
 const char kPattern[] = "v: %lld, n: %lld";
@@ -80,6 +81,69 @@ TEST(HeaderPattern, NumbersBeyond64BitsStopTheMatch)
         EXPECT_EQ(match.mEnd, c.end);
         EXPECT_EQ(match.mNumberEnd, c.numberEnd);
         EXPECT_EQ(n, 0);
+    }
+}
+
+// A number that is not used (a null destination) is taken whatever its size:
+// it counts as a field and the match goes on after it. Every number read is
+// found where it stands in the text.
+TEST(HeaderPattern, UnusedNumbersAreTakenWhateverTheirSize)
+{
+    struct Case
+    {
+        const char* text;
+        int fields;
+        bool complete;
+        long long n;
+        std::vector<std::size_t> starts, ends;
+    };
+    const Case cases[] = {
+        {"v: 1, n: 2", 2, true, 2, {3, 9}, {4, 10}},
+        {"v: -99999999999999999999, n: +2", 2, true, 2, {3, 29}, {24, 31}},
+        {"v: 99999999999999999999, n 2", 1, false, 0, {3}, {23}},
+        {"v: 99999999999999999999", 1, false, 0, {3}, {23}},
+        {"v: x, n: 2", 0, false, 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        long long n = 0;
+        const HeaderMatch match = MatchHeaderPattern(c.text, kPattern, {nullptr, &n});
+        EXPECT_EQ(match.mFields, c.fields);
+        EXPECT_EQ(match.mComplete, c.complete);
+        EXPECT_FALSE(match.mOutOfRange);
+        EXPECT_EQ(n, c.n);
+        EXPECT_EQ(match.mNumberStarts, c.starts);
+        EXPECT_EQ(match.mNumberEnds, c.ends);
+    }
+    // A number that is used still stops the match beyond 64 bits.
+    long long n = 0;
+    const HeaderMatch match =
+        MatchHeaderPattern("v: 1, n: 99999999999999999999", kPattern, {nullptr, &n});
+    EXPECT_TRUE(match.mOutOfRange);
+    EXPECT_EQ(match.mFields, 1);
+}
+
+// After the last number, text that a blank or a comma sets off is not part of
+// it; text that runs on from it is, up to the next blank or comma.
+TEST(HeaderPattern, LastNumberAsWritten)
+{
+    struct Case
+    {
+        const char* text;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"v: 1, n: 2", 10},        {"v: 1, n: 2, m: 3", 10}, {"v: 1, n: 2 x", 10},
+        {"v: 1, n: 2\tx", 10},     {"v: 1, n: 2\r\n", 10},   {"v: 1, n: 2,", 10},
+        {"v: 1, n: 2x", 11},       {"v: 1, n: 2.9, m", 12},  {"v: 1, n: +2:", 12},
+        {"v: 1, n: 2abc def", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        long long v = 0, n = 0;
+        const HeaderMatch match = MatchHeaderPattern(c.text, kPattern, {&v, &n});
+        ASSERT_TRUE(match.mComplete);
+        EXPECT_EQ(LastNumberWrittenEnd(c.text, match), c.end);
     }
 }
 

@@ -212,6 +212,23 @@ TEST(TableRead, FileCases)
          -1, false, 0, -1,
          {"Header of a memory buffer is not compatible: size==+3: (should be a whole number from "
           "0 to 2147483647), startPos==0"}},
+        // A first line refused after its column count shows the count as
+        // written: it is not used, whatever its size, and it was not 0.
+        {"no colon after size, after columns beyond 64 bits",
+         TableHeader("oskavitableversion: 2, columns: 99999999999999999999, size 3\n") +
+             Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header is not compatible: res==1 (should be 2), size==0, "
+          "columns==99999999999999999999, startPos==0"}},
+        {"nothing after columns beyond 64 bits",
+         TableHeader("oskavitableversion: 2, columns: -99999999999999999999"), -1, false, 0, -1,
+         {"Header is not compatible: res==1 (should be 2), size==0, "
+          "columns==-99999999999999999999, startPos==0"}},
+        {"no colon after size, after columns +07",
+         TableHeader("oskavitableversion: 2, columns: +07, size 3\n") + Identifiers(kIds) +
+             Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header is not compatible: res==1 (should be 2), size==0, columns==7, startPos==0"}},
         {"columns 2x", TableHeader("oskavitableversion: 2, columns: 2x, size: 3") +
                            Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,

@@ -859,12 +859,14 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
     };
     const std::string none =
         "- [Sandbox.yorn.mainLumivex ] SetCodebook: no values read from words.tab\n";
-    const std::string refused = "- [Oskavi.Core.Table.Read ] Header of words.tab is not compatible: ";
+    const std::string reader = "- [Oskavi.Core.Table.Read ] ";
+    const std::string refused = reader + "Header of words.tab is not compatible: ";
     struct Case
     {
         const char* name;
         std::string header;
-        std::string error; // empty: the codewords of words.raw
+        std::string error; // after refused; both empty: the codewords of words.raw
+        std::string errors = ""; // the reader's lines, when not refused + error
     };
     const Case cases[] = {
         {"as the README writes it", "oskavitableversion: 2, columns: 2, size: 2\n", ""},
@@ -892,6 +894,12 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
          "size==4294967298 (should be 0 to 2147483647), startPos==0"},
         {"size -2", "oskavitableversion: 2, columns: 2, size: -2, dim: 6\n",
          "size==-2 (should be 0 to 2147483647), startPos==0"},
+        // The column count is not used: a line refused after it shows it as
+        // written, not as 0.
+        {"no colon after size, after columns beyond 64 bits",
+         "oskavitableversion: 2, columns: 99999999999999999999, size 2\n", "",
+         reader + "Header is not compatible: res==1 (should be 2), size==0, "
+                  "columns==99999999999999999999, startPos==0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -899,14 +907,15 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
         ::remove(dir.File("out.txt").c_str());
         LumivexTest::WriteWholeFile(dir.File("words.tab"), table(c.header));
         result = RunLumivex(args, dir.Path());
-        if (c.error.empty()) {
+        if (c.error.empty() && c.errors.empty()) {
             EXPECT_EQ(result.exitStatus, 0) << result.out;
             EXPECT_EQ(ErrorLogMessages(dir), "");
             EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
             continue;
         }
         EXPECT_EQ(result.exitStatus, 1) << result.out;
-        EXPECT_EQ(ErrorLogMessages(dir), refused + c.error + "\n" + none);
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  (c.errors.empty() ? refused + c.error + "\n" : c.errors) + none);
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
         EXPECT_FALSE(Contains(result.out, "Loaded small.jpg")) << result.out;
     }
