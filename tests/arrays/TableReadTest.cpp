@@ -167,6 +167,17 @@ TEST(TableRead, FileCases)
          TableHeader("oskavitableversion: 2, columns: 2, size: 3,x") + Identifiers(kIds) +
              Vectors(3, 2),
          -1, true, 3, 3, {}},
+        // The largest size an int holds passes the bound (the columns then
+        // say how many rows there are); one more does not.
+        {"size 2147483647", TableHeader("oskavitableversion: 2, columns: 2, size: 2147483647\n") +
+                                Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 3, 3,
+         {"col1 has different size than header", "col2 has different size than col1"}},
+        {"size 2147483648", TableHeader("oskavitableversion: 2, columns: 2, size: 2147483648\n") +
+                                Identifiers(kIds) + Vectors(3, 2),
+         -1, false, 0, -1,
+         {"Header of a memory buffer is not compatible: size==2147483648 (should be 0 to "
+          "2147483647), startPos==0"}},
         {"size 3 + 2^32", TableHeader("oskavitableversion: 2, columns: 2, size: 4294967299\n") +
                               Identifiers(kIds) + Vectors(3, 2),
          -1, false, 0, -1,

@@ -894,6 +894,13 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
          "size==4294967298 (should be 0 to 2147483647), startPos==0"},
         {"size -2", "oskavitableversion: 2, columns: 2, size: -2, dim: 6\n",
          "size==-2 (should be 0 to 2147483647), startPos==0"},
+        // The largest size an int holds passes the bound, and the columns
+        // then disagree with it; one more is out of range.
+        {"size 2147483647", "oskavitableversion: 2, columns: 2, size: 2147483647\n", "",
+         reader + "col1 has different size than header\n" + reader +
+             "col2 has different size than col1\n"},
+        {"size 2147483648", "oskavitableversion: 2, columns: 2, size: 2147483648\n",
+         "size==2147483648 (should be 0 to 2147483647), startPos==0"},
         // The column count is not used: a line refused after it shows it as
         // written, not as 0.
         {"no colon after size, after columns beyond 64 bits",
