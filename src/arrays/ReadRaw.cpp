@@ -177,8 +177,9 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, bool wholeFile, log4cpp
     long long values = 0;
     long long records = 0;
     // Sizes no array can have, whatever the memory. Once they are known to
-    // be countable, the products below cannot overflow.
-    if (r.mWidth < 0 || r.mHeight < 0 || r.mNr < 0 || r.mRowsPerBlock < 0 ||
+    // be countable, the products below cannot overflow. The rows per block
+    // cut only binary values into blocks: text values are read as text.
+    if (r.mWidth < 0 || r.mHeight < 0 || r.mNr < 0 || (r.mBinary != 0 && r.mRowsPerBlock < 0) ||
         !ArraySizeCountable<ArrayT>(r.mWidth, r.mHeight)) {
         LOG_ERROR(log, "Array of " << r.mWidth << " x " << r.mHeight << " (nr " << r.mNr
                                    << ") cannot be held");
@@ -379,8 +380,7 @@ public:
         return true;
     }
 
-    // The same up to the end of the line the reading stands on (that of the
-    // last value, or a text header's after its last field): its line feed,
+    // The same up to the end of the line of the last value: its line feed,
     // which Finish then leaves the buffer after, or the end of the buffer.
     // The line is looked at piece by piece, whatever its length.
     bool OnlyBlanksToLineEnd()
@@ -492,9 +492,12 @@ class HeaderArea
 public:
     explicit HeaderArea(Util::IOBuffer* buf) : mBuf(buf), mStart(buf->GetPosition())
     {
-        mGot = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes)));
-        mLineEnd = static_cast<std::size_t>(std::find(mBytes, mBytes + mGot, '\n') - mBytes);
-        buf->SetPosition(mStart + static_cast<long long>(mLineEnd + (mLineEnd < mGot ? 1 : 0)));
+        // One byte more than the area shows whether a text header's line,
+        // and its last number, go on past it.
+        mGot = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes + 1)));
+        mHeld = std::min(mGot, static_cast<std::size_t>(kRawHeaderBytes));
+        mLineEnd = static_cast<std::size_t>(std::find(mBytes, mBytes + mHeld, '\n') - mBytes);
+        buf->SetPosition(mStart + static_cast<long long>(mLineEnd + (mLineEnd < mHeld ? 1 : 0)));
     }
 
     // The header text: its line up to the first zero byte.
@@ -503,34 +506,38 @@ public:
         return std::string(mBytes, std::find(mBytes, mBytes + mLineEnd, '\0'));
     }
 
-    // The first byte, counted from the header's start, that may not follow
-    // the last field, which ends at fieldsEnd; -1 when there is none. The
-    // text form's header is one line: only white space may follow its last
-    // field, up to its line feed however long the line is (or up to the end
-    // of the buffer), and the buffer is left after that line feed. In the
-    // binary forms the rest of the 200-byte area is white space (a line feed
-    // among it) and then the zero bytes that pad it.
-    long long TextAfterLastField(std::size_t fieldsEnd, bool textForm)
+    // The header text as far as its last number may run on: in the text
+    // form, a line that goes on past the area takes the byte after it too.
+    // A zero byte ends it in every form (the text a header's fields are read
+    // from has always ended there).
+    std::string TextToItsEnd(bool textForm) const
     {
-        std::size_t at = fieldsEnd;
-        if (!textForm) {
-            while (at < mGot && IsTextBlank(mBytes[at]))
-                ++at;
-            while (at < mGot && mBytes[at] == '\0')
-                ++at;
-            return at < mGot ? static_cast<long long>(at) : -1;
+        const std::size_t end = textForm && mLineEnd == mHeld ? mGot : mLineEnd;
+        return std::string(mBytes, std::find(mBytes, mBytes + end, '\0'));
+    }
+
+    // Leaves the buffer after the line feed that ends the text form's header
+    // line, however long the line (or at the end of the buffer): what a blank
+    // or a comma sets off after the last field is not read. The line is passed
+    // over piece by piece, not held.
+    void PassOverLine()
+    {
+        if (mLineEnd < mHeld)
+            return;
+        char chunk[4096];
+        long long at = mStart + static_cast<long long>(mHeld);
+        mBuf->SetPosition(at);
+        for (;;) {
+            const long long n = mBuf->Read(chunk, sizeof(chunk));
+            if (n <= 0)
+                return;
+            const char* feed = std::find(chunk, chunk + n, '\n');
+            if (feed != chunk + n) {
+                mBuf->SetPosition(at + (feed - chunk) + 1);
+                return;
+            }
+            at += n;
         }
-        // The rest of the line is passed over as the rest of a text record's
-        // last line is, piece by piece whatever its length.
-        const long long back = mBuf->GetPosition();
-        mBuf->SetPosition(mStart + static_cast<long long>(fieldsEnd));
-        TextValues rest(mBuf);
-        if (rest.OnlyBlanksToLineEnd()) {
-            rest.Finish();
-            return -1;
-        }
-        mBuf->SetPosition(back);
-        return rest.TokenPosition() - mStart;
     }
 
     // The line of the buffer on which the byte at the offset from the
@@ -543,26 +550,12 @@ public:
         return line;
     }
 
-    // The bytes from the offset on, up to the end of their line or the next
-    // zero byte, as a message shows them. Leaves the position where it was.
-    std::string ShownFrom(long long offset) const
-    {
-        const long long back = mBuf->GetPosition();
-        char shown[41];
-        mBuf->SetPosition(mStart + offset);
-        const long long n = std::max(0LL, mBuf->Read(shown, sizeof(shown)));
-        mBuf->SetPosition(back);
-        const char* end = n > 0 ? std::find_if(shown + 1, shown + n,
-                                               [](char c) { return c == '\n' || c == '\0'; })
-                                : shown;
-        return Oskavi::StringShownInMessage(shown, end);
-    }
-
 private:
     Util::IOBuffer* mBuf;
     long long mStart;
-    char mBytes[kRawHeaderBytes];
+    char mBytes[kRawHeaderBytes + 1];
     std::size_t mGot = 0;
+    std::size_t mHeld = 0;
     std::size_t mLineEnd = 0;
 };
 
@@ -801,9 +794,10 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                                        << "), buf==[" << header << "]");
         return false;
     }
-    // Only zlib blocks are read. With 0 rows per block the values are plain
-    // and the name plays no part, whatever it is.
-    if (*version == 3 && *rowsPerBlock != 0 && name != "zlib") {
+    // Only zlib blocks are read. The text form holds no blocks, and with 0
+    // rows per block the binary values are plain: there the name plays no
+    // part, whatever it is.
+    if (*version == 3 && *binary != 0 && *rowsPerBlock != 0 && name != "zlib") {
         LOG_ERROR(sLog, "Unknown compressor at line " << area.LineAt(match.mWordStart) << " of "
                                                       << buf->GetNameForMessages() << ": \""
                                                       << StringShownInMessage(name.data(),
@@ -812,13 +806,19 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                                                       << "\" (only zlib is read)");
         return false;
     }
-    const long long after = area.TextAfterLastField(match.mEnd, *binary == 0);
-    if (after >= 0) {
-        LOG_ERROR(sLog, "Text after the header's last field at line "
-                            << area.LineAt(after) << " of " << buf->GetNameForMessages()
-                            << ": \"" << area.ShownFrom(after) << "\"");
+    const std::string text = area.TextToItsEnd(*binary == 0);
+    const std::size_t lastEnd = LastNumberWrittenEnd(text, match);
+    if (lastEnd != match.mEnd) {
+        const std::size_t lastStart = match.mNumberStarts.back();
+        LOG_ERROR(sLog, "Not a whole number at line "
+                            << area.LineAt(static_cast<long long>(lastStart)) << " of "
+                            << buf->GetNameForMessages() << ": \""
+                            << StringShownInMessage(text.data() + lastStart, text.data() + lastEnd)
+                            << "\" (the last field of header type " << *version << ")");
         return false;
     }
+    if (*binary == 0)
+        area.PassOverLine();
     return true;
 }
 

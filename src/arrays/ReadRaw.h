@@ -8,13 +8,16 @@
 //
 // The header is matched as scanf matches its pattern (a blank takes any white
 // space, none included), with every number read whole: a decimal whole number
-// with an optional sign that 64 bits hold. Nothing but white space may follow
-// the last field: on the text form's header line, however long, up to its
-// line feed; in the binary forms, before the zero bytes that pad the header
-// to 200. Version 3 must name zlib as its compressor when its rows per block
-// are 1 or more; with 0 the values are plain and the name plays no part. Any
+// with an optional sign that 64 bits hold. The header text ends at its first
+// zero byte, and the text form's header line at its line feed, however long
+// the line. What follows the last field there is not read when a blank or a
+// comma sets it off (more keys, as of a writer that knew more); a last number
+// that runs on into other text ("2.9", "1abc") is no whole number. A binary
+// version 3 header must name zlib as its compressor when its rows per block
+// are 1 or more; with 0 the values are plain and the name plays no part, and
+// text values are read as text whatever the name and the rows per block. Any
 // other header is refused with an ERROR; one that names a number beyond 64
-// bits, text after the last field or another compressor names the file and
+// bits, a last number that runs on or another compressor names the file and
 // the line.
 //
 // Sizes from the header are checked before they size anything: negative sizes,

@@ -200,14 +200,17 @@ TEST(ReadRaw, HeaderFields)
     EXPECT_EQ(longHeader->GetPosition(), 200);
 }
 
-// Every number of a header is read whole, and nothing but white space follows
-// its last field: up to the line feed in the text form (which ends the header
-// however long its line), and then only the zero bytes of the padding in the
-// binary forms. The blanks of the pattern take any white space, none
-// included, and the numbers are decimal whole numbers with an optional sign,
-// as the headers have always been read. Version 3 names the compressor, and
-// only zlib blocks are read; with 0 rows per block the values are plain,
-// whatever the name.
+// Every number of a header is read whole. What follows its last field is not
+// read when a blank or a comma sets it off (more keys, as of a writer that
+// knew more), up to the line feed that ends the text form's header line
+// however long, or up to the zero byte that ends the binary forms' header
+// text; a last number that runs on into other text is no whole number. The
+// blanks of the pattern take any white space, none included, and the numbers
+// are decimal whole numbers with an optional sign, as the headers have always
+// been read. Version 3 names the compressor: in the binary forms only zlib
+// blocks are read, and with 0 rows per block the values are plain, whatever
+// the name; text values are read as text, whatever the name and the rows per
+// block.
 TEST(ReadRaw, HeaderFieldsAreReadWhole)
 {
     const std::string fields = "type: real64, elemSize: 1, width: 2, height: 1, nr: 1";
@@ -257,6 +260,36 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         {"text, a header line of 200 bytes", text + std::string(200 - text.size(), ' ') + "\n" +
                                                  words,
          0, 0},
+        {"a field after nr", Header(v1 + ", width: 5") + values, 1, 0},
+        {"a word after blanks", Header(v1 + "  x") + values, 1, 0},
+        {"a comma ending the text", Header(v1 + ",") + values, 1, 0},
+        {"bytes after the zero byte", Header(v1 + std::string(1, '\0') + "junk") + values, 1, 0},
+        {"a value after the line feed", Header(v1 + "\n7") + values, 1, 0},
+        {"the last number ending the area",
+         Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
+                std::string(199 - 74, ' ') + "1") + values,
+         1, 0},
+        {"version 3, plain, a field after the rows per block",
+         Header(v3 + "zlib: 0, level: 6") + values, 1, 0},
+        {"text, a field after nr", text + ", extra: 5\n" + words, 0, 0},
+        {"text, a word after nr", text + " x\n" + words, 0, 0},
+        {"text, an info text after nr", text + ", info: my codebook\r\n" + words, 0, 0},
+        {"text, a zero byte after the last field", text + std::string(1, '\0') + "\n" + words, 0,
+         0},
+        {"text, a word past 10,000 bytes of the header line",
+         text + std::string(10000 - text.size(), ' ') + "7\n" + words, 0, 0},
+        {"text, version 3, bzip", "version: 3, binary: 0, " + fields + ", bzip: 5\n" + words, 0,
+         5},
+        {"text, version 3, gzip", "version: 3, binary: 0, " + fields + ", gzip: 1\n" + words, 0,
+         1},
+        {"text, version 3, ZLIB", "version: 3, binary: 0, " + fields + ", ZLIB: 2\n" + words, 0,
+         2},
+        {"text, version 3, abcd", "version: 3, binary: 0, " + fields + ", abcd: 3\n" + words, 0,
+         3},
+        {"text, version 3, zlib and a field after it",
+         "version: 3, binary: 0, " + fields + ", zlib: 4, level: 6\n" + words, 0, 4},
+        {"text, version 3, negative rows per block",
+         "version: 3, binary: 0, " + fields + ", zlib: -4\n" + words, 0, -4},
     };
     for (const Accepted& c : accepted) {
         SCOPED_TRACE(c.name);
@@ -287,7 +320,10 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
     }
 
-    const std::string at1 = "Text after the header's last field at line 1 of a memory buffer: ";
+    const auto notWhole = [](const std::string& number, int version) {
+        return "Not a whole number at line 1 of a memory buffer: \"" + number +
+               "\" (the last field of header type " + std::to_string(version) + ")";
+    };
     struct Refused
     {
         const char* name;
@@ -297,24 +333,23 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
     const Refused refused[] = {
         {"nr 2.9", Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 2, height: 1, "
                           "nr: 2.9") + values + values,
-         at1 + "\".9\""},
-        {"nr 1abc", Header(v1 + "abc") + values, at1 + "\"abc\""},
-        {"a field after nr", Header(v1 + ", width: 5") + values, at1 + "\", width: 5\""},
-        {"a word after blanks", Header(v1 + "  x") + values, at1 + "\"x\""},
-        {"zlib 0.5", Header(v3 + "zlib: 0.5") + values, at1 + "\".5\""},
-        {"zlib 40abc", Header(v3 + "zlib: 40abc") + values, at1 + "\"abc\""},
-        {"zlib 40.9", Header(v3 + "zlib: 40.9") + values, at1 + "\".9\""},
-        {"padding that is not zero", Header(v1 + std::string(1, '\0') + "junk") + values,
-         at1 + "\"junk\""},
-        {"a value after the line feed", Header(v1 + "\n7") + values,
-         "Text after the header's last field at line 2 of a memory buffer: \"7\""},
-        {"text, the values on the header line", text + " 1.5 -2\n", at1 + "\"1.5 -2\""},
-        {"text, the values past byte 200 of the header line",
-         text + std::string(230 - text.size(), ' ') + words, at1 + "\"1.5 -2\""},
-        {"text, a value past 10,000 bytes of the header line",
-         text + std::string(10000 - text.size(), ' ') + "7\n" + words, at1 + "\"7\""},
-        {"text, a zero byte after the last field", text + std::string(1, '\0') + "\n" + words,
-         at1 + "\"?\""},
+         notWhole("2.9", 1)},
+        {"nr 1abc", Header(v1 + "abc, width: 5") + values, notWhole("1abc", 1)},
+        {"nr 1:", Header(v1 + ": 5") + values, notWhole("1:", 1)},
+        {"zlib 0.5", Header(v3 + "zlib: 0.5") + values, notWhole("0.5", 3)},
+        {"zlib 40abc", Header(v3 + "zlib: 40abc") + values, notWhole("40abc", 3)},
+        {"zlib 40.9", Header(v3 + "zlib: 40.9") + values, notWhole("40.9", 3)},
+        {"text, nr 1abc", text + "abc\n" + words, notWhole("1abc", 1)},
+        {"text, nr 1 and a zero byte within it",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 1-" +
+             std::string(1, '\0') + "\n" + words,
+         notWhole("1-", 1)},
+        {"text, a last number that runs on past byte 200",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
+             std::string(199 - 74, ' ') + "12\n" + words,
+         notWhole("12", 1)},
+        {"text, version 3, rows per block 2x",
+         "version: 3, binary: 0, " + fields + ", gzip: 2x\n" + words, notWhole("2x", 3)},
         {"width beyond 64 bits",
          Header("version: 1, binary: 1, type: real64, elemSize: 1, width: 99999999999999999999, "
                 "height: 1, nr: 1") + values,
@@ -330,6 +365,8 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          "Unknown compressor at line 1 of a memory buffer: \"bzip\" (only zlib is read)"},
         {"lzma", Header(v3 + "lzma: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"lzma\" (only zlib is read)"},
+        {"ZLIB", Header(v3 + "ZLIB: 1, level: 6") + values,
+         "Unknown compressor at line 1 of a memory buffer: \"ZLIB\" (only zlib is read)"},
         {"a name of three letters and a colon", Header(v3 + "zli:: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"zli:\" (only zlib is read)"},
     };
@@ -354,9 +391,29 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kHeader) + ": " + c.message});
     }
 
+    // A header whose line holds text after its last field leaves that text
+    // unread: values there are no values of the record.
+    const std::string onTheLine[] = {
+        text + " 1.5 -2\n",
+        text + std::string(230 - text.size(), ' ') + "1.5 -2\n",
+    };
+    for (const std::string& bytes : onTheLine) {
+        SCOPED_TRACE(bytes.size());
+        LogCapture log;
+        auto buf = MemoryBufferWith(bytes);
+        Array2dScalarReal64* a = nullptr;
+        ReadRawFile(a, buf.get());
+        std::unique_ptr<Array2dScalarReal64> owner(a);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(log.Of("ERROR"),
+                  std::vector<std::string>{std::string(kReadRaw) +
+                                           ": Header declares 1 arrays of 2 x 1 but only 0 "
+                                           "bytes follow"});
+    }
+
     // A record among others names the line of the buffer its text is on.
     const std::string first = text + "\n" + words;
-    auto buf = MemoryBufferWith(first + text + " 3\n" + words);
+    auto buf = MemoryBufferWith(first + text + "x\n" + words);
     Array2dScalarReal64* a = nullptr;
     ReadRaw(a, buf.get());
     std::unique_ptr<Array2dScalarReal64> owner(a);
@@ -367,7 +424,8 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
     ReadRaw(b, buf.get());
     EXPECT_EQ(b, nullptr);
     EXPECT_TRUE(log.Has("ERROR", kHeader,
-                        "Text after the header's last field at line 3 of a memory buffer: \"3\""))
+                        "Not a whole number at line 3 of a memory buffer: \"1x\" (the last field "
+                        "of header type 1)"))
         << ::testing::PrintToString(log.Lines());
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -966,6 +967,134 @@ TEST(Driver, RawCodebookIsKnownByItsHeaderReader)
         EXPECT_EQ(result.exitStatus, 0) << result.out;
         EXPECT_EQ(ErrorLogMessages(dir), "");
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+    }
+}
+
+// The 200-byte header of the binary raw record at the offset, with the text
+// given added after its last field.
+std::string WithTextAfterLastField(std::string bytes, std::size_t at, const std::string& tail)
+{
+    std::string header = bytes.substr(at, 200);
+    header = header.substr(0, header.find('\0')) + tail;
+    header.resize(200, '\0');
+    return bytes.replace(at, 200, header);
+}
+
+// A codebook, a reduction matrix and the records of a table codebook read
+// their raw headers as a raw image does: what a blank or a comma sets off
+// after the last field is not read (up to the text form's line feed, or the
+// binary forms' zero byte, past which nothing is read), and a header of text
+// values names any compressor and rows per block. Every spelling gives the
+// codewords of the raw codebook, and the reduction, the identity, keeps them.
+TEST(Driver, CodebookHeadersPassOverTextAfterTheirLastField)
+{
+    TempDir dir;
+    std::vector<std::string> args;
+    const std::string expected = EncodingOnTwoCodewords(dir, "words.cb", args);
+    ASSERT_FALSE(expected.empty());
+    std::string identity;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            identity += std::string(r == c ? "1" : "0") + (c == 5 ? "\n" : " ");
+    std::vector<std::vector<double>> identityRows(6, std::vector<double>(6, 0.0));
+    for (int i = 0; i < 6; ++i)
+        identityRows[i][i] = 1.0;
+    const auto words = LumivexTest::MatrixOf({{0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {1, 0, 1, 0, 1, 0}});
+    const auto keep = LumivexTest::MatrixOf(identityRows);
+
+    // A matrix of 6 columns: the codewords (2 rows) or the reduction (6).
+    struct Matrix
+    {
+        int rows;
+        std::string text;
+        const Oskavi::Core::Array::Array2dScalarReal64* values;
+    };
+    const Matrix matrices[] = {{2, kTwoCodewords, words.get()}, {6, identity, keep.get()}};
+    const auto sizes = [](const char* type, int width, int height) {
+        return std::string("type: ") + type + ", elemSize: 1, width: " + std::to_string(width) +
+               ", height: " + std::to_string(height) + ", nr: 1";
+    };
+    const auto textRaw = [&](const std::string& version, const std::string& tail,
+                             const Matrix& m) {
+        return "version: " + version + ", binary: 0, " + sizes("real64", 6, m.rows) + tail + "\n" +
+               m.text;
+    };
+    // A table of text records, each of whose headers ends with the text given.
+    const auto textTable = [&](const std::string& version, const std::string& tail,
+                               const Matrix& m) {
+        std::string bytes = "oskavitableversion: 2, columns: 2, size: " + std::to_string(m.rows) +
+                            "\n";
+        bytes.resize(1152, '\0');
+        std::string first, second;
+        for (int r = 0; r < m.rows; ++r) {
+            first += "0 ";
+            second += std::to_string(r) + " ";
+        }
+        return bytes + "version: " + version + ", binary: 0, " + sizes("uint64", m.rows, 2) +
+               tail + "\n" + first + "\n" + second + "\nversion: " + version + ", binary: 0, " +
+               sizes("real64", 6, m.rows) + tail + "\n" + m.text;
+    };
+    using LumivexTest::CodebookKind;
+    using LumivexTest::CodebookFileBytes;
+    // The binary forms: a plain and a compressed raw file, and a table of
+    // plain records (its identifiers at byte 1152, its vectors after them).
+    const auto plain = [&](const std::string& tail, const Matrix& m) {
+        return WithTextAfterLastField(CodebookFileBytes(*m.values, CodebookKind::Raw), 0, tail);
+    };
+    const auto compressed = [&](const std::string& tail, const Matrix& m) {
+        return WithTextAfterLastField(CodebookFileBytes(*m.values, CodebookKind::RawCompressed), 0,
+                                      tail);
+    };
+    const auto table = [&](const std::string& tail, const Matrix& m) {
+        const std::string bytes = CodebookFileBytes(*m.values, CodebookKind::Table);
+        return WithTextAfterLastField(WithTextAfterLastField(bytes, 1152, tail),
+                                      1152 + 200 + 16 * m.rows, tail);
+    };
+    const std::string junk = std::string(1, '\0') + "junk";
+    using Spelling = std::function<std::string(const Matrix&)>;
+    const auto text = [&](const std::string& version, const std::string& tail) -> Spelling {
+        return [=](const Matrix& m) { return textRaw(version, tail, m); };
+    };
+    const struct
+    {
+        const char* name;
+        Spelling bytes;
+    } cases[] = {
+        {"text, an info text", text("1", ", info: my codebook")},
+        {"text, an extra field", text("1", ", extra: 5")},
+        {"text, a word", text("1", " x")},
+        {"text, bzip 5", text("3", ", bzip: 5")},
+        {"text, gzip 1", text("3", ", gzip: 1")},
+        {"text, ZLIB 2", text("3", ", ZLIB: 2")},
+        {"text, abcd 3", text("3", ", abcd: 3")},
+        {"text, zlib 4 and a level", text("3", ", zlib: 4, level: 6")},
+        {"plain, bytes after the zero byte", [&](const Matrix& m) { return plain(junk, m); }},
+        {"plain, an extra field", [&](const Matrix& m) { return plain(", extra: 5", m); }},
+        {"compressed, a level", [&](const Matrix& m) { return compressed(", level: 6", m); }},
+        {"table of text records, gzip 1 and an info text",
+         [&](const Matrix& m) { return textTable("3", ", gzip: 1, info: a column", m); }},
+        {"table of plain records, bytes after the zero byte",
+         [&](const Matrix& m) { return table(junk, m); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool reduction : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reduction ? ", reduction" : ", codebook"));
+            ::remove(dir.File("errors.log").c_str());
+            ::remove(dir.File("out.txt").c_str());
+            std::vector<std::string> run = args;
+            if (reduction) {
+                LumivexTest::WriteWholeFile(dir.File("words.cb"),
+                                            LumivexTest::ReadWholeFile(dir.File("words.raw")));
+                LumivexTest::WriteWholeFile(dir.File("keep.cb"), c.bytes(matrices[1]));
+                run.insert(run.end(), {"--descriptorReduce", "keep.cb"});
+            } else {
+                LumivexTest::WriteWholeFile(dir.File("words.cb"), c.bytes(matrices[0]));
+            }
+            const LumivexTest::ProcessResult result = RunLumivex(run, dir.Path());
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out.txt")), expected);
+        }
     }
 }
 

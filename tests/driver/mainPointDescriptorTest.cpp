@@ -467,11 +467,13 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
 
 // A version 3 raw record of 8-bit RGB values: one zlib block of all the rows
 // (one piece), as the layout of a compressed record has it.
-std::string CompressedRawImage(int width, int height, const std::string& values)
+// The text given after the header's last field, in its 200-byte area.
+std::string CompressedRawImage(int width, int height, const std::string& values,
+                               const std::string& afterHeader = "")
 {
     std::string header = "version: 3, binary: 1, type: uint8, elemSize: 3, width: " +
                          std::to_string(width) + ", height: " + std::to_string(height) +
-                         ", nr: 1, zlib: " + std::to_string(height);
+                         ", nr: 1, zlib: " + std::to_string(height) + afterHeader;
     header.resize(200, '\0');
     std::vector<Bytef> packed(compressBound(values.size()));
     uLongf packedSize = packed.size();
@@ -494,6 +496,7 @@ struct RawImageCase
     const char* name;
     std::string bytes;
     std::string message; // empty: described as plain.raw; else the reader's ERROR
+    std::string category = ""; // the ERROR's, when not the one the cases share
 };
 
 // Runs rgbhistogram at dense points on each case in the folder that holds
@@ -533,7 +536,7 @@ void ExpectRawImagesDescribedAsPlainOrRefused(const TempDir& dir,
         }
         EXPECT_EQ(result.exitStatus, 1) << result.out;
         EXPECT_EQ(ErrorLogMessages(dir),
-                  "- [" + category + " ] " + c.message +
+                  "- [" + (c.category.empty() ? category : c.category) + " ] " + c.message +
                       "\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
                       "really a valid image? " + c.name + "\n");
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out.txt")));
@@ -588,15 +591,17 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
                                              "zjunk.raw", "zlib.raw");
 }
 
-// A raw image's header is read whole: a number followed by more than white
-// space (after the last field, on the text form's header line however long,
-// or in the binary forms' padding), or a version 3 header of compressed
-// blocks that names another compressor than zlib, makes an image that cannot
-// be read, and the batch stops there. Every spelling that is taken describes
-// the image as its plain file does: white space as the header pattern allows
-// it, carriage returns, signs and leading zeros, any binary number other than
-// 0, a version 3 header of plain values whatever compressor it names. A file
-// named .png or .jpg is known for a raw image by the same header rule.
+// A raw image's header is read whole: a last field that runs on into other
+// text, or a binary header of compressed blocks that names another
+// compressor than zlib, makes an image that cannot be read, and the batch
+// stops there. Every spelling that is taken describes the image as its plain
+// file does: white space as the header pattern allows it, carriage returns,
+// signs and leading zeros, any binary number other than 0, text that a blank
+// or a comma sets off after the last field (up to the text form's line feed,
+// or the binary forms' zero byte, past which nothing is read), a version 3
+// header of plain values whatever compressor it names, and a text header of
+// version 3 whatever compressor and rows per block it names. A file named
+// .png or .jpg is known for a raw image by the same header rule.
 TEST(Driver, RawImageHeaderIsReadWhole)
 {
     const int side = 24;
@@ -638,23 +643,36 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"tab.jpg", padded("version:\t1, binary: 1, " + fields) + bytes, ""},
         {"text.png", "version:1, binary: 0, " + fields + "\n" + text, ""},
         {"bzip.png", padded("version:3, binary: 1, " + fields + ", bzip: 0") + bytes, ""},
+        {"text-bzip.raw", "version: 3, binary: 0, " + fields + ", bzip: 5\n" + text, ""},
+        {"text-gzip.raw", "version: 3, binary: 0, " + fields + ", gzip: 1\n" + text, ""},
+        {"text-ZLIB.raw", "version: 3, binary: 0, " + fields + ", ZLIB: 2\n" + text, ""},
+        {"text-abcd.png", "version: 3, binary: 0, " + fields + ", abcd: 3\n" + text, ""},
+        {"text-extra.raw", textHeader + ", extra: 5\n" + text, ""},
+        {"text-x.raw", textHeader + " x\r\n" + text, ""},
+        {"text-info.raw", textHeader + ", info: " + std::string(300, 'i') + "\n" + text, ""},
+        {"field.raw", padded("version: 1, binary: 1, " + fields + ", width: 5") + bytes, ""},
+        {"junk.raw",
+         padded("version: 1, binary: 1, " + fields + std::string(1, '\0') + "junk") + bytes, ""},
+        {"level.raw", CompressedRawImage(side, side, bytes, ", level: 6"), ""},
         // Read as two images of one pixel, the last one described.
         {"nr29.raw",
          "version: 1, binary: 0, type: uint8, elemSize: 3, width: 1, height: 1, nr: 2.9\n"
          "1 2 3\n4 5 6\n",
-         "Text after the header's last field at line 1 of nr29.raw: \".9\""},
+         "Not a whole number at line 1 of nr29.raw: \"2.9\" (the last field of header type 1)"},
         {"nr1abc.raw", padded("version: 1, binary: 1, " + fields + "abc") + bytes,
-         "Text after the header's last field at line 1 of nr1abc.raw: \"abc\""},
-        {"field.raw", padded("version: 1, binary: 1, " + fields + ", width: 5") + bytes,
-         "Text after the header's last field at line 1 of field.raw: \", width: 5\""},
-        // Values past byte 200 of the header line, read as the image's.
+         "Not a whole number at line 1 of nr1abc.raw: \"1abc\" (the last field of header type "
+         "1)"},
+        // Values past byte 200 of the header line are text after its last
+        // field, not the image's values: its first row is missing.
         {"header200.raw",
          textHeader + std::string(210 - textHeader.size(), ' ') + text.substr(0, text.size() - 1) +
              "\n",
-         "Text after the header's last field at line 1 of header200.raw: \"" +
-             text.substr(0, 40) + "...\""},
+         "read 1656 values instead of 1728", "Oskavi.Core.Array.ReadRaw"},
         {"zlib.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0.5") + bytes,
-         "Text after the header's last field at line 1 of zlib.raw: \".5\""},
+         "Not a whole number at line 1 of zlib.raw: \"0.5\" (the last field of header type 3)"},
+        {"text-gzip2x.raw", "version: 3, binary: 0, " + fields + ", gzip: 2x\n" + text,
+         "Not a whole number at line 1 of text-gzip2x.raw: \"2x\" (the last field of header "
+         "type 3)"},
         {"gzip24.raw", padded("version: 3, binary: 1, " + fields + ", gzip: 24") + bytes,
          "Unknown compressor at line 1 of gzip24.raw: \"gzip\" (only zlib is read)"},
         {"bzip1.raw", padded("version: 3, binary: 1, " + fields + ", bzip: 1") + bytes,
