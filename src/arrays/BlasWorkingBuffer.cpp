@@ -1,10 +1,15 @@
 #include "arrays/BlasWorkingBuffer.h"
 
-#include "arrays/ArraySystem.h"
+#include "arrays/BlasBufferRequest.h"
+#include "arrays/MatMulLoop.h"
 #include "foundation/Log.h"
-#include "foundation/MemoryLimit.h"
 
+#include <cblas.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 
 namespace Oskavi {
 namespace Core {
@@ -12,39 +17,122 @@ namespace Matrix {
 
 namespace {
 
-// Whether the BLAS holds its buffer, and the address space before the
-// product under way (0 when it could not be read).
-bool gBlasHoldsBuffer = false;
-std::uint64_t gAddressSpaceBeforeProduct = 0;
+// OpenBLAS's fallback asks malloc for the buffer and a page more (4 KiB on
+// x86-64); a block of this much more is tried, so that the largest pages of
+// other processors are covered too.
+const std::uint64_t kFallbackExtraBytes = std::uint64_t(64) << 10;
+
+// An address-space or data limit: only these make the system refuse the
+// BLAS's request. A memory limit of a control group refuses no request; it
+// ends the process that passes it.
+bool UnderAddressSpaceOrDataLimit()
+{
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            return true;
+    }
+    return false;
+}
+
+// Whether the BLAS's request for bytes could be had now, tried the way the
+// BLAS asks: a private anonymous readable and writable mapping, and failing
+// that, its fallback, a block from malloc. Either is handed back at once, so
+// that the BLAS's own request, made next, finds the room.
+bool RoomForRequest(std::uint64_t bytes)
+{
+    void* mapping =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping != MAP_FAILED) {
+        munmap(mapping, bytes);
+        return true;
+    }
+    if (bytes > SIZE_MAX - kFallbackExtraBytes)
+        return false;
+    void* block = std::malloc(bytes + kFallbackExtraBytes);
+    std::free(block);
+    return block != nullptr;
+}
+
+template <class Function>
+Function LookUp(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
 
 } // namespace
 
-const std::uint64_t BlasWorkingBuffer::sBytes;
 log4cpp::Category& BlasWorkingBuffer::sLog =
     Oskavi::GetLogCategory("Oskavi.Core.Matrix.BlasWorkingBuffer");
 
-bool BlasWorkingBuffer::Admits()
+BlasWorkingBuffer& BlasWorkingBuffer::Instance()
 {
-    if (gBlasHoldsBuffer)
-        return true;
-    void* probe = mmap(nullptr, sBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (probe == MAP_FAILED) {
-        LOG_ERROR(sLog, "No room for the BLAS's working buffer: the product is not made");
-        Array::ArraySystem::Instance().ReportRefusal(sBytes, 1);
-        return false;
-    }
-    munmap(probe, sBytes);
-    gAddressSpaceBeforeProduct = Process::MemoryLimit::AddressSpaceInUseBytes();
-    return true;
+    static BlasWorkingBuffer sInstance;
+    return sInstance;
 }
 
-void BlasWorkingBuffer::ProductMade()
+// Looked up at run time, so that the program links and runs with a BLAS that
+// has no such calls.
+BlasWorkingBuffer::BlasWorkingBuffer()
+    : mTake(LookUp<TakeBuffer>("blas_memory_alloc")),
+      mGiveBack(LookUp<GiveBackBuffer>("blas_memory_free"))
 {
-    if (gBlasHoldsBuffer || gAddressSpaceBeforeProduct == 0)
+}
+
+bool BlasWorkingBuffer::Held() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mHeld;
+}
+
+std::uint64_t BlasWorkingBuffer::LoopProducts() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mLoopProducts;
+}
+
+bool BlasWorkingBuffer::BlasMayMake(const std::function<void()>& call)
+{
+    if (mHeld)
+        return true;
+    const std::uint64_t request = BlasBufferRequest::Watch(call);
+    if (request == BlasBufferRequest::sNoRequest)
+        return true;
+    const char* why = "the BLAS's working buffer cannot be weighed here";
+    if (request != BlasBufferRequest::sUnknown) {
+        LOG_DEBUG(sLog, "The BLAS asks for " << request << " bytes for its buffer");
+        why = "no room for the BLAS's working buffer under the memory limit";
+        if (RoomForRequest(request)) {
+            mGiveBack(mTake(0));
+            mHeld = true;
+            return true;
+        }
+    }
+    if (!mWarned) {
+        LOG_WARN(sLog, "Matrix products are made without the BLAS, more slowly, and may differ "
+                       "from the BLAS's in their last bits: "
+                           << why);
+        mWarned = true;
+    }
+    return false;
+}
+
+void BlasWorkingBuffer::Multiply(int m, int n, int k, const double* a, int lda, const double* b,
+                                 int ldb, double* c, int ldc)
+{
+    const auto blas = [=] {
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0, a, lda, b, ldb, 0.0,
+                    c, ldc);
+    };
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (!mHeld && (!mTake || !mGiveBack || !UnderAddressSpaceOrDataLimit())) {
+        lock.unlock();
+    } else if (!BlasMayMake(blas)) {
+        ++mLoopProducts;
+        MatMulByLoop(m, n, k, a, lda, b, ldb, c, ldc);
         return;
-    const std::uint64_t after = Process::MemoryLimit::AddressSpaceInUseBytes();
-    gBlasHoldsBuffer = after >= gAddressSpaceBeforeProduct &&
-                       after - gAddressSpaceBeforeProduct >= sBytes;
+    }
+    blas();
 }
 
 } // namespace Matrix

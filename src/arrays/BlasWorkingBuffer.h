@@ -1,27 +1,51 @@
 #pragma once
 
-// BlasWorkingBuffer: room for the working buffer of the BLAS. OpenBLAS packs
-// the operands of a product in a buffer that it maps at the first product
-// that needs one and then keeps for the life of the process; the installed
-// OpenBLAS has no run-time setting to bound that buffer or map it ahead.
-// When the system refuses the mapping (an address-space or data limit leaves
-// no room for it), OpenBLAS does not fail: it asks again without end, and the
-// run hangs. So until the BLAS is seen to hold its buffer, a product is made
-// only when a mapping of the buffer's size can be had just before it;
-// otherwise the product is refused as a block the allocator cannot hand out
-// is, and the image fails for want of memory.
+// BlasWorkingBuffer: who makes a matrix product, the BLAS or the program's
+// own loop, so that no product is left waiting for the BLAS's working
+// buffer.
 //
-// Once held, the buffer serves every later product: no product is weighed
-// any more. A product made does not mean it is held: with some processor
-// types (SkylakeX and Cooperlake, as measured) OpenBLAS multiplies small
-// matrices without it. So it is taken as held only once the address space
-// grew by the buffer's size during a product. Where the address space cannot
-// be read, it is never taken as held and every product is weighed: a product
-// may then be refused that would have been made, but none is left waiting.
+// OpenBLAS packs the operands of most products in a working buffer that it
+// maps at the first product that needs one and keeps for the life of the
+// process (128 MiB in the serial build installed here; the size is a build
+// option). When the system refuses that mapping, and then the same from
+// malloc, because an address-space or data limit leaves no room, OpenBLAS
+// does not fail: it asks again without end, and the run hangs. It has no
+// setting to bound the buffer, but it exports the call that takes the buffer
+// (blas_memory_alloc) and the one that hands it back (blas_memory_free), and
+// a buffer handed back stays mapped and serves every later product.
+//
+// - Without an address-space or data limit every product goes to the BLAS,
+//   nothing weighed: no request of the BLAS is refused for room there.
+// - Under a limit, until the BLAS holds its buffer, each product is first
+//   watched in a child process (BlasBufferRequest), which tells whether the
+//   BLAS asks for a buffer for it, and for how much, without the request
+//   being made. A product it makes without asking goes to it. For one it
+//   asks for, the room for the request is tried as the BLAS would ask: a
+//   mapping of that size, and failing that a block of it from malloc, its
+//   fallback. With room, the BLAS takes its buffer at once, through its own
+//   call, and makes the product; from then on it holds the buffer and makes
+//   every product, nothing watched. Without room, or when the child could
+//   not tell, MatMulByLoop makes the product and a WARN says so once per
+//   run; the next product is watched again, as images freed since may have
+//   left room.
+// - A BLAS without these calls keeps no such buffer: every product goes to
+//   it.
+//
+// So the BLAS takes its buffer at the product at which it would take it
+// without a limit, and makes every product it would make then: the bytes
+// are those of a run without a limit wherever the BLAS makes the product. A
+// run without products takes nothing.
+//
+// The state is one object, guarded by a mutex for threads. Under a limit a
+// product is made with the mutex held: the BLAS keeps one buffer for one
+// product at a time, and a second product under way at the same moment
+// would have it map another.
 
 #include <log4cpp/Category.hh>
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace Oskavi {
 namespace Core {
@@ -30,27 +54,44 @@ namespace Matrix {
 class BlasWorkingBuffer
 {
 public:
-    // The buffer as OpenBLAS 0.3.21 asks for it, measured with strace on
-    // x86-64 (Debian's serial build with the Haswell, Sandybridge, Zen,
-    // SkylakeX and Cooperlake kernels, its threaded build with the Haswell
-    // and Cooperlake kernels): 128 MiB, mapped private, anonymous, readable
-    // and writable. When that is refused it asks for 8 KiB more, then for
-    // about as much from malloc, and starts over. The probe makes the first
-    // and smallest of these requests, the same way.
-    static const std::uint64_t sBytes = std::uint64_t(128) << 20;
+    static BlasWorkingBuffer& Instance();
 
-    // Before a BLAS product: true when the BLAS holds its buffer, or when a
-    // mapping of sBytes can be had now (it is released at once, so that the
-    // BLAS's own request, made next, finds the room). Otherwise false, after
-    // the allocator's ERROR and memory report, counted as a refusal.
-    static bool Admits();
+    // Makes the row-major product c = a b of the m x k matrix a and the
+    // k x n matrix b, with leading dimensions lda, ldb and ldc (each at
+    // least 1 and the row's length): as one cblas_dgemm call (no
+    // transposition, alpha 1, beta 0) where the BLAS cannot be left waiting
+    // for its buffer, otherwise with MatMulByLoop.
+    void Multiply(int m, int n, int k, const double* a, int lda, const double* b, int ldb,
+                  double* c, int ldc);
 
-    // After a product that Admits let through: notes whether the BLAS now
-    // holds its buffer.
-    static void ProductMade();
+    // Readings for tests: whether the BLAS was seen to take its buffer under
+    // a limit, and the products made by the loop.
+    bool Held() const;
+    std::uint64_t LoopProducts() const;
 
 private:
+    typedef void* (*TakeBuffer)(int);
+    typedef void (*GiveBackBuffer)(void*);
+
+    BlasWorkingBuffer();
+    BlasWorkingBuffer(const BlasWorkingBuffer&) = delete;
+    BlasWorkingBuffer& operator=(const BlasWorkingBuffer&) = delete;
+
+    // Under a limit, with mMutex held: whether the BLAS may be asked for the
+    // product that call makes, having it take its buffer first when the
+    // product needs it and there is room for it now.
+    bool BlasMayMake(const std::function<void()>& call);
+
     static log4cpp::Category& sLog;
+
+    mutable std::mutex mMutex;
+    // The BLAS's calls that take and hand back its buffer; null without them.
+    const TakeBuffer mTake;
+    const GiveBackBuffer mGiveBack;
+    // The BLAS took its buffer through mTake: it holds it for good.
+    bool mHeld = false;
+    bool mWarned = false;
+    std::uint64_t mLoopProducts = 0;
 };
 
 } // namespace Matrix

@@ -1,13 +1,13 @@
 #pragma once
 
 // MatMul: the matrix product A x B as one BLAS call (row-major, no
-// transposition, alpha 1, beta 0), so that its speed is the BLAS's.
+// transposition, alpha 1, beta 0), so that its speed is the BLAS's; or, where
+// the BLAS could be left waiting for its working buffer, by the program's
+// own loop (see BlasWorkingBuffer).
 
 #include "arrays/BlasWorkingBuffer.h"
 #include "arrays/MatCreate.h"
 #include "foundation/Log.h"
-
-#include <cblas.h>
 
 #include <algorithm>
 #include <climits>
@@ -19,9 +19,9 @@ namespace Core {
 namespace Matrix {
 
 // A new A.height x B.width product owned by the caller, or null when A.width
-// differs from B.height (logged), or the result or the BLAS's working buffer
-// (see BlasWorkingBuffer) cannot be had. Operands are addressed through their
-// row pointers, so a border is skipped, not multiplied.
+// differs from B.height (logged) or the result cannot be had. Operands are
+// addressed through their row pointers, so a border is skipped, not
+// multiplied.
 template <class MatT>
 MatT* MatMul(const MatT* a, const MatT* b)
 {
@@ -51,11 +51,8 @@ MatT* MatMul(const MatT* a, const MatT* b)
     const int lda = std::max(1, static_cast<int>(a->RowStride()));
     const int ldb = std::max(1, static_cast<int>(b->RowStride()));
     const int ldc = std::max(1, n);
-    if (!BlasWorkingBuffer::Admits())
-        return nullptr;
-    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0, a->RowPtr(0), lda,
-                b->RowPtr(0), ldb, 0.0, p->Data(), ldc);
-    BlasWorkingBuffer::ProductMade();
+    BlasWorkingBuffer::Instance().Multiply(m, n, k, a->RowPtr(0), lda, b->RowPtr(0), ldb,
+                                           p->Data(), ldc);
     return p.release();
 }
 

@@ -4,15 +4,18 @@
 #include "support/AddressHeadroom.h"
 #include "support/LogCapture.h"
 #include "support/Sanitizer.h"
+#include "support/TestSupport.h"
 
+#include <cblas.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,13 +95,10 @@ TEST(MatMul, NonconformantOperandsAreRefused)
 
 // The BLAS maps a working buffer of many MB at the first product that needs
 // one and keeps it. A product for which there is no room for that buffer is
-// refused as a block the allocator cannot hand out, unless the BLAS already
-// holds it; it is never left waiting for room. A small product made first
-// (without a limit) does not always leave the buffer held: on some
-// processors OpenBLAS multiplies small matrices without it. So the large
-// product after it, with no room for a buffer, is either made, right, or
-// refused.
-TEST(MatMul, ProductWithoutRoomForTheBlasBufferIsMadeOrRefused)
+// still made, right, and nothing is refused or logged as an error: by the
+// BLAS where it already holds its buffer (an earlier product of this test
+// process may have left it so), otherwise by the program's own loop.
+TEST(MatMul, ProductWithoutRoomForTheBlasBufferIsMade)
 {
     if (LumivexTest::kUnderAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space";
@@ -116,9 +116,10 @@ TEST(MatMul, ProductWithoutRoomForTheBlasBufferIsMadeOrRefused)
             LumivexTest::LogCapture log;
             std::unique_ptr<Array2dScalarReal64> p(MatMul(a.get(), b.get()));
             std::ostringstream text;
-            text << "refusals added " << system.RefusalCount() - refusals;
+            text << "refusals added " << system.RefusalCount() - refusals << ", errors "
+                 << log.Count("ERROR");
             if (!p)
-                return text.str() + LumivexTest::RefusalLog(log);
+                return text.str() + ", not made";
             int wrong = 0;
             for (int r = 0; r < 300; r += 37)
                 for (int c = 0; c < 300; c += 41)
@@ -127,18 +128,156 @@ TEST(MatMul, ProductWithoutRoomForTheBlasBufferIsMadeOrRefused)
             return text.str();
         },
         64 << 20);
-    const std::string refused = "refusals added 1\n"
-                                "Oskavi.Core.Matrix.BlasWorkingBuffer: No room for the BLAS's "
-                                "working buffer: the product is not made\n"
-                                "Oskavi.Core.Array.ArraySystem: Couldn't allocate ";
-    const std::string report = "\nmemory report";
-    const bool made = outcome == "refusals added 0, made, 0 wrong";
-    const bool refusedAlone = outcome.rfind(refused, 0) == 0 &&
-                              std::count(outcome.begin(), outcome.end(), '\n') == 3 &&
-                              outcome.size() >= report.size() &&
-                              outcome.compare(outcome.size() - report.size(), report.size(),
-                                              report) == 0;
-    EXPECT_TRUE(made || refusedAlone) << outcome;
+    EXPECT_EQ(outcome, "refusals added 0, errors 0, made, 0 wrong");
+}
+
+// The products as the probe makes them, in a process of its own under an
+// address-space or data limit: for each, whether it was made, its hash, its
+// error, who made it and how much the address space grew meanwhile; then the
+// products made by the loop and whether the BLAS was seen to take its
+// buffer.
+struct ProbeProducts
+{
+    std::vector<std::string> outcomes;
+    std::vector<std::uint64_t> hashes;
+    std::vector<double> errors;
+    std::vector<std::string> makers;
+    std::vector<long long> growths;
+    unsigned long long loopProducts = 99;
+    int held = -1;
+};
+
+struct ProductShape
+{
+    int m, k, n;
+};
+
+ProbeProducts RunProbe(const std::string& limit, int headroomMiB,
+                       const std::vector<ProductShape>& shapes)
+{
+    std::vector<std::string> args = {limit, std::to_string(headroomMiB)};
+    for (const ProductShape& s : shapes)
+        args.insert(args.end(), {std::to_string(s.m), std::to_string(s.k), std::to_string(s.n)});
+    LumivexTest::TempDir dir;
+    const LumivexTest::ProcessResult result =
+        LumivexTest::RunProcess(LUMIVEX_BLAS_BUFFER_PROBE, args, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+    ProbeProducts products;
+    std::istringstream lines(result.out);
+    std::string word;
+    while (lines >> word) {
+        if (word == "product") {
+            int m = 0, k = 0, n = 0;
+            std::string outcome;
+            lines >> m >> k >> n >> outcome;
+            products.outcomes.push_back(outcome);
+            std::string hash = "0";
+            double error = -1;
+            std::string maker;
+            long long growth = -1;
+            if (outcome == "made")
+                lines >> hash >> error >> maker >> growth;
+            products.hashes.push_back(std::stoull(hash, nullptr, 16));
+            products.errors.push_back(error);
+            products.makers.push_back(maker);
+            products.growths.push_back(growth);
+        } else if (word == "loop") {
+            lines >> word >> products.loopProducts;
+        } else if (word == "held") {
+            lines >> products.held;
+        }
+    }
+    return products;
+}
+
+// The operands the probe makes: values that no double holds exactly.
+double ProbeOperand(int row, int column, int salt)
+{
+    return ((row * 37 + column * 11 + salt) % 101 - 50) / 7.0;
+}
+
+// The FNV-1a hash of the bytes of the product the BLAS makes, asked directly.
+std::uint64_t BlasProductHash(const ProductShape& s)
+{
+    std::vector<double> a(static_cast<std::size_t>(s.m) * s.k);
+    std::vector<double> b(static_cast<std::size_t>(s.k) * s.n);
+    std::vector<double> c(static_cast<std::size_t>(s.m) * s.n);
+    for (int r = 0; r < s.m; ++r)
+        for (int col = 0; col < s.k; ++col)
+            a[r * s.k + col] = ProbeOperand(r, col, 1);
+    for (int r = 0; r < s.k; ++r)
+        for (int col = 0; col < s.n; ++col)
+            b[r * s.n + col] = ProbeOperand(r, col, 2);
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, s.m, s.n, s.k, 1.0, a.data(), s.k,
+                b.data(), s.n, 0.0, c.data(), s.n);
+    std::uint64_t hash = 1469598103934665603ull;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(c.data());
+    for (std::size_t i = 0; i < c.size() * sizeof(double); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Two products in a fresh process, each under an address-space or data limit:
+// one small enough that OpenBLAS makes it without its working buffer on
+// processors where it has small-matrix kernels (and with it elsewhere), one
+// that needs the buffer everywhere. Which of them maps the buffer is seen
+// first in runs without a limit, as the address space grows by megabytes.
+// - Without room for the buffer (64 MiB beyond what the process holds; the
+//   buffer takes 128 MiB) both are made: the one that needs no buffer by the
+//   BLAS, to the bit as without a limit; the one that does by the
+//   program's loop, right within rounding.
+// - With room (512 MiB), the BLAS takes its buffer at the product that needs
+//   it and makes both, to the bit as without a limit.
+TEST(MatMul, ProductsUnderALimitAreMadeByTheBlasWhereItCanHaveItsBufferAndByTheLoopElsewhere)
+{
+    if (LumivexTest::kUnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory takes terabytes of address space";
+    const std::vector<ProductShape> shapes = {{2, 3, 2}, {300, 200, 300}};
+    std::vector<std::uint64_t> blasHashes;
+    for (const ProductShape& s : shapes)
+        blasHashes.push_back(BlasProductHash(s));
+    // Each product made first in a process of its own, without a limit: the
+    // BLAS maps its buffer for it when the address space grows by more than
+    // the result takes and a megabyte.
+    std::vector<bool> needsBuffer;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE("product " + std::to_string(i) + " without a limit");
+        const ProbeProducts free = RunProbe("none", 0, {shapes[i]});
+        ASSERT_EQ(free.outcomes, std::vector<std::string>{"made"});
+        EXPECT_EQ(free.hashes[0], blasHashes[i]);
+        EXPECT_EQ(free.makers[0], "blas");
+        EXPECT_EQ(free.loopProducts, 0u);
+        EXPECT_EQ(free.held, 0);
+        const long long resultBytes = 8ll * shapes[i].m * shapes[i].n;
+        needsBuffer.push_back(free.growths[0] > resultBytes + (1 << 20));
+    }
+    EXPECT_TRUE(needsBuffer[1]) << "the large product was made without a buffer";
+
+    struct Case
+    {
+        const char* limit;
+        int headroomMiB;
+        bool room;
+    } cases[] = {{"as", 64, false}, {"data", 64, false}, {"as", 512, true}, {"data", 512, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + " with " + std::to_string(c.headroomMiB) +
+                     " MiB of headroom");
+        const ProbeProducts products = RunProbe(c.limit, c.headroomMiB, shapes);
+        ASSERT_EQ(products.outcomes, std::vector<std::string>(shapes.size(), "made"));
+        unsigned long long byLoop = 0;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            SCOPED_TRACE("product " + std::to_string(i));
+            EXPECT_LE(products.errors[i], 1e-15 * shapes[i].k);
+            const bool blas = c.room || !needsBuffer[i];
+            EXPECT_EQ(products.makers[i], blas ? "blas" : "loop");
+            if (blas) {
+                EXPECT_EQ(products.hashes[i], blasHashes[i]);
+            }
+            byLoop += !blas;
+        }
+        EXPECT_EQ(products.loopProducts, byLoop);
+        EXPECT_EQ(products.held, c.room ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "arrays/Array2dTem.h"
 #include "arrays/ReadJpg.h"
 #include "support/JpegFixture.h"
+#include "support/DriverRunSupport.h"
 #include "support/PngFixture.h"
 #include "support/Sanitizer.h"
 #include "support/TestSupport.h"
@@ -360,31 +361,59 @@ void WriteBlasBatch(const TempDir& dir)
     LumivexTest::WriteWholeFile(dir.File("reduce.raw"), reduction);
 }
 
-// Runs the program under an address-space limit (none for 0), stopped after
-// a minute: a run that does not end gives exit status 124.
+// Runs the program with args in folder, under a limit (prlimit's "--as=" or
+// "--data=" and its bytes; none when limit is empty), stopped after a
+// minute: a run that does not end gives exit status 124.
+ProcessResult RunUnderLimitWithTimeout(const std::string& limit, std::uint64_t bytes,
+                                       const std::vector<std::string>& args,
+                                       const std::string& folder)
+{
+    std::vector<std::string> command = {"--kill-after=5", "60"};
+    if (!limit.empty())
+        command.insert(command.end(), {"/usr/bin/prlimit", limit + std::to_string(bytes)});
+    command.push_back(LumivexTest::ProgramPath());
+    command.insert(command.end(), args.begin(), args.end());
+    return LumivexTest::RunProcess("/usr/bin/timeout", command, folder);
+}
+
+// Runs the batch of WriteBlasBatch under an address-space limit (none for 0).
 ProcessResult RunBlasBatch(const TempDir& dir, std::uint64_t addressSpace, bool reduce,
                            const std::string& output, bool exitOnErrorLogged = false)
 {
-    std::vector<std::string> args = {"--kill-after=5", "60"};
-    if (addressSpace != 0)
-        args.insert(args.end(), {"/usr/bin/prlimit", "--as=" + std::to_string(addressSpace)});
-    args.insert(args.end(), {LumivexTest::ProgramPath(), "--batch", "list.txt", "--detector",
-                             "densesampling", "--descriptor", "rgbhistogram",
-                             "--descriptorBinCount", "2", "--codebook", "words.raw", "--output",
-                             output});
+    std::vector<std::string> args = {"--batch", "list.txt", "--detector", "densesampling",
+                                     "--descriptor", "rgbhistogram", "--descriptorBinCount", "2",
+                                     "--codebook", "words.raw", "--output", output};
     if (reduce)
         args.insert(args.end(), {"--descriptorReduce", "reduce.raw"});
     if (exitOnErrorLogged)
         args.push_back("--exitOnErrorLogged");
-    return LumivexTest::RunProcess("/usr/bin/timeout", args, dir.Path());
+    return RunUnderLimitWithTimeout(addressSpace == 0 ? "" : "--as=", addressSpace, args,
+                                    dir.Path());
+}
+
+// The WARN of a run whose products the program makes itself, as the log
+// shows it without its time stamp.
+const char kProductsWithoutTheBlas[] =
+    "WARN  [Oskavi.Core.Matrix.BlasWorkingBuffer ] Matrix products are made without the BLAS, "
+    "more slowly, and may differ from the BLAS's in their last bits: no room for the BLAS's "
+    "working buffer under the memory limit\n";
+
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 // The BLAS maps a working buffer of 128 MiB at its first product. Under an
 // address-space limit that leaves no room for it, a run with a codebook (and
-// a reduction) ends: each image fails as one whose memory runs out, the next
-// image is still tried, and the exit status stays 0; with
-// --exitOnErrorLogged the run ends at the first refusal with 42.
-TEST(MemoryLimitRun, CodebookRunWithoutRoomForTheBlasBufferFailsItsImagesAndEnds)
+// a reduction) makes its products with the program's own loop: it says so
+// once, logs no ERROR, writes every image with the bytes of a run without a
+// limit (the loop may differ from the BLAS in the last bits of a distance,
+// which these codebooks do not bring to another nearest codeword) and ends
+// with exit status 0, also with --exitOnErrorLogged.
+TEST(MemoryLimitRun, CodebookRunWithoutRoomForTheBlasBufferWritesItsImagesWithItsOwnProducts)
 {
     if (const std::string why = WhyNoLimitedRun(true); !why.empty())
         GTEST_SKIP() << why;
@@ -404,41 +433,34 @@ TEST(MemoryLimitRun, CodebookRunWithoutRoomForTheBlasBufferFailsItsImagesAndEnds
         {"a codebook and a reduction", true, false},
         {"a codebook, with --exitOnErrorLogged", false, true},
     };
+    const std::vector<std::string> written = {"a.bin", "b.bin"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.File("free"));
         std::filesystem::remove_all(dir.File("out"));
-        const ProcessResult result =
-            RunBlasBatch(dir, addressSpace, c.reduce, "out", c.exitOnErrorLogged);
+        std::filesystem::remove(dir.File("errors.log"));
+        ProcessResult result = RunBlasBatch(dir, 0, c.reduce, "free");
+        ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+        result = RunBlasBatch(dir, addressSpace, c.reduce, "out", c.exitOnErrorLogged);
         ASSERT_NE(result.exitStatus, 124) << "the run did not end";
         const std::string log = LumivexTest::StripLogTimeStamps(result.out);
-        const std::string noRoom = "ERROR [Oskavi.Core.Matrix.BlasWorkingBuffer ] No room for the "
-                                   "BLAS's working buffer: the product is not made\n";
-        EXPECT_TRUE(Contains(log, noRoom)) << log;
-        EXPECT_FALSE(Contains(log, "Stopped at")) << log;
-        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{});
-        if (c.exitOnErrorLogged) {
-            EXPECT_EQ(result.exitStatus, 42) << log << result.err;
-            EXPECT_FALSE(Contains(log, "b.jpg")) << log;
-            continue;
-        }
-        EXPECT_TRUE(Contains(log, noRoom + "ERROR [Oskavi.Core.Array.ArraySystem ] Couldn't "
-                                           "allocate "))
-            << log;
         EXPECT_EQ(result.exitStatus, 0) << log << result.err;
-        for (const char* image : {"a.jpg", "b.jpg"})
-            EXPECT_TRUE(Contains(log, std::string("Loaded ") + image + " at ")) << log;
-        std::size_t failed = 0;
-        for (std::size_t at = log.find(kMemoryRanOut); at != std::string::npos;
-             at = log.find(kMemoryRanOut, at + 1))
-            ++failed;
-        EXPECT_EQ(failed, 2u) << log;
+        EXPECT_EQ(Occurrences(log, kProductsWithoutTheBlas), 1u) << log;
+        EXPECT_FALSE(Contains(log, "ERROR")) << log;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
         EXPECT_TRUE(Contains(log, "Completed in ")) << log;
+        ASSERT_EQ(LumivexTest::ListFolder(dir.File("out")), written);
+        for (const std::string& name : written)
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out/" + name)),
+                      LumivexTest::ReadWholeFile(dir.File("free/" + name)))
+                << name;
     }
 }
 
 // With room for the BLAS's buffer once, but not twice, the same batch writes
 // what it writes without a limit: the buffer the BLAS holds serves every
-// later product, of the same image and of the next.
+// later product, of the same image and of the next, and no product is made
+// without it.
 TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithoutALimit)
 {
     if (const std::string why = WhyNoLimitedRun(true); !why.empty())
@@ -458,6 +480,8 @@ TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithou
         ASSERT_NE(result.exitStatus, 124) << "the run did not end";
         EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+        EXPECT_FALSE(Contains(result.out, "Matrix products are made without the BLAS"))
+            << result.out;
         const std::vector<std::string> written = {"a.bin", "b.bin"};
         ASSERT_EQ(LumivexTest::ListFolder(dir.File("free")), written);
         ASSERT_EQ(LumivexTest::ListFolder(dir.File("limited")), written);
@@ -465,6 +489,77 @@ TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithou
             EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("limited/" + name)),
                       LumivexTest::ReadWholeFile(dir.File("free/" + name)))
                 << name;
+    }
+}
+
+// Codebook runs under limits that leave less than the BLAS's 128 MiB buffer
+// of room, as a batch job under `ulimit -v` or `ulimit -d` would have, write
+// the bytes of a run without a limit and log no ERROR:
+// - a small product: 400 two-bin RGB histograms and a codebook of 4 words,
+//   which OpenBLAS makes without its buffer on processors with its
+//   small-matrix kernels, and with it on others;
+// - a large one: the SIFT descriptors of chelsea.png and a codebook of the
+//   564 SIFT descriptors of rocket.jpg, under a limit that leaves room for
+//   the buffer only in memory the heap already holds (OpenBLAS's fallback to
+//   malloc), or for neither.
+TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunWithoutALimit)
+{
+    if (const std::string why = WhyNoLimitedRun(true); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    LumivexTest::CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::CopyFixture(dir, "rocket.jpg", "rocket.jpg");
+    LumivexTest::CopyFixture(dir, "chelsea.png", "chelsea.png");
+    LumivexTest::WriteWholeFile(
+        dir.File("words4.raw"),
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 6, height: 4, nr: 1\n"
+        "1 0 1 0 1 0\n0 1 0 1 0 1\n0.5 0.5 0.5 0.5 0.5 0.5\n1 0 0 1 0.25 0.75\n");
+    ProcessResult result = LumivexTest::RunLumivex(
+        {"rocket.jpg", "--descriptor", "sift", "--output", "words564.txt"}, dir.Path());
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    ASSERT_EQ(LumivexTest::ReadWholeFile(dir.File("words564.txt")).rfind("YORN1\n128\n564\n", 0),
+              0u);
+
+    const std::uint64_t kMiB = 1 << 20;
+    const std::vector<std::string> small = {"small.jpg", "--detector", "densesampling",
+                                            "--descriptor", "rgbhistogram",
+                                            "--descriptorBinCount", "2", "--codebook",
+                                            "words4.raw"};
+    const std::vector<std::string> large = {"chelsea.png", "--descriptor", "sift", "--codebook",
+                                            "words564.txt"};
+    struct Case
+    {
+        const char* name;
+        const std::vector<std::string>& args;
+        const char* limit;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"4 words under 150 MiB of address space", small, "--as=", 150 * kMiB},
+        {"4 words under 64 MiB of data", small, "--data=", 64 * kMiB},
+        {"564 words under 150 MiB of address space", large, "--as=", 150 * kMiB},
+        {"564 words under 186 MiB of address space", large, "--as=", 186 * kMiB},
+        {"564 words under 100 MiB of data", large, "--data=", 100 * kMiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", "free.txt"});
+        result = RunUnderLimitWithTimeout("", 0, args, dir.Path());
+        ASSERT_EQ(result.exitStatus, 0) << result.out;
+        args.back() = "limited.txt";
+        std::filesystem::remove(dir.File("limited.txt"));
+        std::filesystem::remove(dir.File("errors.log"));
+        result = RunUnderLimitWithTimeout(c.limit, c.bytes, args, dir.Path());
+        ASSERT_NE(result.exitStatus, 124) << "the run did not end";
+        const std::string log = LumivexTest::StripLogTimeStamps(result.out);
+        EXPECT_EQ(result.exitStatus, 0) << log << result.err;
+        EXPECT_FALSE(Contains(log, "ERROR")) << log;
+        EXPECT_LE(Occurrences(log, kProductsWithoutTheBlas), 1u) << log;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+        EXPECT_TRUE(LumivexTest::PathExists(dir.File("limited.txt")));
+        EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("limited.txt")) ==
+                    LumivexTest::ReadWholeFile(dir.File("free.txt")));
     }
 }
 

@@ -1,0 +1,65 @@
+#include "arrays/BlasBufferRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+using Oskavi::Core::Matrix::BlasBufferRequest;
+
+const std::uint64_t kMiB = std::uint64_t(1) << 20;
+
+// What a BLAS of another build might map for its buffer (and hand back).
+void MapAndHandBack(std::uint64_t bytes)
+{
+    void* mapping =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping != MAP_FAILED)
+        munmap(mapping, bytes);
+}
+
+// The first request for a mapping of 1 MiB or more is learnt before the
+// system sees it: one far beyond the machine's memory, or of more than 4 GiB,
+// is learnt like any other, and smaller mappings before it are let through.
+// A call that asks for no such mapping is told apart from one that ends the
+// process, and what the call changes stays in the child.
+TEST(BlasBufferRequest, WatchLearnsTheFirstLargeRequestWithoutMakingIt)
+{
+    int changedByTheCall = 0;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        std::uint64_t answer;
+    } cases[] = {
+        {"128 MiB", [] { MapAndHandBack(128 * kMiB); }, 128 * kMiB},
+        {"the smallest watched", [] { MapAndHandBack(kMiB); }, kMiB},
+        {"small mappings, then 7 MiB and 12 KiB, then 9 MiB",
+         [] {
+             MapAndHandBack(64 * 1024);
+             MapAndHandBack(kMiB - 4096);
+             MapAndHandBack(7 * kMiB + 12 * 1024);
+             MapAndHandBack(9 * kMiB);
+         },
+         7 * kMiB + 12 * 1024},
+        {"5 GiB", [] { MapAndHandBack(5120 * kMiB); }, 5120 * kMiB},
+        {"64 TiB", [] { MapAndHandBack(std::uint64_t(64) << 40); }, std::uint64_t(64) << 40},
+        {"no large mapping",
+         [&] {
+             MapAndHandBack(kMiB - 4096);
+             changedByTheCall = 1;
+         },
+         BlasBufferRequest::sNoRequest},
+        {"the process ends", [] { _exit(3); }, BlasBufferRequest::sUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BlasBufferRequest::Watch(c.call), c.answer) << c.name;
+    EXPECT_EQ(changedByTheCall, 0);
+}
+
+} // namespace
