@@ -2,16 +2,22 @@
 // on realistic sizes: 2,000 SIFT descriptors (128 values from 0 to 255) against
 // 4,000 codewords. The rate is in multiply-adds of the distance product
 // (n x K x d) per second; MatMul alone on the same sizes shows how much of the
-// distance matrix's time the BLAS takes.
+// distance matrix's time the BLAS takes. The product made by the BLAS and by
+// the program's own loop (used under a memory limit that leaves the BLAS no
+// room for its working buffer) on codebook products of three sizes shows what
+// the loop costs.
 
 #include "arrays/MatMul.h"
+#include "arrays/MatMulLoop.h"
 #include "arrays/MatNorm2Dist.h"
 #include "arrays/VectorQuantize.h"
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -76,5 +82,42 @@ void BM_VectorQuantize(benchmark::State& state)
     SetMultiplyAddRate(state);
 }
 BENCHMARK(BM_VectorQuantize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Descriptors (m x k) times a transposed codebook (k x n), the product of the
+// distance matrix, by the BLAS or by the loop; args m, k, n.
+template <bool kByLoop>
+void BM_CodebookProduct(benchmark::State& state)
+{
+    const int m = static_cast<int>(state.range(0));
+    const int k = static_cast<int>(state.range(1));
+    const int n = static_cast<int>(state.range(2));
+    auto a = DescriptorLike(m, k, 1);
+    auto bt = DescriptorLike(k, n, 2);
+    std::vector<double> c(static_cast<std::size_t>(m) * n);
+    for (auto _ : state) {
+        if (kByLoop)
+            Oskavi::Core::Matrix::MatMulByLoop(m, n, k, a->Data(), k, bt->Data(), n, c.data(), n);
+        else
+            cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0, a->Data(), k,
+                        bt->Data(), n, 0.0, c.data(), n);
+        benchmark::DoNotOptimize(c.data());
+    }
+    state.counters["madd/s"] = benchmark::Counter(static_cast<double>(m) * n * k,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+// An image's 400 two-bin RGB histograms and 4 words; chelsea.png's 1135 SIFT
+// descriptors and 564 words; 2000 descriptors and 4000 words.
+BENCHMARK_TEMPLATE(BM_CodebookProduct, false)
+    ->Args({400, 6, 4})
+    ->Args({1135, 128, 564})
+    ->Args({2000, 128, 4000})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_CodebookProduct, true)
+    ->Args({400, 6, 4})
+    ->Args({1135, 128, 564})
+    ->Args({2000, 128, 4000})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 } // namespace
