@@ -40,8 +40,12 @@ bool File::ReadLine()
     if (length < longest || mBuffer[length - 1] == '\n')
         return true;
     // A full buffer without a line feed holds the whole line only when the
-    // line ends right there.
-    const int next = std::getc(mStream);
+    // line ends right there. Carriage returns just before the line feed (a
+    // CR LF line end) or the end of the file are dropped from the line's text
+    // as its line feed is, so they do not count toward its length either.
+    int next = std::getc(mStream);
+    while (next == '\r')
+        next = std::getc(mStream);
     if (next == EOF || next == '\n')
         return true;
     mLineTooLong = true;

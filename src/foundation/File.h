@@ -28,10 +28,11 @@ public:
     bool IsOpen() const { return mStream != nullptr; }
     FILE* GetStream() const { return mStream; }
 
-    // Reads the next line into the buffer, its line feed included when the
+    // Reads the next line into the buffer, its line end included when the
     // buffer has room for it; false at the end of the file and for a line of
-    // more than sLineBufferSize - 1 bytes before its line feed, which is never
-    // cut into pieces: LineTooLong() then tells, and the rest is not read.
+    // more than sLineBufferSize - 1 bytes before its line end (its line feed
+    // and the carriage returns just before it), which is never cut into
+    // pieces: LineTooLong() then tells, and the rest is not read.
     bool ReadLine();
     // The text read by the last successful ReadLine, followed by a zero byte.
     const char* GetLine() const { return mBuffer.data(); }

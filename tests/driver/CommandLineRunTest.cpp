@@ -142,6 +142,9 @@ TEST(Driver, IniFileThatCannotBeUsedEndsTheRun)
          "Line 1 of ini file settings is longer than 99999 bytes"},
         {"program's own file", "lumivex.ini", tooLong, {},
          "Line 1 of ini file lumivex.ini is longer than 99999 bytes"},
+        {"one byte more than the longest before a CR LF", "lumivex.ini",
+         "verb 0\r\n#" + std::string(99999, 'x') + "\r\nds_spacing 16\r\n", {},
+         "Line 2 of ini file lumivex.ini is longer than 99999 bytes"},
         {"zero byte", "lumivex.ini", "ds_spacing 1\0" "2\n"s, {},
          "Line 1 of ini file lumivex.ini holds a zero byte"},
         {"zero byte after the value", "lumivex.ini", "# spacing\nds_spacing \"12\" \0\n"s, {},
@@ -302,8 +305,8 @@ TEST(Driver, QuoteThatIsNotClosedEndsTheRun)
 // name in quotes; in the ini file a value in quotes runs to the next double
 // quote, or to the line end when there is none, whatever follows it, and
 // two double quotes before text open it too. Lines that set nothing may
-// hold a zero byte, and a byte-order mark before the first line is passed
-// over.
+// hold a zero byte, a byte-order mark before the first line is passed over,
+// and a line is as long as the longest one whether it ends in LF or CR LF.
 TEST(Driver, QuotedValuesAreReadAsWritten)
 {
     using namespace std::string_literals;
@@ -346,6 +349,12 @@ TEST(Driver, QuotedValuesAreReadAsWritten)
          "ds_spacing 16\n"},
         {"byte-order mark before a comment", "\xEF\xBB\xBF" "# ds_spacing 20\nds_spacing 16\n",
          image, "o.txt", "ds_spacing 16\n"},
+        {"longest comment with a CR LF line end",
+         "#" + std::string(99998, 'x') + "\r\nds_spacing 16\r\n", image, "o.txt",
+         "ds_spacing 16\n"},
+        {"longest setting with a CR LF line end",
+         "verb 0\r\nds_spacing 16" + std::string(99986, ' ') + "\r\n", image, "o.txt",
+         "ds_spacing 16\n"},
     };
     for (const Case& c : cases) {
         TempDir dir;

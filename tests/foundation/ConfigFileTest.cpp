@@ -101,6 +101,46 @@ TEST(ConfigFile, LineTooLongIsRefused)
     EXPECT_TRUE(Oskavi::ReadConfigFile(path).empty());
 }
 
+// A line is measured without its line end, whether that is a line feed or a
+// carriage return and a line feed: the longest line is read with either.
+TEST(ConfigFile, LongestLineIsReadWithEitherLineEnd)
+{
+    const std::string longest = "logFile " + std::string(99991, 'x');
+    ASSERT_EQ(longest.size(), 99999u);
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        long long refusedLine; // 0 when the file is read
+    };
+    const Case cases[] = {
+        {"LF", "verb 2\n" + longest + "\nverb 3\n", 0},
+        {"CR LF", "verb 2\r\n" + longest + "\r\nverb 3\r\n", 0},
+        {"CR LF at the end of the file", "verb 2\r\nverb 3\r\n" + longest + "\r\n", 0},
+        {"CR at the end of the file", "verb 2\nverb 3\n" + longest + "\r", 0},
+        {"two CRs before the LF", "verb 2\n" + longest + "\r\r\nverb 3\n", 0},
+        {"one byte more before the CR LF", "verb 2\r\n" + longest + "y\r\nverb 3\r\n", 2},
+        {"a CR inside the line after the longest", "verb 2\n" + longest + "\ry\nverb 3\n", 2},
+    };
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("prog.ini");
+    for (const Case& c : cases) {
+        LumivexTest::WriteWholeFile(path, c.text);
+        std::string error;
+        const Entries entries = Oskavi::ReadConfigFile(path, &error);
+        if (c.refusedLine == 0) {
+            EXPECT_EQ(error, "") << c.name;
+            EXPECT_EQ(entries, (Entries{{"verb", "3"}, {"logFile", std::string(99991, 'x')}}))
+                << c.name;
+        } else {
+            EXPECT_EQ(error, "Line " + std::to_string(c.refusedLine) + " of ini file " + path +
+                                 " is longer than 99999 bytes")
+                << c.name;
+            EXPECT_TRUE(entries.empty()) << c.name;
+        }
+    }
+}
+
 // A line that sets something and holds a zero byte is not read up to it nor
 // past it: the file gives no options and an error naming it and the line.
 // A line that sets nothing may hold one.

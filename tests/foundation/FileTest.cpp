@@ -38,8 +38,9 @@ TEST(File, ReadStringCutsOnlyLineEndsAtTheEnd)
 }
 
 // A line is read whole or not at all: one of more than sLineBufferSize - 1
-// bytes before its line feed gives no lines and its number, never pieces
-// that would each pass for a line.
+// bytes before its line end gives no lines and its number, never pieces
+// that would each pass for a line. The carriage returns of a CR LF line end
+// do not count, as the line feed does not.
 TEST(File, ReadStringRefusesOverlongLines)
 {
     const size_t longest = Oskavi::File::sLineBufferSize - 1;
@@ -59,7 +60,13 @@ TEST(File, ReadStringRefusesOverlongLines)
          {full.substr(1), "end"}, 0},
         {"one byte more", "a\n" + full + "y\nend\n", false, {}, 2},
         {"one byte more at the end", full + "y", false, {}, 1},
-        {"carriage return beyond the longest line", full + "\r\n", false, {}, 1},
+        {"longest line with a CR LF line end", "a\r\n" + full + "\r\nend\r\n", true,
+         {"a", full, "end"}, 0},
+        {"longest line with a CR at the end", full + "\r", true, {full}, 0},
+        {"longest line with two CRs before its line feed", full + "\r\r\nend\n", true,
+         {full, "end"}, 0},
+        {"one byte more before a CR LF", "a\r\n" + full + "y\r\nend\r\n", false, {}, 2},
+        {"a CR inside the line beyond the longest", full + "\ry\n", false, {}, 1},
         {"comment lines count", "#\n\n#" + full + "\nend\n", false, {}, 3},
         {"a tail that would be an option", "a 1\n" + full + "detector densesampling\n", false,
          {}, 2},
