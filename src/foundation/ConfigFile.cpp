@@ -10,12 +10,22 @@ namespace {
 // Editors that save text as UTF-8 may write this before the first line.
 const std::string sByteOrderMark = "\xEF\xBB\xBF";
 
+// Whether a byte sets text off as a blank does: the space, a tab, a carriage
+// return or another control byte.
+bool SetsTextOff(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7F;
+}
+
 // The value that starts at `start` (not a blank): a word, or the text after a
 // double quote up to the next double quote or, when there is none, the line
 // end; nothing after it is read. A value that opens with two double quotes
 // followed by text is that text, up to the next double quote: ""12"" is 12,
 // where the empty value would leave a setting such as outputFormat at another
-// choice than the one written.
+// choice than the one written. Followed by a blank, a tab or another control
+// byte, or by nothing, the two are the empty value, as a comment after them
+// (""<TAB># none yet) must not become one.
 std::string ValueAt(const std::string& line, size_t start)
 {
     if (line[start] != '"') {
@@ -23,7 +33,7 @@ std::string ValueAt(const std::string& line, size_t start)
         return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
     }
     size_t from = start + 1;
-    if (from + 1 < line.size() && line[from] == '"' && line[from + 1] != ' ')
+    if (from + 1 < line.size() && line[from] == '"' && !SetsTextOff(line[from + 1]))
         ++from;
     const size_t close = line.find('"', from);
     return line.substr(from, close == std::string::npos ? std::string::npos : close - from);

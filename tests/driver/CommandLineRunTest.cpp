@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -405,6 +406,64 @@ TEST(Driver, IniFileNamedOnTheCommandLineIsRead)
         const LumivexTest::ProcessResult result = RunLumivex(named, dir.Path());
         EXPECT_EQ(result.exitStatus, 0) << dashes << "\n" << result.out;
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("o.txt")), expected) << dashes;
+    }
+}
+
+// What a run leaves in its folder besides its ini file: each name with its
+// bytes, errors.log without its time stamps.
+std::vector<std::pair<std::string, std::string>> FolderAfterTheRun(const TempDir& dir)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : LumivexTest::ListFolder(dir.Path())) {
+        if (name == "lumivex.ini")
+            continue;
+        files.emplace_back(name, name == "errors.log" ? ErrorLogMessages(dir)
+                                                      : LumivexTest::ReadWholeFile(dir.File(name)));
+    }
+    return files;
+}
+
+// Two double quotes followed by a blank, a tab, a carriage return or another
+// control byte are the empty value in the ini file, as they are at the line
+// end, and the rest of the line (a comment, say) is not read: the run is the
+// run of the empty value, byte for byte, in every file it leaves.
+TEST(Driver, TwoQuotesBeforeWhiteSpaceAreTheEmptyValue)
+{
+    struct Case
+    {
+        const char* name;
+        const char* iniText;
+        const char* plainText; // the ini file of the run it must equal
+        std::vector<std::string> args;
+    };
+    const std::vector<std::string> dense = {"small.jpg", "--output", "o.txt", "--detector",
+                                            "densesampling"};
+    const Case cases[] = {
+        {"output and a tab before a comment", "output \"\"\t# no output yet\n", "output \"\"\n",
+         {"small.jpg", "--detector", "densesampling"}},
+        {"recGauss and a tab before a comment", "recGauss \"\"\t# off for now\n",
+         "recGauss \"\"\n", {"small.jpg", "--output", "o.txt"}},
+        {"descriptor and a tab before a comment", "descriptor \"\"\t# none yet\n",
+         "descriptor \"\"\n", dense},
+        {"output and a carriage return", "output \"\"\r# later\n", "output \"\"\n",
+         {"small.jpg", "--detector", "densesampling"}},
+        {"output and a control byte", "output \"\"\x01x.txt\n", "output \"\"\n",
+         {"small.jpg", "--detector", "densesampling"}},
+        {"descriptor and a delete byte", "descriptor \"\"\x7Fsift\n", "descriptor \"\"\n", dense},
+        {"descriptor and a blank", "descriptor \"\" sift\n", "descriptor \"\"\n", dense},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
+        const LumivexTest::ProcessResult result = RunLumivex(c.args, dir.Path());
+        TempDir plain;
+        CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), c.plainText);
+        const LumivexTest::ProcessResult plainResult = RunLumivex(c.args, plain.Path());
+        EXPECT_EQ(plainResult.exitStatus, 0) << c.name << "\n" << plainResult.out;
+        EXPECT_EQ(result.exitStatus, plainResult.exitStatus) << c.name << "\n" << result.out;
+        EXPECT_EQ(FolderAfterTheRun(dir), FolderAfterTheRun(plain)) << c.name;
     }
 }
 

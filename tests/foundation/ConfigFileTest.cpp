@@ -37,8 +37,9 @@ TEST(ConfigFile, Lines)
         {"key \"\" \"x\"\n", {{"key", ""}}},
         {"key \"a\" \"b\n", {{"key", "a"}}},
         // Two double quotes before text open the value too, up to the next
-        // double quote; before a blank or the line end they are the empty
-        // value.
+        // double quote; before a blank, a tab, a carriage return or another
+        // control byte, or at the line end, they are the empty value and the
+        // rest of the line is not read.
         {"key \"\"12\"\"\n", {{"key", "12"}}},
         {"key \"\"12\"\n", {{"key", "12"}}},
         {"key \"\"12\n", {{"key", "12"}}},
@@ -48,7 +49,18 @@ TEST(ConfigFile, Lines)
         {"key \"\"\"\"\n", {{"key", ""}}},
         {"key \"\"\"\n", {{"key", ""}}},
         {"key \"\" 12\n", {{"key", ""}}},
-        {"key \"\"\t12\n", {{"key", "\t12"}}},
+        {"key \"\"\t12\n", {{"key", ""}}},
+        {"key \"\"\t# none yet\n", {{"key", ""}}},
+        {"key \"\"\t\"x\"\n", {{"key", ""}}},
+        {"key \"\"\r12\n", {{"key", ""}}},
+        {"key \"\"\x01" "12\n", {{"key", ""}}},
+        {"key \"\"\x1F" "12\n", {{"key", ""}}},
+        {"key \"\"\x7F" "12\n", {{"key", ""}}},
+        {"key \"\"\v12\n", {{"key", ""}}},
+        {"key \"\"\r\n", {{"key", ""}}},
+        {"key \"\"!12\n", {{"key", "!12"}}},
+        {"key \"\"~\n", {{"key", "~"}}},
+        {"key \"\"\xC3\xA9\"\"\n", {{"key", "\xC3\xA9"}}},
         {"key 12\"abc\n", {{"key", "12\"abc"}}},
         {"key \"12\"\r\n", {{"key", "12"}}},
         {"\rkey value\nb 2\n", {{"b", "2"}}},
