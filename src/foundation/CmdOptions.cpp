@@ -217,6 +217,18 @@ int CmdOptions::Find(const std::string& name) const
     return FindOption(mNames, mLetters, mNames.size(), name);
 }
 
+bool CmdOptions::TakesValue(const std::string& name) const
+{
+    const int index = Find(name);
+    if (index >= 0)
+        return !mArgDescs[index].empty();
+    // A name not known yet takes one too: the options that the parse itself
+    // registers (data::, dataServer::) and those that an ini file registers
+    // all take a value, and a name that stays unknown ends the parse there.
+    // Only an unknown "ini" is passed over alone.
+    return name != "ini";
+}
+
 bool CmdOptions::ParseArgs(int argc, char** argv, const std::string& usage, int nrRequired)
 {
     std::vector<std::string> args;
@@ -297,29 +309,63 @@ std::string CmdOptions::DoParseArgs(const std::vector<std::string>& args, int nr
                MakeString(nrRequired) + " expected";
     }
 
-    const std::string iniError = MergeIniFileOfRun(args);
+    // One reading of the words serves both the search for the ini file and
+    // the parse, so that only a word the parser takes as an option names an
+    // ini file, never one that continues a quoted value. The ini file merged
+    // in between registers only options that take a value, as a name still
+    // unknown is taken to, so the reading holds for the parse as well.
+    const std::vector<Entry> entries = TakeApart(args);
+    const std::string iniError = MergeIniFileOfRun(args, entries);
     // The command line is read also after the ini file was refused, so that
     // its logging options (noErrorLog among them) take effect before that
     // error is logged; the ini file's error is then the one told.
-    const std::string error = ParseCommandLine(args, nrRequired);
+    const std::string error = ParseCommandLine(args, entries, nrRequired);
     return iniError.empty() ? error : iniError;
 }
 
-std::string CmdOptions::MergeIniFileOfRun(const std::vector<std::string>& args)
+std::vector<CmdOptions::Entry> CmdOptions::TakeApart(const std::vector<std::string>& args) const
+{
+    std::vector<Entry> entries;
+    for (size_t i = 1; i < args.size(); ++i) {
+        Entry entry{Entry::Kind::Option, i, std::string(), false, std::string(), false};
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            entry.kind = Entry::Kind::Help;
+        } else if (!StringStartsWith(arg, "-")) {
+            entry.kind = Entry::Kind::Positional;
+        } else {
+            entry.name = OptionNameOf(arg);
+            if (TakesValue(entry.name) && HasValue(args, i)) {
+                entry.hasValue = true;
+                entry.value = args[++i];
+                entry.valueClosed = !StringStartsWith(entry.value, "\"") ||
+                                    CollectQuotedValue(args, i, entry.value);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string CmdOptions::MergeIniFileOfRun(const std::vector<std::string>& args,
+                                          const std::vector<Entry>& entries)
 {
     // The program's own ini file, in the working folder, may be absent; one
     // that the command line names must exist, and only one may be named,
-    // since every file named is one the user expects to be read.
+    // since every file named is one the user expects to be read. The search
+    // goes on past a word that the parser refuses, so that an ini file named
+    // after it is still read or refused.
     std::string iniName = FileNameBase(args[0]) + ".ini";
     size_t named = 0;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (!StringStartsWith(args[i], "-") || OptionNameOf(args[i]) != "ini")
+    for (const Entry& entry : entries) {
+        if (entry.kind != Entry::Kind::Option || entry.name != "ini")
             continue;
-        if (!HasValue(args, i))
+        if (!entry.hasValue)
             return "Missing value for --ini";
         if (named > 0)
-            return "--ini given more than once: " + args[named + 1] + " and " + args[i + 1];
-        named = i;
+            return "--ini given more than once: " + args[named + 1] + " and " +
+                   args[entry.index + 1];
+        named = entry.index;
     }
     if (named > 0) {
         iniName = args[named + 1];
@@ -331,14 +377,15 @@ std::string CmdOptions::MergeIniFileOfRun(const std::vector<std::string>& args)
     return MergeIniFile(iniName);
 }
 
-std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args, int nrRequired)
+std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args,
+                                         const std::vector<Entry>& entries, int nrRequired)
 {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+    for (const Entry& entry : entries) {
+        const std::string& arg = args[entry.index];
         mAllArguments.push_back(arg);
-        if (arg == "-h" || arg == "--help")
+        if (entry.kind == Entry::Kind::Help)
             return "help";
-        if (!StringStartsWith(arg, "-")) {
+        if (entry.kind == Entry::Kind::Positional) {
             // A name is never cut short by a quote it does not close.
             if (StringStartsWith(arg, "\"") && !ClosesItsQuote(arg))
                 return "Quoted string not terminated";
@@ -346,7 +393,7 @@ std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args, i
             continue;
         }
 
-        const std::string name = OptionNameOf(arg);
+        const std::string& name = entry.name;
         if (StringStartsWith(name, "data::"))
             AddOption(0, name.c_str(), "prefixPath", "", nullptr, false);
         else if (StringStartsWith(name, "dataServer::"))
@@ -363,13 +410,12 @@ std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args, i
             continue;
         }
 
-        if (!HasValue(args, i))
+        if (!entry.hasValue)
             return "Missing value for --" + name;
-        ++i;
-        mAllArguments.push_back(args[i]);
-        std::string value = args[i];
+        mAllArguments.push_back(args[entry.index + 1]);
+        std::string value = entry.value;
         if (StringStartsWith(value, "\"")) {
-            if (!CollectQuotedValue(args, i, value))
+            if (!entry.valueClosed)
                 return "Quoted string not terminated";
             value = StripQuotes(value);
             if (!StripSecondQuotePair(value))

@@ -74,22 +74,43 @@ public:
     static const char* const sVersionLine;
 
 private:
+    // An entry of the command line as the parser takes it: a request for
+    // help, a positional argument, or an option word with the words of its
+    // value.
+    struct Entry
+    {
+        enum class Kind { Help, Positional, Option };
+        Kind kind;
+        size_t index;      // of its word in the argument list
+        std::string name;  // an option's name
+        bool hasValue;     // an option that takes a value has a word for it
+        std::string value; // that word, and the words that continue it joined by blanks
+        bool valueClosed;  // a value that opens with a double quote ends with another
+    };
+
     // Index of the option found by the lookup rule, or -1.
     int Find(const std::string& name) const;
+    // Whether the option word `name` takes the next word as its value.
+    bool TakesValue(const std::string& name) const;
     // The value of an option that starts with a double quote, continued over
     // the following entries until it ends with another one; false when it
     // never does.
     static bool CollectQuotedValue(const std::vector<std::string>& args, size_t& index,
                                    std::string& value);
+    // The entries of an argument list (program name first), word by word as
+    // the parser takes them, also past a word that the parser refuses.
+    std::vector<Entry> TakeApart(const std::vector<std::string>& args) const;
     // Merges the options of an ini file; the ERROR text when it cannot be
     // read whole, else the empty text.
     std::string MergeIniFile(const std::string& fileName);
     // Merges the ini file of a run: the one the command line names, else the
     // program's own; the ERROR text when it cannot be, else the empty text.
-    std::string MergeIniFileOfRun(const std::vector<std::string>& args);
+    std::string MergeIniFileOfRun(const std::vector<std::string>& args,
+                                  const std::vector<Entry>& entries);
     // Sets the values and positional arguments of the command line; the
     // ERROR text at the first entry that cannot be taken, else the empty text.
-    std::string ParseCommandLine(const std::vector<std::string>& args, int nrRequired);
+    std::string ParseCommandLine(const std::vector<std::string>& args,
+                                 const std::vector<Entry>& entries, int nrRequired);
 
     static log4cpp::Category& sLog;
 

@@ -467,6 +467,41 @@ TEST(Driver, TwoQuotesBeforeWhiteSpaceAreTheEmptyValue)
     }
 }
 
+// A word that continues a quoted value on the command line is part of that
+// value, also when it reads like the option that names the ini file: the
+// run writes the file the value names and reads the program's own ini file,
+// not the one the word would name, whether or not that one is there.
+TEST(Driver, QuotedValueOnTheCommandLineNamesNoIniFile)
+{
+    TempDir plain;
+    CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), "ds_spacing 16\n");
+    ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
+                         plain.Path())
+                  .exitStatus,
+              0);
+    const std::string expected = LumivexTest::ReadWholeFile(plain.File("o.txt"));
+    for (const char* dashes : {"-ini", "--ini", "---ini"}) {
+        for (const bool present : {false, true}) {
+            const std::string label = std::string(dashes) + (present ? " present" : " absent");
+            TempDir dir;
+            CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), "ds_spacing 16\n");
+            if (present)
+                LumivexTest::WriteWholeFile(dir.File("x.txt\""), "ds_spacing 20\n");
+            const LumivexTest::ProcessResult result =
+                RunLumivex({"small.jpg", "--output", "\"o", dashes, "x.txt\"", "--detector",
+                            "densesampling"},
+                           dir.Path());
+            EXPECT_EQ(result.exitStatus, 0) << label << "\n" << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "") << label;
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File(std::string("o ") + dashes + " x.txt")),
+                      expected)
+                << label;
+        }
+    }
+}
+
 // The parser keeps every positional argument and the run uses the first: the
 // others are named in a WARN, and the run goes on as without them.
 TEST(Driver, ArgumentsNotUsedAreNamed)

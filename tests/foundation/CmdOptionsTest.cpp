@@ -93,6 +93,23 @@ TEST_F(CmdOptionsParse, ArgumentTable)
         {{"prog", "a", "---ini", "missing.ini"}, "Couldn't open ini file missing.ini", {}, {"a"}},
         {{"prog", "a", "-ini"}, "Missing value for --ini", {}, {"a"}},
         {{"prog", "a", "----ini", "x"}, "Unknown option ---ini", {}, {"a"}},
+        // Only a word that the parser takes as an option names an ini file:
+        // not one that continues a quoted value. The search goes on past a
+        // word that the parser refuses.
+        {{"prog", "--logFile", "\"o", "-ini", "x.txt\"", "a"},
+         "", {{"logFile", "o -ini x.txt"}}, {"a"}},
+        {{"prog", "--logFile", "\"o", "--ini", "x.txt\"", "a"},
+         "", {{"logFile", "o --ini x.txt"}}, {"a"}},
+        {{"prog", "a", "--logFile", "\"--ini", "x\""}, "", {{"logFile", "--ini x"}}, {"a"}},
+        {{"prog", "a", "--logFile", "\"o", "--ini", "missing.ini"},
+         "Quoted string not terminated", {}, {"a"}},
+        {{"prog", "--nosuch", "\"o", "--ini", "x\"", "a"}, "Unknown option --nosuch", {}, {}},
+        {{"prog", "--data::x", "\"o", "--ini", "x\"", "a"}, "", {{"data::x", "o --ini x"}}, {"a"}},
+        {{"prog", "--nosuch", "--ini", "missing.ini", "a"},
+         "Couldn't open ini file missing.ini", {}, {}},
+        {{"prog", "--debug", "\"o", "--ini", "missing.ini\""},
+         "Couldn't open ini file missing.ini\"", {}, {}},
+        {{"prog", "--help", "--ini", "missing.ini"}, "Couldn't open ini file missing.ini", {}, {}},
         {{"prog", "--data::images", "/srv/img", "a"}, "", {{"data::images", "/srv/img"}}, {"a"}},
         {{"prog", "--dataServer::b", "host:1", "a"}, "", {{"dataServer::b", "host:1"}}, {"a"}},
     };
@@ -268,6 +285,12 @@ TEST_F(CmdOptionsParse, IniOnlyOptionsTakeValuesButStayOutOfTheUsage)
     testing::internal::CaptureStdout();
     table.options.ShowUsage("prog", "file");
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("sigma"), std::string::npos);
+
+    // Such an option takes its value as any other does, also one that runs
+    // over words that look like options, and those name no ini file.
+    Table quoted;
+    EXPECT_EQ(quoted.options.DoParseArgs({"prog", "--sigma", "\"o", "--ini", "x\"", "a"}, 1), "");
+    EXPECT_EQ(quoted.options.GetString("sigma", ""), "o --ini x");
 }
 
 TEST(CmdOptions, Usage)
