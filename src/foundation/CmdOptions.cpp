@@ -272,17 +272,22 @@ void CmdOptions::ConfigureLogSystem() const
 std::string CmdOptions::MergeIniFile(const std::string& fileName)
 {
     std::string error;
-    const std::map<std::string, std::string> entries = ReadConfigFile(fileName, &error);
-    // The keys differ from one another and the options made here have no
-    // letter, so a key can only be one of the options there before: looking
-    // among those alone keeps an ini file of many names linear.
-    const size_t known = mNames.size();
-    for (const auto& [key, value] : entries) {
-        const int index = FindOption(mNames, mLetters, known, key);
-        if (index >= 0)
-            mValues[index] = value;
-        else
-            AddOption(0, key.c_str(), sIniOptionDesc, value.c_str(), nullptr, false);
+    // A file named by another one is merged after it, so that its values
+    // replace those of the same keys there, as a later line does.
+    for (const std::map<std::string, std::string>& entries :
+         ReadConfigFileChain(fileName, error)) {
+        // The keys of one file differ from one another and the options made
+        // here have no letter, so a key can only be one of the options there
+        // before: looking among those alone keeps an ini file of many names
+        // linear.
+        const size_t known = mNames.size();
+        for (const auto& [key, value] : entries) {
+            const int index = FindOption(mNames, mLetters, known, key);
+            if (index >= 0)
+                mValues[index] = value;
+            else
+                AddOption(0, key.c_str(), sIniOptionDesc, value.c_str(), nullptr, false);
+        }
     }
     return error;
 }

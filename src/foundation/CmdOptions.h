@@ -100,8 +100,9 @@ private:
     // The entries of an argument list (program name first), word by word as
     // the parser takes them, also past a word that the parser refuses.
     std::vector<Entry> TakeApart(const std::vector<std::string>& args) const;
-    // Merges the options of an ini file; the ERROR text when it cannot be
-    // read whole, else the empty text.
+    // Merges the options of an ini file and of the ini files it names in
+    // turn; the ERROR text when they cannot be read whole, else the empty
+    // text.
     std::string MergeIniFile(const std::string& fileName);
     // Merges the ini file of a run: the one the command line names, else the
     // program's own; the ERROR text when it cannot be, else the empty text.

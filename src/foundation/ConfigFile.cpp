@@ -3,6 +3,11 @@
 #include "foundation/File.h"
 #include "foundation/StringUtil.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <utility>
+
 namespace Oskavi {
 
 namespace {
@@ -42,6 +47,25 @@ std::string ValueAt(const std::string& line, size_t start)
 std::string LineOfFile(long long number, const std::string& fileName)
 {
     return "Line " + std::to_string(number) + " of ini file " + fileName;
+}
+
+// Which file a name opens, whatever the path that leads to it: "a.ini" and
+// "./a.ini" are one.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The identity of the file `name` opens for reading; false when it opens
+// none (a folder opens none).
+bool IdentityOfFileOpened(const std::string& name, FileIdentity& identity)
+{
+    std::FILE* stream = OpenFileNotFolder(name, "r");
+    if (!stream)
+        return false;
+    struct stat status;
+    const bool known = fstat(fileno(stream), &status) == 0;
+    std::fclose(stream);
+    if (known)
+        identity = {status.st_dev, status.st_ino};
+    return known;
 }
 
 } // namespace
@@ -90,6 +114,41 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
         return {};
     }
     return entries;
+}
+
+std::vector<std::map<std::string, std::string>> ReadConfigFileChain(const std::string& fileName,
+                                                                    std::string& error)
+{
+    std::vector<std::map<std::string, std::string>> files;
+    std::vector<std::pair<FileIdentity, std::string>> read;
+    std::string name = fileName;
+    std::string namedIn; // the file that names `name`; empty for the first
+    for (;;) {
+        FileIdentity identity;
+        if (!IdentityOfFileOpened(name, identity)) {
+            if (!namedIn.empty())
+                error = "Couldn't open ini file " + name + ", named in ini file " + namedIn;
+            return files;
+        }
+        for (const auto& [earlier, earlierName] : read) {
+            if (earlier != identity)
+                continue;
+            error = "Ini file " + name + ", named in ini file " + namedIn + ", is " +
+                    (earlierName == name ? std::string() : earlierName + ", ") + "read already";
+            return files;
+        }
+        read.emplace_back(identity, name);
+        std::map<std::string, std::string> entries = ReadConfigFile(name, &error);
+        if (!error.empty())
+            return files;
+        const auto next = entries.find("ini");
+        const std::string nextName = next == entries.end() ? std::string() : next->second;
+        files.push_back(std::move(entries));
+        if (nextName.empty())
+            return files;
+        namedIn = name;
+        name = nextName;
+    }
 }
 
 } // namespace Oskavi

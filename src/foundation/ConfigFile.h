@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Oskavi {
 
@@ -20,5 +21,18 @@ namespace Oskavi {
 // names the file and the line.
 std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
                                                   std::string* error = nullptr);
+
+// Reads an ini file and the ini files named in turn, each by the key "ini" of
+// the one before (a name as the command line gives one, from the working
+// folder; an empty value names none), and returns the entries of each in the
+// order read, so that a named file's entries come after those of the file
+// that names it. The first file may be absent and then gives nothing. The
+// chain ends with `error` telling why at a file that cannot be read whole (as
+// ReadConfigFile tells), at a named file that cannot be opened, and at one
+// that the chain has read already (the same file, under any name), which
+// would otherwise name the same files again without end; the files read
+// before it are returned.
+std::vector<std::map<std::string, std::string>> ReadConfigFileChain(const std::string& fileName,
+                                                                    std::string& error);
 
 } // namespace Oskavi

@@ -502,6 +502,84 @@ TEST(Driver, QuotedValueOnTheCommandLineNamesNoIniFile)
     }
 }
 
+// An ini file names another one with the key "ini", which is read after it:
+// its values replace those of the same keys, an ini file it names is read
+// the same way, and the command line replaces them all. A named file that
+// cannot be opened, or one that the run reads already under any name, ends
+// the run before the first image with an ERROR that names it and the file
+// that named it.
+TEST(Driver, IniFileNamedInAnIniFileIsReadOrEndsTheRun)
+{
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* name;
+        Files files;
+        std::vector<std::string> more;
+        const char* sameAs; // the ini file of a run that writes the same bytes
+        std::string error;  // when sameAs is null
+    };
+    const Case cases[] = {
+        {"named in the program's own", {{"lumivex.ini", "ds_spacing 20\nini b.ini\n"},
+                                        {"b.ini", "ds_spacing 16\n"}},
+         {}, "ds_spacing 16\n", ""},
+        {"named in turn", {{"lumivex.ini", "ini b.ini\nds_spacing 20\n"},
+                           {"b.ini", "ds_spacing 12\nini c.ini\n"},
+                           {"c.ini", "ds_spacing 16\n"}},
+         {}, "ds_spacing 16\n", ""},
+        {"named in one named on the command line",
+         {{"lumivex.ini", "ds_spacing 20\n"}, {"a.ini", "ini b.ini\n"},
+          {"b.ini", "ds_spacing 16\n"}},
+         {"--ini", "a.ini"}, "ds_spacing 16\n", ""},
+        {"replaced by the command line", {{"lumivex.ini", "ini b.ini\n"},
+                                          {"b.ini", "ds_spacing 12\n"}},
+         {"--ds_spacing", "16"}, "ds_spacing 16\n", ""},
+        {"the empty value", {{"lumivex.ini", "ds_spacing 16\nini \"\"\n"}}, {},
+         "ds_spacing 16\n", ""},
+        {"missing", {{"lumivex.ini", "ds_spacing 16\nini b.ini\n"}}, {}, nullptr,
+         "Couldn't open ini file b.ini, named in ini file lumivex.ini"},
+        {"missing further on", {{"a.ini", "ini b.ini\n"}, {"b.ini", "ini c.ini\n"}},
+         {"-ini", "a.ini"}, nullptr, "Couldn't open ini file c.ini, named in ini file b.ini"},
+        {"itself", {{"a.ini", "ds_spacing 16\nini a.ini\n"}}, {"--ini", "a.ini"}, nullptr,
+         "Ini file a.ini, named in ini file a.ini, is read already"},
+        {"a loop", {{"lumivex.ini", "ini b.ini\n"}, {"b.ini", "ini ./lumivex.ini\n"}}, {},
+         nullptr, "Ini file ./lumivex.ini, named in ini file b.ini, is lumivex.ini, read already"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        for (const auto& [name, text] : c.files)
+            LumivexTest::WriteWholeFile(dir.File(name), text);
+        std::vector<std::string> args = {"small.jpg", "--output", "o.txt", "--detector",
+                                         "densesampling"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        if (!c.sameAs) {
+            EXPECT_EQ(result.exitStatus, 1) << c.name;
+            EXPECT_TRUE(
+                Contains(result.out, "ERROR [Oskavi.CmdOptions ] " + c.error + "\n\nUsage : "))
+                << c.name << "\n" << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "- [Oskavi.CmdOptions ] " + c.error + "\n")
+                << c.name;
+            EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt"))) << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), "") << c.name;
+        TempDir plain;
+        CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), c.sameAs);
+        ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
+                             plain.Path())
+                      .exitStatus,
+                  0)
+            << c.name;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("o.txt")),
+                  LumivexTest::ReadWholeFile(plain.File("o.txt")))
+            << c.name;
+    }
+}
+
 // The parser keeps every positional argument and the run uses the first: the
 // others are named in a WARN, and the run goes on as without them.
 TEST(Driver, ArgumentsNotUsedAreNamed)

@@ -293,6 +293,53 @@ TEST_F(CmdOptionsParse, IniOnlyOptionsTakeValuesButStayOutOfTheUsage)
     EXPECT_EQ(quoted.options.GetString("sigma", ""), "o --ini x");
 }
 
+// An ini file names another one with the key "ini": that file is read after
+// it, so that its values replace those of the same keys, and the command
+// line replaces them all. A file that the chain cannot read ends the parse
+// with an error that says where it was named; the files read before it keep
+// their values.
+TEST_F(CmdOptionsParse, IniFileNamedInAnIniFile)
+{
+    LumivexTest::WriteWholeFile("prog.ini", "verb 1\nlogFile a.log\nini b.ini\njobErrorLog p\n");
+    LumivexTest::WriteWholeFile("b.ini", "verb 2\nini c.ini\ndebugCat b\n");
+    LumivexTest::WriteWholeFile("c.ini", "verb 3\nlogFile c.log\n");
+    LumivexTest::WriteWholeFile("loop.ini", "verb 4\nini d.ini\n");
+    LumivexTest::WriteWholeFile("d.ini", "verb 6\nini ./loop.ini\n");
+    LumivexTest::WriteWholeFile("lost.ini", "verb 5\nini lost/x.ini\n");
+    struct Case
+    {
+        Args args;
+        std::string error;
+        Values values;
+    };
+    const Case cases[] = {
+        {{"prog", "a"},
+         "",
+         {{"verb", "3"}, {"logFile", "c.log"}, {"debugCat", "b"}, {"jobErrorLog", "p"},
+          {"ini", "c.ini"}}},
+        {{"prog", "a", "--verb", "7", "--debugCat", "x"},
+         "",
+         {{"verb", "7"}, {"logFile", "c.log"}, {"debugCat", "x"}}},
+        {{"prog", "--ini", "b.ini", "a"},
+         "",
+         {{"verb", "3"}, {"logFile", "c.log"}, {"debugCat", "b"}, {"jobErrorLog", ""},
+          {"ini", "b.ini"}}},
+        {{"prog", "--ini", "loop.ini", "a"},
+         "Ini file ./loop.ini, named in ini file d.ini, is loop.ini, read already",
+         {{"verb", "6"}}},
+        {{"prog", "---ini", "lost.ini", "a"},
+         "Couldn't open ini file lost/x.ini, named in ini file lost.ini",
+         {{"verb", "5"}}},
+    };
+    for (const Case& c : cases) {
+        Table table;
+        const std::string label = c.args[1] + " ... " + c.args.back();
+        EXPECT_EQ(table.options.DoParseArgs(c.args, 1), c.error) << label;
+        for (const auto& [name, value] : c.values)
+            EXPECT_EQ(table.options.GetString(name, "<none>"), value) << label << " " << name;
+    }
+}
+
 TEST(CmdOptions, Usage)
 {
     Oskavi::CmdOptions options;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -190,6 +195,78 @@ TEST(ConfigFile, ZeroByteRefusesOnlyALineThatSetsSomething)
                                            " holds a zero byte")
             << c.text;
     }
+}
+
+// An ini file names the next one with the key "ini", from the working
+// folder, and the entries of each come after those of the file that names
+// it. A named file that cannot be opened, and a file read already under any
+// name, end the chain with an error naming both files; so does a file that
+// cannot be read whole. What was read before the end is returned.
+TEST(ConfigFile, ChainOfFilesNamedByTheKeyIni)
+{
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* name;
+        Files files; // written in the working folder before the chain is read
+        std::vector<Entries> expected;
+        std::string error;
+    };
+    const std::string tooLong = "logFile " + std::string(99992, 'x') + "\n";
+    const Case cases[] = {
+        {"no key", {{"a.ini", "verb 1\n"}}, {{{"verb", "1"}}}, ""},
+        {"three files",
+         {{"a.ini", "verb 1\nini b.ini\nx 1\n"}, {"b.ini", "verb 2\nini c.ini\n"},
+          {"c.ini", "x 3\n"}},
+         {{{"verb", "1"}, {"ini", "b.ini"}, {"x", "1"}}, {{"verb", "2"}, {"ini", "c.ini"}},
+          {{"x", "3"}}},
+         ""},
+        {"quoted name", {{"a.ini", "ini \"b c.ini\"\n"}, {"b c.ini", "x 2\n"}},
+         {{{"ini", "b c.ini"}}, {{"x", "2"}}}, ""},
+        {"empty value", {{"a.ini", "ini \"\"\nx 1\n"}}, {{{"ini", ""}, {"x", "1"}}}, ""},
+        {"blanks only", {{"a.ini", "ini   \n"}}, {{{"ini", ""}}}, ""},
+        {"key alone", {{"a.ini", "ini\nx 1\n"}}, {{{"x", "1"}}}, ""},
+        {"last line wins", {{"a.ini", "ini c.ini\nini b.ini\n"}, {"b.ini", "x 2\n"}},
+         {{{"ini", "b.ini"}}, {{"x", "2"}}}, ""},
+        {"missing", {{"a.ini", "x 1\nini missing.ini\n"}}, {{{"x", "1"}, {"ini", "missing.ini"}}},
+         "Couldn't open ini file missing.ini, named in ini file a.ini"},
+        {"missing further on", {{"a.ini", "ini b.ini\n"}, {"b.ini", "ini c.ini\n"}},
+         {{{"ini", "b.ini"}}, {{"ini", "c.ini"}}},
+         "Couldn't open ini file c.ini, named in ini file b.ini"},
+        {"folder", {{"a.ini", "ini folder\n"}}, {{{"ini", "folder"}}},
+         "Couldn't open ini file folder, named in ini file a.ini"},
+        {"itself", {{"a.ini", "ini a.ini\n"}}, {{{"ini", "a.ini"}}},
+         "Ini file a.ini, named in ini file a.ini, is read already"},
+        {"itself by another path", {{"a.ini", "ini ./a.ini\n"}}, {{{"ini", "./a.ini"}}},
+         "Ini file ./a.ini, named in ini file a.ini, is a.ini, read already"},
+        {"a loop of two", {{"a.ini", "ini b.ini\n"}, {"b.ini", "ini ../w/a.ini\n"}},
+         {{{"ini", "b.ini"}}, {{"ini", "../w/a.ini"}}},
+         "Ini file ../w/a.ini, named in ini file b.ini, is a.ini, read already"},
+        {"a link", {{"a.ini", "ini link.ini\n"}}, {{{"ini", "link.ini"}}},
+         "Ini file link.ini, named in ini file a.ini, is a.ini, read already"},
+        {"a named file too long", {{"a.ini", "ini b.ini\nx 1\n"}, {"b.ini", "y 2\n" + tooLong}},
+         {{{"ini", "b.ini"}, {"x", "1"}}}, "Line 2 of ini file b.ini is longer than 99999 bytes"},
+    };
+    for (const Case& c : cases) {
+        LumivexTest::TempDir dir;
+        const std::string work = dir.File("w");
+        ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((work + "/folder").c_str(), 0755), 0);
+        ASSERT_EQ(::symlink("a.ini", (work + "/link.ini").c_str()), 0);
+        LumivexTest::ScopedWorkingDir cwd(work);
+        for (const auto& [name, text] : c.files)
+            LumivexTest::WriteWholeFile(name, text);
+        std::string error;
+        EXPECT_EQ(Oskavi::ReadConfigFileChain("a.ini", error), c.expected) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+
+    // The first file may be absent.
+    LumivexTest::TempDir dir;
+    LumivexTest::ScopedWorkingDir cwd(dir.Path());
+    std::string error;
+    EXPECT_TRUE(Oskavi::ReadConfigFileChain("a.ini", error).empty());
+    EXPECT_EQ(error, "");
 }
 
 } // namespace
