@@ -161,7 +161,7 @@ bool EndsWithSemicolon(const std::string& text)
     return last != std::string::npos && text[last] == ';';
 }
 
-// Where the first word of a point line, the region word, begins (its first
+// Where the first word of a point line's region part begins (its first
 // character that is not a blank) and ends (the blank after it). End is npos
 // when the text ends before such a blank (a blank line, or one cut inside
 // its first word, "<CIRC"): what the word was to be is not known, and no
@@ -178,14 +178,18 @@ FirstWord FindFirstWord(const std::string& text)
     return {begin, begin == std::string::npos ? begin : text.find(' ', begin)};
 }
 
-// The region word of a point line; empty when the line ends before the
-// blank that would end it.
-std::string RegionWord(const std::string& text)
+// Where the region word of a point line begins and ends: it begins where
+// the line's region part does, after its leading blanks and one ";" (as the
+// value reader cuts the part), and runs to the next blank. End is npos when
+// the line ends before that blank.
+FirstWord FindRegionWord(const std::string& text)
 {
-    const FirstWord word = FindFirstWord(text);
-    if (word.end == std::string::npos)
-        return std::string();
-    return text.substr(word.begin, word.end - word.begin);
+    std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return {text.size(), std::string::npos};
+    if (text[begin] == ';')
+        ++begin;
+    return {begin, text.find(' ', begin)};
 }
 
 // Whether [begin, end) is one number as the point file writers print it:
@@ -425,8 +429,9 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
         // "<CIRC") names no type, and is damaged as a line without point
         // values, or cut short as the last line.
         if (wantPoints) {
-            const std::string word = RegionWord(text);
-            if (!word.empty() && word != "<CIRCLE") {
+            const FirstWord word = FindRegionWord(text);
+            if (word.end != std::string::npos &&
+                text.compare(word.begin, word.end - word.begin, "<CIRCLE") != 0) {
                 LOG_ERROR(log, "Unsupported region: " << region);
                 // The matrices made so far go with the unwinding.
                 throw "Unsupported serialization type!";

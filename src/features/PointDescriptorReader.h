@@ -42,10 +42,11 @@
 // whose file area holds 1 MiB.
 //
 // A YORN1 point line whose whole region word is not "<CIRCLE" ("<ELLIPSE 1",
-// "<CIRCLEX 1") while the points are asked for is logged ("Unsupported
-// region: ") and throws the text "Unsupported serialization type!" (a const
-// char*); the matrices made so far are freed first, and the references are
-// left as they were.
+// "<CIRCLEX 1"; the word begins after the line's leading blanks and one ";")
+// while the points are asked for is logged ("Unsupported region: ") and
+// throws the text "Unsupported serialization type!" (a const char*); the
+// matrices made so far are freed first, and the references are left as they
+// were.
 
 #include "arrays/Array2dTem.h"
 #include "foundation/IOBuffer.h"

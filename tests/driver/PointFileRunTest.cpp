@@ -410,6 +410,12 @@ TEST(Driver, RegionWordOfALoadedPointLineStopsTheRunOnlyWhenWhole)
         {"another region", "YORN1\n0\n1\n<ELLIPSE 2 2 1 0 0>;;\n", true, nullptr},
         {"a longer word", "YORN1\n0\n1\n<CIRCLEX 2 2 1 0 0>;;\n", true, nullptr},
         {"cut after another whole word", "YORN1\n0\n1\n<ELLIPSE 2", true, nullptr},
+        // The word begins after the line's leading blanks and one ";".
+        {"a semicolon and a blank before the word", "YORN1\n0\n1\n; <CIRCLE 2 2 1 0 0>;;\n",
+         true, nullptr},
+        {"two semicolons before the word", "YORN1\n0\n1\n;;<CIRCLE 2 2 1 0 0>;;\n", true,
+         nullptr},
+        {"a tab before the word", "YORN1\n0\n1\n\t<CIRCLE 2 2 1 0 0>;;\n", true, nullptr},
         {"cut inside the region word", "YORN1\n0\n1\n<CIRC", false,
          "Truncated YORN1 file: line 4 of regions/b.bin, the last point line, is cut short"},
         {"a blank line", "YORN1\n0\n2\n<CIRCLE 2 2 1 0 0>;;\n\n<CIRCLE 2 2 1 0 0>;;\n", false,
@@ -448,6 +454,63 @@ TEST(Driver, RegionWordOfALoadedPointLineStopsTheRunOnlyWhenWhole)
                       "\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors "
                       "failed somehow.\n");
         EXPECT_TRUE(Contains(result.out, "Completed in")) << result.out;
+    }
+}
+
+// A point line may open with ";" after its leading blanks, where the value
+// reader begins the line's region part: a --loadRegions file of such lines
+// loads as the same file without the ";" (in a batch the images after it are
+// described as well), and reads so as a codebook. A blank or a second ";"
+// after it makes another region word (see
+// RegionWordOfALoadedPointLineStopsTheRunOnlyWhenWhole).
+TEST(Driver, PointLinesOpeningWithASemicolonReadAsWithoutIt)
+{
+    const std::string plain = "YORN1\n3\n2\n<CIRCLE 12.5 10 2.4 0 0.00031>; 0.1 0 0.25;\n"
+                              "<CIRCLE 20 30 2 0 0>; 1 2 3;\n";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } forms[] = {
+        {"a semicolon", "YORN1\n3\n2\n;<CIRCLE 12.5 10 2.4 0 0.00031>; 0.1 0 0.25;\n"
+                        ";<CIRCLE 20 30 2 0 0>; 1 2 3;\n"},
+        {"blanks and a semicolon, CR LF, no last line feed",
+         "YORN1\n3\n2\n  ;<CIRCLE 12.5 10 2.4 0 0.00031>; 0.1 0 0.25;\r\n"
+         " ;<CIRCLE 20 30 2 0 0>; 1 2 3;"},
+    };
+    TempDir dir;
+    for (const char* image : {"a.jpg", "b.jpg"})
+        CopyFixture(dir, "rocket_small.jpg", image);
+    ::mkdir(dir.File("regions").c_str(), 0755);
+    LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.jpg\nb.jpg\n");
+    LumivexTest::WriteWholeFile(dir.File("regions/b.bin"), plain);
+    const std::vector<std::string> load = {"--batch", "list.txt", "--loadRegions", "regions",
+                                           "--descriptor", "none", "--output", "out"};
+    const auto codebook = [](const std::string& file) {
+        return std::vector<std::string>{"a.jpg", "--codebook", file, "--descriptor",
+                                        "rgbhistogram", "--descriptorBinCount", "1", "--output",
+                                        file + ".out"};
+    };
+    LumivexTest::WriteWholeFile(dir.File("regions/a.bin"), plain);
+    LumivexTest::WriteWholeFile(dir.File("plain.txt"), plain);
+    ASSERT_EQ(RunLumivex(load, dir.Path()).exitStatus, 0);
+    ASSERT_EQ(RunLumivex(codebook("plain.txt"), dir.Path()).exitStatus, 0);
+    const std::string loaded = LumivexTest::ReadWholeFile(dir.File("out/a.bin"));
+    const std::string encoded = LumivexTest::ReadWholeFile(dir.File("plain.txt.out"));
+    ASSERT_EQ(loaded, plain);
+    ASSERT_EQ(ErrorLogMessages(dir), "");
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::filesystem::remove_all(dir.File("out"));
+        LumivexTest::WriteWholeFile(dir.File("regions/a.bin"), form.bytes);
+        LumivexTest::WriteWholeFile(dir.File("form.txt"), form.bytes);
+        const LumivexTest::ProcessResult result = RunLumivex(load, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out/a.bin")), loaded);
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("out/b.bin")), loaded);
+        EXPECT_EQ(RunLumivex(codebook("form.txt"), dir.Path()).exitStatus, 0);
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("form.txt.out")), encoded);
+        EXPECT_EQ(ErrorLogMessages(dir), "");
     }
 }
 

@@ -95,6 +95,17 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
         {"yorn1 carriage returns and blanks",
          "YORN1\r\n2\r\n1\r\n   <CIRCLE  1e-07   1.23457e+06 3 4 5>;  6   7 ;\r\n", true, true,
          "CIRCLE", {true, 1, 5, {1e-07, 1.23457e+06, 3, 4, 5}}, {true, 1, 2, {6, 7}}, nullptr},
+        // A line's region part begins after its leading blanks and one ";",
+        // where the value reader begins it.
+        {"yorn1 lines opening with a semicolon",
+         "YORN1\n3\n2\n;<CIRCLE 12.5 40 2.4 0 0.00031>; 0.1 0 0.25;\n"
+         "  ;<CIRCLE 1 2 3 4 5>; 7 8 9;\n",
+         true, true, "CIRCLE", {true, 2, 5, {12.5, 40, 2.4, 0, 0.00031, 1, 2, 3, 4, 5}},
+         {true, 2, 3, {0.1, 0, 0.25, 7, 8, 9}}, nullptr},
+        {"yorn1 lines opening with a semicolon, descriptors only",
+         "YORN1\n3\n2\n;<CIRCLE 12.5 40 2.4 0 0.00031>; 0.1 0 0.25;\n"
+         "  ;<CIRCLE 1 2 3 4 5>; 7 8 9;\n",
+         false, true, "CIRCLE", kUntouched, {true, 2, 3, {0.1, 0, 0.25, 7, 8, 9}}, nullptr},
         // The words the writer gives non-finite values read back as those
         // values, in any case; numbers beyond the range of a double are
         // infinite.
@@ -508,7 +519,9 @@ TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
 
 // A whole region word other than "<CIRCLE" (a blank follows it) names
 // another region type, also when the rest of its line is cut off or the word
-// only begins as "<CIRCLE" does.
+// only begins as "<CIRCLE" does. The word begins where the region part does,
+// after the line's leading blanks and one ";": a blank or a second ";" there
+// makes another word.
 TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
 {
     const struct
@@ -520,6 +533,8 @@ TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
         {"<CIRCLEX 1 2 3 4 5>; 6;\n", "<CIRCLEX 1 2 3 4 5>"},
         {"<CIRC 1 2 3 4 5>; 6;\n", "<CIRC 1 2 3 4 5>"},
         {"<ELLIPSE 1 2", "<ELLIPSE 1 2"},
+        {"; <CIRCLE 1 2 3 4 5>; 6;\n", " <CIRCLE 1 2 3 4 5>"},
+        {";;<CIRCLE 1 2 3 4 5>; 6;\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
