@@ -29,8 +29,10 @@ namespace {
 using Array::Array2dScalarReal64;
 typedef std::unique_ptr<Array2dScalarReal64> MatrixPtr;
 
-// Bytes of a first line other than "YORN1" that its message shows.
-const std::size_t kFirstLineShown = 1048575;
+// Bytes kept of a line that is only named in a message (a first line other
+// than "YORN1", a line after the last point line): as many as the message
+// shows, and one more, by which it tells that more followed.
+const std::size_t kKeptForMessage = 41;
 
 log4cpp::Category& ReaderLog()
 {
@@ -367,10 +369,11 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     Util::LineReader lines(buffer);
     std::string text;
     // The first line is "YORN1" in a good file; of any other, no more is kept
-    // than its message shows (the buffers' line area held as much).
-    lines.Next(text, kFirstLineShown);
+    // than its message shows.
+    lines.Next(text, kKeptForMessage);
     if (text != "YORN1") {
-        LOG_ERROR(log, "Unsupported region format: " << text);
+        LOG_ERROR(log, "Unsupported region format: "
+                           << StringShownInMessage(text.data(), text.data() + text.size()));
         return "";
     }
     const std::string file = buffer->GetNameForMessages();
@@ -432,7 +435,8 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
             const FirstWord word = FindRegionWord(text);
             if (word.end != std::string::npos &&
                 text.compare(word.begin, word.end - word.begin, "<CIRCLE") != 0) {
-                LOG_ERROR(log, "Unsupported region: " << region);
+                LOG_ERROR(log, "Unsupported region: " << StringShownInMessage(
+                                   region.data(), region.data() + region.size()));
                 // The matrices made so far go with the unwinding.
                 throw "Unsupported serialization type!";
             }
@@ -469,7 +473,7 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // More point lines than the header declares mean a wrong count or a
     // damaged file; white space and line ends after the last one do not.
     if (!lines.SkipWhiteSpace()) {
-        lines.Next(text);
+        lines.Next(text, kKeptForMessage);
         const LineOfFile where = {lines.LinesRead(), file};
         LOG_ERROR(log, "Damaged YORN1 file: "
                            << where << ": \""
@@ -501,7 +505,8 @@ std::string ReadBINDESC1FromBuffer(Array2dScalarReal64*& points,
         return ReadBinary(points, descriptors, buffer, wantPoints, wantDescriptors);
     if (text.compare(0, 5, "YORN1") == 0)
         return ReadText(points, descriptors, buffer, wantPoints, wantDescriptors);
-    LOG_ERROR(ReaderLog(), "Unknown format to read point descriptors from: " << text);
+    LOG_ERROR(ReaderLog(), "Unknown format to read point descriptors from: "
+                               << StringShownInMessage(text.data(), text.data() + text.size()));
     return "ERROR";
 }
 

@@ -39,7 +39,9 @@
 //
 // YORN1 lines may be of any length (a descriptor of a million values takes
 // megabytes): they are read with a LineReader, not the buffer's ReadLine,
-// whose file area holds 1 MiB.
+// whose file area holds 1 MiB. Every text of the file that a message quotes
+// is shown as StringShownInMessage shows it: its first 40 bytes, control and
+// non-ASCII bytes as "?".
 //
 // A YORN1 point line whose whole region word is not "<CIRCLE" ("<ELLIPSE 1",
 // "<CIRCLEX 1"; the word begins after the line's leading blanks and one ";")

@@ -4,6 +4,7 @@
 #include "features/PointDescriptorReader.h"
 #include "features/PointDescriptorWriter.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,7 +136,9 @@ PointDescriptorTable* PointDescriptorTable::ImportFromBuffer(const FeatureDefini
     if (!points || !descriptors)
         return nullptr;
     if (type.compare(0, 6, "CIRCLE") != 0)
-        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '" << type << "'");
+        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '"
+                           << StringShownInMessage(type.data(), type.data() + type.size())
+                           << "'");
     LOG_DEBUG(sLog, "Loaded file: rows=" << points->Height() << "; cols=" << points->Width());
 
     std::unique_ptr<PointDescriptorTable> table(new PointDescriptorTable(definition));

@@ -514,6 +514,78 @@ TEST(Driver, PointLinesOpeningWithASemicolonReadAsWithoutIt)
     }
 }
 
+// A text of a point file that a message quotes (a first line other than
+// "YORN1", the first bytes of a file of no known format, the region part of
+// a line of another region type, a BINDESC1 region type) is shown as every
+// message shows outside text: its first 40 bytes, "..." when more followed,
+// and "?" for each control or non-ASCII byte, so that it can neither rewrite
+// the terminal (a carriage return would make a refused line look like a good
+// one) nor fill the log, however long the file's line.
+TEST(Driver, PointFileTextsInMessagesAreShownInPartWithControlBytesAsQuestionMarks)
+{
+    const std::string ellipse = "<ELLIPSE 1 2 3 4 5>";
+    const std::string circle = "<CIRCLE 1 2 3 4 5>";
+    std::string longLine = "<ELLIPSE ";
+    for (int i = 0; i < 1000000; ++i)
+        longLine += "1 ";
+    const std::string failed =
+        "\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed somehow.\n";
+    const std::string stopped =
+        "\n- [Sandbox.yorn.mainLumivex ] Stopped at small.jpg: Unsupported serialization type!\n";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        int exitStatus;
+        std::string errors; // errors.log without its time stamps
+    } cases[] = {
+        {"a first line with control bytes", "YORN1\x1b[2J\r" + std::string(100, 'x') + "\n0\n0\n",
+         0,
+         "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] Unsupported region format: "
+         "YORN1?[2J?xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..." +
+             failed},
+        {"a file of no known format", "\x1b[31mRED\nmore\n", 0,
+         "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] Unknown format to read "
+         "point descriptors from: ?[31mRED" +
+             failed},
+        {"another region, a carriage return and a good line",
+         "YORN1\n0\n1\n" + ellipse + "\r" + circle + ";;\n", 1,
+         "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] Unsupported region: " +
+             ellipse + "?" + circle + stopped},
+        {"another region on a line of 2 MB", "YORN1\n0\n1\n" + longLine + ">;;\n", 1,
+         "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] Unsupported region: " +
+             longLine.substr(0, 40) + "..." + stopped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("points.txt"), c.bytes);
+        const LumivexTest::ProcessResult result = RunLumivex(
+            {"small.jpg", "--loadRegions", "points.txt", "--output", "out.txt"}, dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out.substr(0, 2000);
+        EXPECT_EQ(ErrorLogMessages(dir), c.errors);
+        EXPECT_LT(result.out.size(), 4000u);
+    }
+
+    // A BINDESC1 region type is eight bytes; another than CIRCLE is named in
+    // a WARN, shown the same way.
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    std::string binary = "BINDESC1\x1b[2JCIRC";
+    const std::uint32_t header[4] = {5, 0, 1, 8};
+    const double point[5] = {2, 2, 1, 0, 0};
+    binary.append(reinterpret_cast<const char*>(header), sizeof(header));
+    binary.append(reinterpret_cast<const char*>(point), sizeof(point));
+    LumivexTest::WriteWholeFile(dir.File("points.bin"), binary);
+    const LumivexTest::ProcessResult result = RunLumivex(
+        {"small.jpg", "--loadRegions", "points.bin", "--output", "out.txt"}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_TRUE(Contains(result.out, "Data type of file read is not CIRCLE, but '?[2JCIRC'"))
+        << result.out;
+    EXPECT_FALSE(Contains(result.out, "\x1b")) << result.out;
+}
+
 // A point file that cannot be written fails the image, and the ERROR names
 // it: a full device, or a file that exists while the ini file forbids
 // replacing it (which keeps its contents).

@@ -137,6 +137,12 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
          false, true, "CIRCLE", kUntouched, {true, 1, 1, {6}}, nullptr},
         {"yorn1 first line with more", "YORN1x\n0\n0\n", true, true, "", kUntouched, kUntouched,
          "Unsupported region format: YORN1x"},
+        // A refused text is shown with its control bytes as "?", so that it
+        // cannot clear or rewrite the terminal, and in part.
+        {"yorn1 first line with control bytes",
+         "YORN1\x1b[2J\r" + std::string(100, 'x') + "\n0\n0\n", true, true, "", kUntouched,
+         kUntouched,
+         "Unsupported region format: YORN1?[2J?xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."},
         {"yorn1 counts missing", "YORN1\n", true, true, "", kUntouched, kUntouched,
          "Truncated YORN1 file: the descriptor and point counts of a memory buffer are missing"},
         {"yorn1 negative count", "YORN1\n2\n-1\n", true, true, "", kUntouched, kUntouched,
@@ -251,6 +257,10 @@ TEST(ReadBINDESC1FromBuffer, FileCases)
          "Unknown format to read point descriptors from: HELLO, W"},
         {"empty", "", true, true, "ERROR", kUntouched, kUntouched,
          "Unknown format to read point descriptors from: "},
+        {"unknown format with control bytes", "\x1b[31mRED and more", true, true, "ERROR",
+         kUntouched, kUntouched, "Unknown format to read point descriptors from: ?[31mRED"},
+        {"unknown format with other bytes", "\xc3\xa9t\x7f\x01", true, true, "ERROR", kUntouched,
+         kUntouched, "Unknown format to read point descriptors from: ??t??"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -521,13 +531,15 @@ TEST(ReadBINDESC1FromBuffer, BinaryReaderLeavesBufferAfterWhatItRead)
 // another region type, also when the rest of its line is cut off or the word
 // only begins as "<CIRCLE" does. The word begins where the region part does,
 // after the line's leading blanks and one ";": a blank or a second ";" there
-// makes another word.
+// makes another word. The ERROR shows the region part in part, with its
+// control bytes as "?".
 TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
 {
+    const std::string ones = "<ELLIPSE " + std::string(100, '1') + " 2 3 4 5>; 6;\n";
     const struct
     {
-        const char* line;
-        const char* region; // as the ERROR shows it
+        std::string line;
+        std::string region; // as the ERROR shows it
     } cases[] = {
         {"<SQUARE 1 2 3 4 5>; 6;\n", "<SQUARE 1 2 3 4 5>"},
         {"<CIRCLEX 1 2 3 4 5>; 6;\n", "<CIRCLEX 1 2 3 4 5>"},
@@ -535,9 +547,12 @@ TEST(ReadBINDESC1FromBuffer, OtherRegionInYorn1ThrowsWhenPointsAreAskedFor)
         {"<ELLIPSE 1 2", "<ELLIPSE 1 2"},
         {"; <CIRCLE 1 2 3 4 5>; 6;\n", " <CIRCLE 1 2 3 4 5>"},
         {";;<CIRCLE 1 2 3 4 5>; 6;\n", ""},
+        {"\t<CIRCLE 1 2 3 4 5>; 6;\n", "?<CIRCLE 1 2 3 4 5>"},
+        {"<ELLIPSE 1 2 3 4 5>\r<CIRCLE 1 2 3 4 5>; 6;\n", "<ELLIPSE 1 2 3 4 5>?<CIRCLE 1 2 3 4 5>"},
+        {ones, ones.substr(0, 40) + "..."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line.substr(0, 60));
         auto buffer = LumivexTest::MemoryBufferWith(
             std::string("YORN1\n1\n2\n<CIRCLE 1 2 3 4 5>; 6;\n") + c.line);
         Array2dScalarReal64* points = nullptr;
@@ -613,7 +628,7 @@ TEST(ReadBINDESC1FromBuffer, Yorn1LinesOfMegabytesReadBackFromAFile)
 }
 
 // The first line of a YORN1 file is short by design: of a long one, no more
-// is held and shown than the first MiB.
+// is shown than a message shows of any text, its first 40 bytes.
 TEST(ReadBINDESC1FromBuffer, LongFirstLineIsShownInPart)
 {
     const std::string first = "YORN1" + std::string(3 * 1048576, 'x');
@@ -625,7 +640,7 @@ TEST(ReadBINDESC1FromBuffer, LongFirstLineIsShownInPart)
     EXPECT_EQ(points, nullptr);
     EXPECT_EQ(log.Of("ERROR"),
               std::vector<std::string>{std::string(kCategory) + ": Unsupported region format: " +
-                                       first.substr(0, 1048575)});
+                                       first.substr(0, 40) + "..."});
 }
 
 TEST(ReadBINDESC1FromBuffer, Yorn1ReaderLogsCounts)
