@@ -1,14 +1,12 @@
 #include "features/PointDescriptorReader.h"
 
 #include "arrays/MatCreate.h"
+#include "features/Yorn1PointLine.h"
 #include "foundation/DecimalText.h"
 #include "foundation/LineReader.h"
 #include "foundation/Log.h"
-#include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -155,95 +153,6 @@ std::string ReadBinary(Array2dScalarReal64*& points, Array2dScalarReal64*& descr
     return std::string(type, sizeof(type));
 }
 
-// Whether a point line ends in the ";" that closes every point line, blanks
-// and a carriage return aside.
-bool EndsWithSemicolon(const std::string& text)
-{
-    const std::size_t last = text.find_last_not_of(" \r");
-    return last != std::string::npos && text[last] == ';';
-}
-
-// Where the first word of a point line's region part begins (its first
-// character that is not a blank) and ends (the blank after it). End is npos
-// when the text ends before such a blank (a blank line, or one cut inside
-// its first word, "<CIRC"): what the word was to be is not known, and no
-// value follows it.
-struct FirstWord
-{
-    std::size_t begin;
-    std::size_t end;
-};
-
-FirstWord FindFirstWord(const std::string& text)
-{
-    const std::size_t begin = text.find_first_not_of(' ');
-    return {begin, begin == std::string::npos ? begin : text.find(' ', begin)};
-}
-
-// Where the region word of a point line begins and ends: it begins where
-// the line's region part does, after its leading blanks and one ";" (as the
-// value reader cuts the part), and runs to the next blank. End is npos when
-// the line ends before that blank.
-FirstWord FindRegionWord(const std::string& text)
-{
-    std::size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string::npos)
-        return {text.size(), std::string::npos};
-    if (text[begin] == ';')
-        ++begin;
-    return {begin, text.find(' ', begin)};
-}
-
-// Whether [begin, end) is one number as the point file writers print it:
-// decimal or exponent notation with an optional sign, or "nan", "inf" or
-// "infinity" in any case with an optional sign ("nan" also with a
-// parenthesised tag, as some C libraries print it). The value reader reads
-// such a text whole; anything else ("abc", "12abc", "0x1p3", "1e") it would
-// read as 0 or as the number the text begins with.
-bool IsNumber(const char* begin, const char* end)
-{
-    const char* p = begin;
-    if (p < end && (*p == '+' || *p == '-'))
-        ++p;
-    const char* mantissa = p;
-    int digits = 0;
-    while (p < end && *p >= '0' && *p <= '9')
-        ++p, ++digits;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p, ++digits;
-    }
-    if (digits > 0) {
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            const char* exponent = p;
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-            if (p == exponent)
-                return false;
-        }
-        return p == end;
-    }
-    if (p != mantissa)
-        return false; // a point without digits
-    if (IsInfinityWord(std::string(begin, end)))
-        return true;
-    std::string word(p, end);
-    for (char& c : word)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (word == "nan")
-        return true;
-    if (word.size() < 5 || word.compare(0, 4, "nan(") != 0 || word.back() != ')')
-        return false;
-    for (std::size_t k = 4; k + 1 < word.size(); ++k)
-        if (!std::isalnum(static_cast<unsigned char>(word[k])) && word[k] != '_')
-            return false;
-    return true;
-}
-
 // Where a point line is, for messages: its number in the file and the file.
 struct LineOfFile
 {
@@ -254,76 +163,6 @@ struct LineOfFile
 std::ostream& operator<<(std::ostream& out, const LineOfFile& line)
 {
     return out << "line " << line.number << " of " << line.file;
-}
-
-// The values of one piece of a point line: its blank-separated tokens, each
-// checked to be a number, the first `wanted` of them stored into row (when
-// given) as the value reader reads them. Returns the number of tokens, or -1
-// after an ERROR naming the line and the token that is not a number.
-int ReadValues(const char* begin, const char* end, double* row, int wanted,
-               const LineOfFile& line)
-{
-    int count = 0;
-    const char* p = begin;
-    while (true) {
-        while (p < end && *p == ' ')
-            ++p;
-        if (p == end)
-            return count;
-        const char* tokenEnd = p;
-        while (tokenEnd < end && *tokenEnd != ' ')
-            ++tokenEnd;
-        if (!IsNumber(p, tokenEnd)) {
-            LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \""
-                                                          << StringShownInMessage(p, tokenEnd)
-                                                          << "\" is not a number");
-            return -1;
-        }
-        if (row && count < wanted)
-            row[count] = Oskavi::atof(std::string(p, tokenEnd));
-        if (count < INT_MAX)
-            ++count;
-        p = tokenEnd;
-    }
-}
-
-// True when [begin, end), the text after the values of a part, holds nothing
-// but blanks; false after an ERROR naming the line.
-bool NothingAfter(const char* begin, const char* end, const char* part, const LineOfFile& line)
-{
-    while (begin < end && *begin == ' ')
-        ++begin;
-    if (begin == end)
-        return true;
-    LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": \""
-                                                  << StringShownInMessage(begin, end) << "\" after the "
-                                                  << part << " values");
-    return false;
-}
-
-// Reads the point part of a point line (the region part up to its first ";"):
-// a first word naming the region, then the point values up to ">" (or to the
-// end of the part). At least the five values of x, y, scale, orientation and
-// cornerness must be there, all numbers, and nothing but blanks may follow
-// the ">"; values after the fifth are checked and not kept. The five values
-// go to row when it is given. False after an ERROR.
-bool ReadPointPart(const std::string& region, double* row, const LineOfFile& line)
-{
-    const std::size_t wordEnd = FindFirstWord(region).end;
-    const char* regionEnd = region.data() + region.size();
-    const char* begin = wordEnd == std::string::npos ? regionEnd : region.data() + wordEnd + 1;
-    const char* close = std::find(begin, regionEnd, '>');
-    const int count = ReadValues(begin, close, row, 5, line);
-    if (count < 0)
-        return false;
-    if (count < 5) {
-        LOG_ERROR(ReaderLog(), "Damaged YORN1 file: "
-                                   << line << ": " << count
-                                   << " point values, fewer than the 5 of x, y, scale, "
-                                      "orientation and cornerness");
-        return false;
-    }
-    return close == regionEnd || NothingAfter(close + 1, regionEnd, "point", line);
 }
 
 // A descriptor-length or point-count line: one whole number in decimal,
@@ -417,57 +256,24 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
 
     // Every line is checked whole, whichever part is asked for: a line with
     // values missing or damaged is a damaged file, not a point whose values
-    // are zero.
+    // are zero. A line is read in pieces and never held: of a long one, only
+    // its values are kept, and of a damaged one no more than its message
+    // shows, however long it runs on.
+    const bool descriptorValuesWanted = wantDescriptors && d > 0;
     for (int i = 0; i < n; ++i) {
-        if (!lines.Next(text)) {
+        if (!lines.BeginLine()) {
             LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines in "
                                                     << file);
             return "";
         }
-        const LineOfFile where = {lines.LinesRead(), file};
-        Util::StringParser line(text, 0);
-        const std::string region = line.GetString(';', true);
-        // Only a whole region word of another type stops the run: a line
-        // that ends before its word does (a blank line, or one cut to
-        // "<CIRC") names no type, and is damaged as a line without point
-        // values, or cut short as the last line.
-        if (wantPoints) {
-            const FirstWord word = FindRegionWord(text);
-            if (word.end != std::string::npos &&
-                text.compare(word.begin, word.end - word.begin, "<CIRCLE") != 0) {
-                LOG_ERROR(log, "Unsupported region: " << StringShownInMessage(
-                                   region.data(), region.data() + region.size()));
-                // The matrices made so far go with the unwinding.
-                throw "Unsupported serialization type!";
-            }
-        }
-        // A file cut inside its last line: no line feed ended that line, and
-        // it lacks the ";" that closes every point line.
-        if (i == n - 1 && !lines.EndedByLineFeed() && !EndsWithSemicolon(text)) {
-            LOG_ERROR(log, "Truncated YORN1 file: " << where
-                                                    << ", the last point line, is cut short");
-            return "";
-        }
-        if (!ReadPointPart(region, wantPoints ? pointMatrix->RowPtr(i) : nullptr, where))
-            return "";
-        // A line whose descriptor part was not asked for is not noticed for
-        // a missing ";", as it never was.
-        const bool descriptorValuesWanted = wantDescriptors && d > 0;
-        const std::string values = line.GetString(';', descriptorValuesWanted);
-        const int count = ReadValues(values.data(), values.data() + values.size(),
-                                     descriptorValuesWanted ? descriptorMatrix->RowPtr(i) : nullptr,
-                                     d, where);
-        if (count < 0)
-            return "";
-        if (count != d) {
-            LOG_ERROR(log, "Damaged YORN1 file: " << where << ": " << count
-                                                  << " descriptor values, not the " << d
-                                                  << " of the header");
-            return "";
-        }
-        // Only blanks may follow the ";" that closes the descriptor part.
-        const std::size_t rest = static_cast<std::size_t>(line.GetCursor());
-        if (!NothingAfter(text.data() + rest, text.data() + text.size(), "descriptor", where))
+        Yorn1PointLine line(wantPoints ? pointMatrix->RowPtr(i) : nullptr,
+                            descriptorValuesWanted ? descriptorMatrix->RowPtr(i) : nullptr, d,
+                            lines.LinesRead() + 1, file, log);
+        const char* begin;
+        const char* end;
+        while (lines.NextPiece(begin, end))
+            line.Take(begin, end);
+        if (!line.End(i == n - 1, lines.EndedByLineFeed()))
             return "";
     }
     // More point lines than the header declares mean a wrong count or a

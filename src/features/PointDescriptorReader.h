@@ -39,7 +39,9 @@
 //
 // YORN1 lines may be of any length (a descriptor of a million values takes
 // megabytes): they are read with a LineReader, not the buffer's ReadLine,
-// whose file area holds 1 MiB. Every text of the file that a message quotes
+// whose file area holds 1 MiB, and a point line is read as its pieces come
+// (Yorn1PointLine), so that of a line that runs on after a damage no more is
+// held than its message shows. Every text of the file that a message quotes
 // is shown as StringShownInMessage shows it: its first 40 bytes, control and
 // non-ASCII bytes as "?".
 //

@@ -96,6 +96,72 @@ bool LineReader::Take(std::string& text, std::size_t keep, bool cutAtReturnOrZer
     return true;
 }
 
+bool LineReader::BeginLine()
+{
+    mInPiecedLine = false;
+    mReturnHeldBack = false;
+    if (mPos == mEnd && !Fill())
+        return false;
+    mEndedByLineFeed = false;
+    mInPiecedLine = true;
+    return true;
+}
+
+void LineReader::EndPiecedLine(bool byLineFeed)
+{
+    mInPiecedLine = false;
+    mReturnHeldBack = false;
+    mEndedByLineFeed = byLineFeed;
+    ++mLinesRead;
+}
+
+bool LineReader::NextPiece(const char*& begin, const char*& end)
+{
+    static const char kReturn = '\r';
+    while (mInPiecedLine) {
+        if (mPos == mEnd && !Fill()) {
+            EndPiecedLine(false);
+            return false;
+        }
+        if (mReturnHeldBack) {
+            if (mArea[mPos] == '\n') {
+                ++mPos;
+                EndPiecedLine(true);
+                return false;
+            }
+            // More of the line follows: the carriage return is one of its
+            // bytes.
+            mReturnHeldBack = false;
+            begin = &kReturn;
+            end = begin + 1;
+            return true;
+        }
+        const char* start = mArea.get() + mPos;
+        const std::size_t held = mEnd - mPos;
+        const void* lineFeed = std::memchr(start, '\n', held);
+        std::size_t length =
+            lineFeed ? static_cast<std::size_t>(static_cast<const char*>(lineFeed) - start) : held;
+        if (lineFeed) {
+            mPos += length + 1;
+            EndPiecedLine(true);
+            if (length > 0 && start[length - 1] == '\r')
+                --length;
+        } else {
+            mPos = mEnd;
+            if (start[length - 1] == '\r') {
+                --length;
+                mReturnHeldBack = true;
+            }
+        }
+        if (length > 0) {
+            begin = start;
+            end = start + length;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool LineReader::SkipWhiteSpace()
 {
     for (;;) {

@@ -41,8 +41,16 @@ public:
     bool NextCutAtReturnOrZero(std::string& text);
     // The same, keeping at most keep bytes of the line's part before its cut.
     bool NextCutAtReturnOrZero(std::string& text, std::size_t keep);
-    // Whether the line Next gave last was ended by a line feed, rather than
-    // by the end of the buffer.
+    // The next line in pieces, for a reader that goes through a line once
+    // and keeps only what it uses of it, however long the line: BeginLine
+    // starts the line (false when no byte is left), and each NextPiece then
+    // gives the next of its bytes, held by the reader until the next call,
+    // until it returns false at the line's end. The bytes are those Next
+    // would give: without the line feed and one carriage return before it.
+    bool BeginLine();
+    bool NextPiece(const char*& begin, const char*& end);
+    // Whether the line Next (or NextPiece) gave last was ended by a line
+    // feed, rather than by the end of the buffer.
     bool EndedByLineFeed() const { return mEndedByLineFeed; }
     // The lines ended so far, by Next or by the line feeds SkipWhiteSpace
     // passed over: the next line Next gives is line LinesRead() + 1 of the
@@ -66,6 +74,8 @@ private:
     bool Take(std::string& text, std::size_t keep, bool cutAtReturnOrZero);
     // Takes the next piece of the buffer; false when no byte came.
     bool Fill();
+    // Ends the line that NextPiece gives.
+    void EndPiecedLine(bool byLineFeed);
 
     IOBuffer* mBuf;
     std::unique_ptr<char[]> mArea;
@@ -75,6 +85,12 @@ private:
     std::size_t mEnd = 0;
     bool mEndedByLineFeed = false;
     long long mLinesRead = 0;
+    // A line is being given by NextPiece.
+    bool mInPiecedLine = false;
+    // The last byte of the piece NextPiece gave was a carriage return, held
+    // back: it is the line's own last byte, and no part of it, only when
+    // the line ends right after it.
+    bool mReturnHeldBack = false;
 };
 
 } // namespace Util

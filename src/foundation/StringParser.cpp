@@ -25,7 +25,7 @@ std::string StringParser::NextPiece(char delimiter, bool notice, bool pastDelimi
     const size_t found = mText.find(delimiter, mCursor);
     if (found == std::string::npos) {
         if (notice)
-            LOG_INFO(sLog, "[" << operation << "] delim not found");
+            NoticeDelimiterNotFound(operation);
         const std::string piece = mText.substr(mCursor);
         mCursor = mLength;
         return piece;
@@ -33,6 +33,11 @@ std::string StringParser::NextPiece(char delimiter, bool notice, bool pastDelimi
     const std::string piece = mText.substr(mCursor, found - mCursor);
     mCursor = pastDelimiter ? found + 1 : found;
     return piece;
+}
+
+void StringParser::NoticeDelimiterNotFound(const char* operation)
+{
+    LOG_INFO(sLog, "[" << operation << "] delim not found");
 }
 
 std::string StringParser::GetString(char delimiter, bool notice)

@@ -27,6 +27,11 @@ public:
 
     unsigned long long GetCursor() const { return mCursor; }
 
+    // The INFO notice of a Get (named by operation, "GetString") that found
+    // no delimiter, for a reader that cuts a text as a Get would without
+    // holding it.
+    static void NoticeDelimiterNotFound(const char* operation);
+
 private:
     std::string NextPiece(char delimiter, bool notice, bool pastDelimiter, const char* operation);
 

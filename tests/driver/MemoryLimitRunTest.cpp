@@ -1,5 +1,6 @@
 #include "arrays/Array2dTem.h"
 #include "arrays/ReadJpg.h"
+#include "support/DriverRunSupport.h"
 #include "support/JpegFixture.h"
 #include "support/DriverRunSupport.h"
 #include "support/PngFixture.h"
@@ -334,6 +335,95 @@ TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
             EXPECT_EQ(written, expected);
     }
     EXPECT_NE(expected, "");
+}
+
+// A point line that runs on for more than the memory the process may have
+// costs no memory: its values are read as they come and of the rest no more
+// is kept than a message shows. So, under a limit as a batch job would have,
+// a --loadRegions file damaged after the start of a line (zero bytes, as a
+// file cut short on some file systems reads) fails its image with the
+// reader's own ERROR and the batch goes on, a line of another region type
+// stops the run at its image with its own ERROR (never an abort while its
+// message is made), and such a codebook ends the run with the reader's
+// ERROR. Each limit leaves room for the run without the long line.
+TEST(MemoryLimitRun, PointLineThatRunsOnCostsNoMemory)
+{
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::uint64_t kMiB = 1 << 20;
+    const std::string reader = "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] ";
+    const std::string zeros40 = std::string(40, '?') + "...";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces; // with 300 MiB of zero bytes between each two
+        std::vector<std::string> written;
+        int exitStatus;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"zero bytes after the point values",
+         {"YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>; ", "\n"},
+         {"a.bin", "c.bin"},
+         0,
+         reader + "Damaged YORN1 file: line 4 of regions/b.bin: \"" + zeros40 +
+             "\" is not a number\n- [Sandbox.yorn.mainLumivex ] Extracting interest "
+             "points/descriptors failed somehow.\n"},
+        {"zero bytes to the end of the file",
+         {"YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>; ", ""},
+         {"a.bin", "c.bin"},
+         0,
+         reader + "Truncated YORN1 file: line 4 of regions/b.bin, the last point line, is cut "
+                  "short\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors "
+                  "failed somehow.\n"},
+        {"zero bytes after another region word",
+         {"YORN1\n0\n1\n<ELLIPSE ", ">;;\n"},
+         {"a.bin"},
+         1,
+         reader + "Unsupported region: <ELLIPSE " + std::string(31, '?') +
+             "...\n- [Sandbox.yorn.mainLumivex ] Stopped at b.jpg: Unsupported serialization "
+             "type!\n"},
+    };
+    const std::string good = "YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>;;\n";
+    for (const Case& c : cases) {
+        for (const std::uint64_t limit : {200 * kMiB, 400 * kMiB}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(limit / kMiB) + " MiB");
+            TempDir dir;
+            std::filesystem::create_directory(dir.File("regions"));
+            for (const char* stem : {"a", "b", "c"}) {
+                LumivexTest::WriteWholeFile(
+                    dir.File(std::string(stem) + ".jpg"),
+                    LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg")));
+                LumivexTest::WriteWholeFile(dir.File("regions/" + std::string(stem) + ".bin"),
+                                            good);
+            }
+            WriteWithHoles(dir.File("regions/b.bin"), c.pieces, 300 * kMiB);
+            LumivexTest::WriteWholeFile(dir.File("list.txt"), "a.jpg\nb.jpg\nc.jpg\n");
+            const ProcessResult result = RunUnderAddressSpaceLimit(
+                limit, {"--batch", "list.txt", "--loadRegions", "regions", "--output", "out"},
+                dir.Path());
+            EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out.substr(0, 2000) << result.err;
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), c.written);
+            EXPECT_EQ(LumivexTest::ErrorLogMessages(dir), c.errors);
+        }
+    }
+
+    // The same damaged line in a codebook.
+    TempDir dir;
+    const std::string photo = LumivexTest::ReadWholeFile(LumivexTest::DataFile("rocket_small.jpg"));
+    LumivexTest::WriteWholeFile(dir.File("small.jpg"), photo);
+    WriteWithHoles(dir.File("words.txt"), {"YORN1\n3\n1\n<CIRCLE 3 4 1.5 0 0>; ", "\n"},
+                   300 * kMiB);
+    const ProcessResult result = RunUnderAddressSpaceLimit(
+        200 * kMiB,
+        {"small.jpg", "--codebook", "words.txt", "--descriptor", "rgbhistogram",
+         "--descriptorBinCount", "1", "--output", "out.txt"},
+        dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out.substr(0, 2000) << result.err;
+    EXPECT_TRUE(Contains(LumivexTest::ErrorLogMessages(dir),
+                                      reader + "Damaged YORN1 file: line 4 of words.txt: \"" +
+                                          zeros40 + "\" is not a number\n"))
+        << LumivexTest::ErrorLogMessages(dir);
 }
 
 // A rocket_small.jpg batch of two images, a codebook of 1000 words of six

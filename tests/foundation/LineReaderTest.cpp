@@ -88,6 +88,58 @@ TEST(LineReader, LinesOfAnyLengthFromMemoryAndFromFiles)
     }
 }
 
+// A line given in pieces is the line Next gives, whatever its length and
+// wherever the reader's pieces of the buffer end: a carriage return at the
+// end of one is dropped only when the line ends right after it. No piece is
+// longer than what the reader takes from the buffer at a time.
+TEST(LineReader, LinesInPiecesAreTheLinesNextGives)
+{
+    const std::string piece(65536, 'p');
+    const std::string long3(3 * 65536 + 7, 'l');
+    const struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"empty lines", "\n\r\n\n", {{"", true}, {"", true}, {"", true}}},
+        {"carriage returns", "a\r\nb\rc\r\n\r\r\nd\r",
+         {{"a", true}, {"b\rc", true}, {"\r", true}, {"d", false}}},
+        {"a line of many pieces", long3 + "\nnext", {{long3, true}, {"next", false}}},
+        {"carriage return ending a piece, line feed beginning the next",
+         piece.substr(1) + "\r\nz\n", {{piece.substr(1), true}, {"z", true}}},
+        {"carriage return ending a piece, more of the line in the next",
+         piece.substr(1) + "\rz\n", {{piece.substr(1) + "\rz", true}}},
+        {"carriage return ending a piece and the buffer", piece.substr(1) + "\r",
+         {{piece.substr(1), false}}},
+        {"two carriage returns across pieces", piece.substr(2) + "\r\r\n",
+         {{piece.substr(2) + "\r", true}}},
+        {"carriage return alone in a piece", piece + "\r\n", {{piece, true}}},
+        {"zero bytes kept", std::string("a\0b\n", 4), {{std::string("a\0b", 3), true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buf = LumivexTest::MemoryBufferWith(c.bytes);
+        LineReader reader(buf.get());
+        std::vector<Line> lines;
+        while (reader.BeginLine()) {
+            std::string text;
+            const char* begin;
+            const char* end;
+            while (reader.NextPiece(begin, end)) {
+                ASSERT_LT(begin, end);
+                EXPECT_LE(end - begin, 65536);
+                text.append(begin, end);
+            }
+            lines.push_back({text, reader.EndedByLineFeed()});
+            EXPECT_EQ(reader.LinesRead(), static_cast<long long>(lines.size()));
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(reader.Position(), buf->Size());
+    }
+}
+
 // The reader starts at the buffer's position; Position tells where the next
 // line starts, however far ahead the reader has read.
 TEST(LineReader, StartsAtTheBufferPositionAndTellsWhereTheNextLineStarts)

@@ -1,0 +1,523 @@
+#include "features/Yorn1PointLine.h"
+
+#include "foundation/DecimalText.h"
+#include "foundation/Log.h"
+#include "foundation/StringParser.h"
+#include "foundation/StringUtil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+namespace Oskavi {
+namespace Core {
+namespace Feature {
+
+namespace {
+
+// The bytes of an outside text that a message shows, and one more, by
+// which it tells that more followed.
+const std::size_t kShownBytes = 41;
+
+// A value is held whole up to this length; beyond it, it is checked to
+// still begin a number each time its length doubles, and no more of it is
+// held once it cannot.
+const std::size_t kFirstTokenCheck = 64;
+
+// What the region part of a point of this system begins with.
+const char kCircleWord[] = "<CIRCLE ";
+const std::size_t kCircleWordLength = sizeof(kCircleWord) - 1;
+
+// Whether [begin, end), with its sign (if any) up to word, is one of the
+// words "nan", "inf" and "infinity" in any case ("nan" also with a
+// parenthesised tag, as some C libraries print it).
+bool IsNumberWord(const char* begin, const char* word, const char* end)
+{
+    if (IsInfinityWord(std::string(begin, end)))
+        return true;
+    std::string lower(word, end);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "nan")
+        return true;
+    if (lower.size() < 5 || lower.compare(0, 4, "nan(") != 0 || lower.back() != ')')
+        return false;
+    for (std::size_t k = 4; k + 1 < lower.size(); ++k)
+        if (!std::isalnum(static_cast<unsigned char>(lower[k])) && lower[k] != '_')
+            return false;
+    return true;
+}
+
+// Whether [begin, end) is one number as the point file writers print it:
+// decimal or exponent notation with an optional sign, or one of the words
+// above with an optional sign. The value reader reads such a text whole;
+// anything else ("abc", "12abc", "0x1p3", "1e") it would read as 0 or as the
+// number the text begins with. The words are told apart out of line, so
+// that the test of a plain number, made for every value of a file, stays
+// small.
+bool IsNumber(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* mantissa = p;
+    int digits = 0;
+    while (p < end && IsDecimalDigit(*p))
+        ++p, ++digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDecimalDigit(*p))
+            ++p, ++digits;
+    }
+    if (digits > 0) {
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            ++p;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            const char* exponent = p;
+            while (p < end && IsDecimalDigit(*p))
+                ++p;
+            if (p == exponent)
+                return false;
+        }
+        return p == end;
+    }
+    if (p != mantissa)
+        return false; // a point without digits
+    return IsNumberWord(begin, p, end);
+}
+
+// Whether the letters [begin, end) begin `word` (lower case), in any case.
+bool BeginsWord(const char* begin, const char* end, const char* word)
+{
+    for (; begin < end; ++begin, ++word)
+        if (*word == '\0' || std::tolower(static_cast<unsigned char>(*begin)) != *word)
+            return false;
+    return true;
+}
+
+// Whether some text that begins with [begin, end) is a number as IsNumber
+// reads it. A value that cannot be one is damaged whatever follows it, so
+// no more of it needs to be held than its message shows.
+bool CanBeginNumber(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    const char* mantissa = p;
+    int digits = 0;
+    while (p < end && IsDecimalDigit(*p))
+        ++p, ++digits;
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDecimalDigit(*p))
+            ++p, ++digits;
+    }
+    if (p == end)
+        return true;
+    if (digits > 0) {
+        if (*p != 'e' && *p != 'E')
+            return false;
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        while (p < end && IsDecimalDigit(*p))
+            ++p;
+        return p == end;
+    }
+    if (p != mantissa)
+        return false; // a point without digits, then more
+    if (BeginsWord(p, end, "infinity") || BeginsWord(p, end, "nan"))
+        return true;
+    if (end - p < 4 || !BeginsWord(p, p + 4, "nan("))
+        return false;
+    for (p += 4; p < end; ++p) {
+        if (*p == ')')
+            return p + 1 == end;
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Yorn1PointLine::Yorn1PointLine(double* pointRow, double* descriptorRow, int length,
+                               long long line, const std::string& file, log4cpp::Category& log)
+    : mPointRow(pointRow),
+      mDescriptorRow(descriptorRow),
+      mLength(length),
+      mLine(line),
+      mFile(file),
+      mLog(log),
+      mPointPart(PointPart::kWordLead),
+      mNextTokenCheck(kFirstTokenCheck)
+{
+}
+
+std::string Yorn1PointLine::Where() const
+{
+    return "line " + std::to_string(mLine) + " of " + mFile;
+}
+
+void Yorn1PointLine::SetFault(Fault fault, int count)
+{
+    if (mFault != Fault::kNone)
+        return;
+    mFault = fault;
+    mFaultCount = count;
+}
+
+void Yorn1PointLine::AddToExcerpt(char c)
+{
+    mExcerpt.push_back(c);
+    // Bytes beyond these change nothing in the message.
+    if (mExcerpt.size() >= kShownBytes)
+        mExcerptOpen = false;
+}
+
+void Yorn1PointLine::CheckRegionWord()
+{
+    if (!mPointRow || !mRegionEnded || !mRegionWordWhole ||
+        mRegionHead.compare(0, kCircleWordLength, kCircleWord) == 0)
+        return;
+    LOG_ERROR(mLog, "Unsupported region: " << StringShownInMessage(
+                        mRegionHead.data(), mRegionHead.data() + mRegionHead.size()));
+    throw "Unsupported serialization type!";
+}
+
+void Yorn1PointLine::TakeTokenBytes(const char* begin, const char* end)
+{
+    mToken.append(begin, static_cast<std::size_t>(end - begin));
+    if (mToken.size() < mNextTokenCheck)
+        return;
+    if (CanBeginNumber(mToken.data(), mToken.data() + mToken.size())) {
+        while (mNextTokenCheck <= mToken.size())
+            mNextTokenCheck *= 2;
+        return;
+    }
+    // Damaged whatever follows: the message shows the value's first bytes.
+    SetFault(mPart == Part::kRegion ? Fault::kPointNotANumber : Fault::kDescriptorNotANumber, 0);
+    mExcerpt = mToken.substr(0, kShownBytes);
+    mToken.clear();
+}
+
+void Yorn1PointLine::TakeValue(const char* begin, const char* end, bool descriptorPart)
+{
+    if (!IsNumber(begin, end)) {
+        SetFault(descriptorPart ? Fault::kDescriptorNotANumber : Fault::kPointNotANumber, 0);
+        mExcerpt.assign(begin, std::min<std::size_t>(end - begin, kShownBytes));
+        return;
+    }
+    double* row = descriptorPart ? mDescriptorRow : mPointRow;
+    const int wanted = descriptorPart ? mLength : 5;
+    if (row && mCount < wanted)
+        row[mCount] = Oskavi::atof(std::string(begin, end));
+    if (mCount < INT_MAX)
+        ++mCount;
+}
+
+void Yorn1PointLine::EndToken(bool descriptorPart)
+{
+    if (mToken.empty())
+        return;
+    TakeValue(mToken.data(), mToken.data() + mToken.size(), descriptorPart);
+    mToken.clear();
+    mNextTokenCheck = kFirstTokenCheck;
+}
+
+void Yorn1PointLine::EndPointValues()
+{
+    if (mFault == Fault::kNone && mCount < 5)
+        SetFault(Fault::kPointCount, mCount);
+    mCount = 0;
+}
+
+void Yorn1PointLine::EndDescriptorValues()
+{
+    if (mFault == Fault::kNone && mCount != mLength)
+        SetFault(Fault::kDescriptorCount, mCount);
+}
+
+const char* Yorn1PointLine::TakeDescriptorValues(const char* begin, const char* end)
+{
+    // The region part has ended: a blank anywhere here makes its word whole.
+    if (!mRegionWordWhole && std::memchr(begin, ' ', static_cast<std::size_t>(end - begin))) {
+        mRegionWordWhole = true;
+        CheckRegionWord();
+    }
+    const char* p = begin;
+    while (p < end && mFault == Fault::kNone) {
+        if (*p == ' ') {
+            if (!mToken.empty())
+                EndToken(true);
+            ++p;
+            continue;
+        }
+        if (*p == ';')
+            break;
+        const char* valueEnd = p + 1;
+        while (valueEnd < end && *valueEnd != ' ' && *valueEnd != ';')
+            ++valueEnd;
+        if (valueEnd == end || !mToken.empty()) {
+            // A value that runs on past these bytes, or on from earlier ones.
+            TakeTokenBytes(p, valueEnd);
+            if (valueEnd < end)
+                EndToken(true);
+        } else {
+            TakeValue(p, valueEnd, true);
+        }
+        p = valueEnd;
+    }
+    for (const char* q = p; q > begin; --q) {
+        if (q[-1] != ' ' && q[-1] != '\r') {
+            mEndsWithSemicolon = false;
+            break;
+        }
+    }
+    return p;
+}
+
+const char* Yorn1PointLine::TakeRegion(const char* begin, const char* end)
+{
+    const char* regionEnd = static_cast<const char*>(
+        std::memchr(begin, ';', static_cast<std::size_t>(end - begin)));
+    if (!regionEnd)
+        regionEnd = end;
+    const std::size_t bytes = static_cast<std::size_t>(regionEnd - begin);
+    if (mRegionHead.size() < kShownBytes)
+        mRegionHead.append(begin, std::min(bytes, kShownBytes - mRegionHead.size()));
+    if (!mRegionWordWhole && std::memchr(begin, ' ', bytes))
+        mRegionWordWhole = true;
+    // A whole word of another region refuses the line once the part has
+    // ended; its values are not read.
+    if (mPointRow && mRegionWordWhole &&
+        mRegionHead.compare(0, kCircleWordLength, kCircleWord) != 0)
+        SetFault(Fault::kOtherRegion, 0);
+    for (const char* q = regionEnd; q > begin; --q) {
+        if (q[-1] != ' ' && q[-1] != '\r') {
+            mEndsWithSemicolon = false;
+            break;
+        }
+    }
+    const char* p = begin;
+    while (p < regionEnd && mFault == Fault::kNone) {
+        switch (mPointPart) {
+        case PointPart::kWordLead:
+            while (p < regionEnd && *p == ' ')
+                ++p;
+            if (p < regionEnd)
+                mPointPart = PointPart::kWord;
+            break;
+        case PointPart::kWord: {
+            const char* blank = static_cast<const char*>(
+                std::memchr(p, ' ', static_cast<std::size_t>(regionEnd - p)));
+            p = blank ? blank + 1 : regionEnd;
+            if (blank)
+                mPointPart = PointPart::kValues;
+            break;
+        }
+        case PointPart::kValues:
+            if (*p == '>') {
+                EndToken(false);
+                EndPointValues();
+                mPointPart = PointPart::kAfterClose;
+                ++p;
+            } else if (*p == ' ') {
+                EndToken(false);
+                ++p;
+            } else {
+                const char* valueEnd = p + 1;
+                while (valueEnd < regionEnd && *valueEnd != ' ' && *valueEnd != '>')
+                    ++valueEnd;
+                // A value that ends within these bytes is read where it
+                // stands.
+                if (mToken.empty() && valueEnd < regionEnd)
+                    TakeValue(p, valueEnd, false);
+                else
+                    TakeTokenBytes(p, valueEnd);
+                p = valueEnd;
+            }
+            break;
+        case PointPart::kAfterClose:
+            while (p < regionEnd && *p == ' ')
+                ++p;
+            if (p < regionEnd) {
+                SetFault(Fault::kAfterPoints, 0);
+                mExcerptOpen = true;
+            }
+            break;
+        }
+    }
+    // Text after the point values is shown up to the end of the part.
+    if (mExcerptOpen && mFault == Fault::kAfterPoints) {
+        const std::size_t shown = std::min(static_cast<std::size_t>(regionEnd - p),
+                                           kShownBytes - mExcerpt.size());
+        mExcerpt.append(p, shown);
+        if (mExcerpt.size() >= kShownBytes)
+            mExcerptOpen = false;
+    }
+    return regionEnd;
+}
+
+void Yorn1PointLine::EndRegion(bool bySemicolon)
+{
+    mRegionEnded = true;
+    mPart = Part::kDescriptorLead;
+    if (mFault == Fault::kNone) {
+        // A region part without a blank after its word holds no values.
+        if (mPointPart == PointPart::kValues)
+            EndToken(false);
+        if (mPointPart != PointPart::kAfterClose)
+            EndPointValues();
+    }
+    mCount = 0;
+    if (mFault == Fault::kAfterPoints)
+        mExcerptOpen = false;
+    if (!bySemicolon)
+        Util::StringParser::NoticeDelimiterNotFound("GetString");
+    CheckRegionWord();
+}
+
+void Yorn1PointLine::Take(const char* begin, const char* end)
+{
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (mFault != Fault::kNone && mRegionEnded && !mExcerptOpen) {
+            // After a fault, only what decides the messages is left to see:
+            // a blank that makes the region word whole, the ";" that closes
+            // the descriptor part, and whether the line ends with its ";".
+            // The line is not read any more, however long it runs on.
+            if (mPart == Part::kDescriptorValues && std::memchr(p, ';', end - p)) {
+                mDescriptorPartClosed = true;
+                mPart = Part::kRest;
+            }
+            if (mPointRow && !mRegionWordWhole && std::memchr(p, ' ', end - p)) {
+                mRegionWordWhole = true;
+                CheckRegionWord();
+            }
+            for (const char* q = end; q > p; --q) {
+                if (q[-1] != ' ' && q[-1] != '\r') {
+                    mEndsWithSemicolon = q[-1] == ';';
+                    break;
+                }
+            }
+            return;
+        }
+        if (c == ';')
+            mEndsWithSemicolon = true;
+        else if (c != ' ' && c != '\r')
+            mEndsWithSemicolon = false;
+        if (c == ' ' && mPart != Part::kLead && !mRegionWordWhole) {
+            mRegionWordWhole = true;
+            if (mRegionEnded)
+                CheckRegionWord();
+        }
+        switch (mPart) {
+        case Part::kLead:
+            if (c == ';') {
+                mPart = Part::kRegion;
+            } else if (c != ' ') {
+                mPart = Part::kRegion;
+                p = TakeRegion(p, end) - 1;
+            }
+            break;
+        case Part::kRegion:
+            if (c == ';')
+                EndRegion(true);
+            else
+                p = TakeRegion(p, end) - 1;
+            break;
+        case Part::kDescriptorLead:
+            if (c == ';') {
+                mPart = Part::kDescriptorValues;
+            } else if (c != ' ') {
+                mPart = Part::kDescriptorValues;
+                p = TakeDescriptorValues(p, end) - 1;
+            }
+            break;
+        case Part::kDescriptorValues:
+            if (c == ';') {
+                EndToken(true);
+                EndDescriptorValues();
+                mDescriptorPartClosed = true;
+                mPart = Part::kRest;
+            } else {
+                // Lines of many values are read mostly here.
+                p = TakeDescriptorValues(p, end) - 1;
+            }
+            break;
+        case Part::kRest:
+            if (mExcerptOpen) {
+                AddToExcerpt(c);
+            } else if (mFault == Fault::kNone && c != ' ') {
+                SetFault(Fault::kAfterDescriptors, 0);
+                mExcerptOpen = true;
+                AddToExcerpt(c);
+            }
+            break;
+        }
+    }
+}
+
+bool Yorn1PointLine::End(bool lastLine, bool endedByLineFeed)
+{
+    if (!mRegionEnded)
+        EndRegion(false);
+    if (lastLine && !endedByLineFeed && !mEndsWithSemicolon) {
+        LOG_ERROR(mLog, "Truncated YORN1 file: " << Where()
+                                                 << ", the last point line, is cut short");
+        return false;
+    }
+    const auto shown = [this] {
+        return StringShownInMessage(mExcerpt.data(), mExcerpt.data() + mExcerpt.size());
+    };
+    switch (mFault) {
+    case Fault::kPointNotANumber:
+        LOG_ERROR(mLog, "Damaged YORN1 file: " << Where() << ": \"" << shown()
+                                               << "\" is not a number");
+        return false;
+    case Fault::kPointCount:
+        LOG_ERROR(mLog, "Damaged YORN1 file: " << Where() << ": " << mFaultCount
+                                               << " point values, fewer than the 5 of x, y, "
+                                                  "scale, orientation and cornerness");
+        return false;
+    case Fault::kAfterPoints:
+        LOG_ERROR(mLog, "Damaged YORN1 file: " << Where() << ": \"" << shown()
+                                               << "\" after the point values");
+        return false;
+    default:
+        break;
+    }
+    // A line whose descriptor part was not asked for is not noticed for a
+    // missing ";", as it never was.
+    if (!mDescriptorPartClosed) {
+        if (mDescriptorRow)
+            Util::StringParser::NoticeDelimiterNotFound("GetString");
+        if (mPart == Part::kDescriptorValues)
+            EndToken(true);
+        EndDescriptorValues();
+    }
+    switch (mFault) {
+    case Fault::kDescriptorNotANumber:
+        LOG_ERROR(mLog, "Damaged YORN1 file: " << Where() << ": \"" << shown()
+                                               << "\" is not a number");
+        return false;
+    case Fault::kDescriptorCount:
+        LOG_ERROR(mLog, "Damaged YORN1 file: " << Where() << ": " << mFaultCount
+                                               << " descriptor values, not the " << mLength
+                                               << " of the header");
+        return false;
+    case Fault::kAfterDescriptors:
+        LOG_ERROR(mLog, "Damaged YORN1 file: " << Where() << ": \"" << shown()
+                                               << "\" after the descriptor values");
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace Feature
+} // namespace Core
+} // namespace Oskavi
