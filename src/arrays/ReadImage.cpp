@@ -8,6 +8,7 @@
 #include "foundation/FileName.h"
 #include "foundation/IOBuffer.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <climits>
 #include <cstdint>
@@ -33,7 +34,7 @@ void ReadFile(Array2dVec3UInt8*& dst, Persistency::File file)
     } else if (ext == "jpg" || ext == "jpeg" || ext == "png") {
         ReadImage(dst, file);
     } else {
-        LOG_ERROR(sLog, "Don't know how to read " << file.GetPath());
+        LOG_ERROR(sLog, "Don't know how to read " << NameShownInMessage(file.GetPath()));
     }
 }
 
@@ -45,7 +46,8 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
         return;
     const long long size = buffer->Size();
     if (size < 0 || size > INT_MAX) {
-        LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: " << file.GetPath());
+        LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: "
+                                   << NameShownInMessage(file.GetPath()));
         // The decoders take the file's bytes whole, in a block of at most
         // INT_MAX bytes. A larger file is no more damaged than a file whose
         // bytes memory cannot hold: like one, it is counted as a refused
@@ -84,7 +86,7 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
         ReadRawFile(dst, buffer.get());
         break;
     default:
-        LOG_ERROR(sLog, "Don't understand " << file.GetPath());
+        LOG_ERROR(sLog, "Don't understand " << NameShownInMessage(file.GetPath()));
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "arrays/ReadRaw.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <cstring>
 #include <sstream>
@@ -23,7 +24,8 @@ std::string SignedByteList(const char* data)
     return list.str();
 }
 
-// "header:" and one line per byte: hexadecimal, signed decimal, the character.
+// "header:" and one line per byte: hexadecimal, signed decimal, the character
+// as a message shows a file's text.
 std::string HeaderDump(const char* data)
 {
     std::ostringstream dump;
@@ -31,7 +33,8 @@ std::string HeaderDump(const char* data)
     for (int i = 0; i < kHeaderSize; ++i)
         dump << "\nheader[" << i << "] = 0x" << std::hex
              << static_cast<int>(static_cast<unsigned char>(data[i])) << std::dec << " = "
-             << static_cast<int>(static_cast<signed char>(data[i])) << " = " << data[i];
+             << static_cast<int>(static_cast<signed char>(data[i])) << " = "
+             << StringShownInMessage(data + i, data + i + 1);
     return dump.str();
 }
 

@@ -3,6 +3,7 @@
 #include "arrays/ArrayCreate.h"
 #include "arrays/ImageRows.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <jerror.h>
 
@@ -236,9 +237,9 @@ void ReadJpgFromMemory(Array2dVec3UInt8*& dst, char* data, int size, const std::
     if (warnings > 0) {
         const std::string more =
             warnings > 1 ? " (" + std::to_string(warnings) + " warnings in all)" : std::string();
-        LOG_WARN(sLog, "libjpeg warned while decoding " << (name.empty() ? "the JPEG data" : name)
-                                                        << ": " << errorManager.mFirstWarning
-                                                        << more);
+        LOG_WARN(sLog, "libjpeg warned while decoding "
+                           << (name.empty() ? "the JPEG data" : NameShownInMessage(name)) << ": "
+                           << errorManager.mFirstWarning << more);
     }
     if (failed)
         LOG_WARN(sLog, "jmp: " << gJpgErrorBuffer);

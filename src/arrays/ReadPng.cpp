@@ -3,6 +3,7 @@
 #include "arrays/ArrayCreate.h"
 #include "arrays/ImageRows.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <png.h>
 
@@ -274,7 +275,7 @@ void ReadPngFromMemory(Array2dVec3UInt8*& dst, char* data, int size, const std::
         decoded = true;
     } else if (!decoded && progress.mRows > 0) {
         LOG_WARN(sLog, "Decoded " << progress.mRows << " of " << progress.mHeight << " rows of "
-                                  << (name.empty() ? "the PNG data" : name)
+                                  << (name.empty() ? "the PNG data" : NameShownInMessage(name))
                                   << " before it ended or failed; the rows after them are left "
                                   << (progress.mCreated ? "zero" : "as they were"));
         decoded = true;

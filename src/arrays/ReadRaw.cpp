@@ -730,6 +730,14 @@ void ReadOneRecordList(std::vector<ArrayT*>& list, Util::IOBuffer* buf, bool who
     }
 }
 
+// A header's text as a message shows it: whole, since it is no longer than
+// the header's area, with its control bytes as '?'.
+std::string ShownHeader(const std::string& header)
+{
+    return StringShownInMessage(header.data(), header.data() + header.size(),
+                                static_cast<std::size_t>(kRawHeaderBytes));
+}
+
 } // namespace
 
 template <class ArrayT>
@@ -791,7 +799,7 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
         LOG_ERROR(sLog, "Header type " << *version << " is not compatible: res==" << match.mFields
                                        << " (should be " << expectedFields << "), elemSize=="
                                        << *elemSize << " (should be " << expectedElemSize
-                                       << "), buf==[" << header << "]");
+                                       << "), buf==[" << ShownHeader(header) << "]");
         return false;
     }
     // Only zlib blocks are read. The text form holds no blocks, and with 0

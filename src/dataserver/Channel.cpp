@@ -1,6 +1,7 @@
 #include "dataserver/Channel.h"
 
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -65,7 +66,7 @@ ChannelSettings& Channel::Settings()
 
 void Channel::Close()
 {
-    LOG_DEBUG(sLog, "Closing connection to " << mServer << ":" << mPort);
+    LOG_DEBUG(sLog, "Closing connection to " << GetServerInfo());
     if (mSocket >= 0)
         close(mSocket);
     mSocket = -1;
@@ -90,7 +91,7 @@ void Channel::HandleError(const std::string& message, bool addSystemText)
 
 std::string Channel::GetServerInfo() const
 {
-    return mServer + ":" + std::to_string(mPort);
+    return NameShownInMessage(mServer) + ":" + std::to_string(mPort);
 }
 
 bool Channel::WaitForSocket(int socket, short events, long long deadline)

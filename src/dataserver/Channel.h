@@ -71,6 +71,7 @@ public:
     // error when asked.
     void HandleError(const std::string& message, bool addSystemText);
 
+    // "host:port", as a message shows a name.
     std::string GetServerInfo() const;
     int GetErrorCount() const { return mErrorCount; }
     // Connected, without a fault, and not closed by the server (looked at

@@ -31,12 +31,13 @@ ChannelAuthorization::ChannelAuthorization(const std::string& passwordFile) : mV
             path = underRoot;
     }
     if (path.empty()) {
-        LOG_ERROR(sLog, "Unable to open passwordfile " << passwordFile);
+        LOG_ERROR(sLog, "Unable to open passwordfile " << NameShownInMessage(passwordFile));
         return;
     }
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0)
-        LOG_WARN(sLog, "Password file " << path << " is readable by others than its owner");
+        LOG_WARN(sLog, "Password file " << NameShownInMessage(path)
+                                        << " is readable by others than its owner");
 
     std::vector<std::string> lines;
     FileReadString(std::back_inserter(lines), path, true, false);

@@ -77,7 +77,7 @@ Channel* ChannelPool::Get(const std::string& serverText, const std::string& pass
 Channel* ChannelPool::GetChannel(const std::string& server, int port, const std::string& key,
                                  const std::string& passwordFile, bool usePool, int redirects)
 {
-    LOG_DEBUG(sLog, "Get for " << key);
+    LOG_DEBUG(sLog, "Get for " << NameShownInMessage(key));
     if (usePool) {
         Channel* pooled = nullptr;
         if (mCache.GetElement(key, pooled)) {
@@ -87,7 +87,8 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
             }
             // A channel that the server closed, or that fell out of step, would
             // fail every request: open a new one in its place.
-            LOG_WARN(sLog, "Get: pooled channel to " << key << " is no longer usable; reopening");
+            LOG_WARN(sLog, "Get: pooled channel to " << NameShownInMessage(key)
+                                                     << " is no longer usable; reopening");
             mCache.RemoveElement(key);
         }
     }
@@ -95,11 +96,11 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
     LOG_DEBUG(sLog, "Get: trying new Channel");
     Channel* channel = new Channel(server, port);
     if (channel->GetErrorCount() != 0) {
-        LOG_ERROR(sLog, "Failed to open channel to " << key);
+        LOG_ERROR(sLog, "Failed to open channel to " << NameShownInMessage(key));
         delete channel;
         return nullptr;
     }
-    LOG_DEBUG(sLog, "Get: Opened channel to " << key);
+    LOG_DEBUG(sLog, "Get: Opened channel to " << NameShownInMessage(key));
 
     std::string reply;
     std::string writePassword;
@@ -128,10 +129,11 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
         reply = channel->ReplyText(r);
         const bool refused = channel->IsErrorReply(r);
         WipePayload(channel, length, r);
-        LOG_DEBUG(sLog, "Port mode response from server: (" << reply << ")");
+        LOG_DEBUG(sLog, "Port mode response from server: (" << StringShownInMessage(reply) << ")");
         if (refused) {
             // The server turned the passwords down: nothing authorised is open.
-            LOG_ERROR(sLog, "PortMode request refused by " << key << "; closing channel");
+            LOG_ERROR(sLog, "PortMode request refused by " << NameShownInMessage(key)
+                                                           << "; closing channel");
             delete channel;
             return nullptr;
         }
@@ -152,8 +154,9 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
         const std::string target = blank == std::string::npos ? std::string() : reply.substr(blank + 1);
         delete channel;
         if (redirects >= sMaxRedirects) {
-            LOG_ERROR(sLog, "Too many redirects (" << redirects << ") for " << key << "; last to "
-                                                   << target);
+            LOG_ERROR(sLog, "Too many redirects (" << redirects << ") for "
+                                                   << NameShownInMessage(key) << "; last to "
+                                                   << NameShownInMessage(target));
             return nullptr;
         }
         // The request keeps its kind through every hop. A pooled one pools the
@@ -165,12 +168,12 @@ Channel* ChannelPool::GetChannel(const std::string& server, int port, const std:
         SplitServerText(target, &host, &port);
         return GetChannel(host, port, target, passwordFile, usePool, redirects + 1);
     } else if (reply != "Static") {
-        LOG_WARN(sLog, "Unexpected response to port mode request:" << reply);
+        LOG_WARN(sLog, "Unexpected response to port mode request:" << StringShownInMessage(reply));
     }
     ChannelAuthorization::Wipe(writePassword);
 
     if (usePool && channel) {
-        LOG_DEBUG(sLog, "Adding chan to " << key << " : " << channel);
+        LOG_DEBUG(sLog, "Adding chan to " << NameShownInMessage(key) << " : " << channel);
         mCache.AddElement(key, channel);
     }
     return channel;
@@ -199,8 +202,8 @@ Channel* ChannelPool::GetDynamicChannel(Channel* channel, const std::string& /*r
         return nullptr;
     }
     if (!StringStartsWith(reply, "PortAssigned=")) {
-        LOG_ERROR(sLog, "Unexpected response to port assignment request (" << reply
-                                                                           << "); closing channel");
+        LOG_ERROR(sLog, "Unexpected response to port assignment request ("
+                            << StringShownInMessage(reply) << "); closing channel");
         delete channel;
         return nullptr;
     }
@@ -210,11 +213,12 @@ Channel* ChannelPool::GetDynamicChannel(Channel* channel, const std::string& /*r
     delete channel;
     Channel* assigned = new Channel(server, port);
     if (assigned->GetErrorCount() != 0) {
-        LOG_ERROR(sLog, "Failed to open channel to " << server << ":" << port);
+        LOG_ERROR(sLog, "Failed to open channel to " << NameShownInMessage(server) << ":" << port);
         delete assigned;
         return nullptr;
     }
-    LOG_DEBUG(sLog, "Opened channel to " << server << " at assigned port " << port);
+    LOG_DEBUG(sLog,
+              "Opened channel to " << NameShownInMessage(server) << " at assigned port " << port);
     return assigned;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/CmdOptions.h"
 #include "foundation/Log.h"
 #include "foundation/NativeTypeText.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,15 +51,15 @@ IOBufferChannel::IOBufferChannel(const std::string& name, bool readMode, Channel
                            : std::sscanf(mChannel->Payload(), "%d %lld", &handle, &size);
     // A reply without a handle, or with a size that no file has, opens nothing.
     if (fields < 1 || handle == -1 || (readMode && (fields < 2 || size < 0))) {
-        LOG_ERROR(sLog, "Failed to open " << name);
+        LOG_ERROR(sLog, "Failed to open " << NameShownInMessage(name));
         return;
     }
     mFileId = handle;
     if (readMode) {
         mSize = size;
-        LOG_DEBUG(sLog, name << ", id = " << mFileId << ", size = " << mSize);
+        LOG_DEBUG(sLog, NameShownInMessage(name) << ", id = " << mFileId << ", size = " << mSize);
     } else {
-        LOG_DEBUG(sLog, name << ", id = " << mFileId);
+        LOG_DEBUG(sLog, NameShownInMessage(name) << ", id = " << mFileId);
     }
 }
 

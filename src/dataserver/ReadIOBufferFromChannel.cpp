@@ -2,6 +2,7 @@
 #include "dataserver/IOBufferChannel.h"
 #include "foundation/IOBufferFile.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,8 +34,9 @@ IOBuffer* ReadIOBufferFromChannel(Channel* channel, std::string name, std::strin
     // An error reply has been logged by the channel already.
     if (opened < 0 || channel->IsErrorReply(opened)) {
         if (openLength >= 0 && opened < 0)
-            LOG_ERROR(sLog, "ReadIOBufferFromChannel: cannot open " << name << " (" << NoReplyReason(opened)
-                                                                   << ")");
+            LOG_ERROR(sLog, "ReadIOBufferFromChannel: cannot open " << NameShownInMessage(name)
+                                                                    << " (" << NoReplyReason(opened)
+                                                                    << ")");
         return nullptr;
     }
     int handle = 0;
@@ -43,14 +45,15 @@ IOBuffer* ReadIOBufferFromChannel(Channel* channel, std::string name, std::strin
         handle = 0;
         size = 0;
     }
-    LOG_DEBUG(sLog, name << ", id=" << handle << ", size=" << size << " from " << channel->GetServerInfo());
+    LOG_DEBUG(sLog, NameShownInMessage(name) << ", id=" << handle << ", size=" << size << " from "
+                                             << channel->GetServerInfo());
 
     // The size comes from the server: it is checked before it sizes anything.
     const long long limit = Channel::Settings().mMaxCopyBytes;
     bool failed = size < 0 || (localName.empty() && size > limit);
     if (failed)
-        LOG_ERROR(sLog, "ReadIOBufferFromChannel: " << name << " announced " << size
-                                                    << " bytes, outside 0.." << limit);
+        LOG_ERROR(sLog, "ReadIOBufferFromChannel: " << NameShownInMessage(name) << " announced "
+                                                    << size << " bytes, outside 0.." << limit);
 
     std::unique_ptr<IOBuffer> target;
     if (!failed) {
@@ -74,21 +77,23 @@ IOBuffer* ReadIOBufferFromChannel(Channel* channel, std::string name, std::strin
         // The copy must be the whole file: an early end, or bytes beyond the
         // size announced, make it a failure rather than a wrong file.
         if (r < 0) {
-            LOG_ERROR(sLog, "ReadIOBufferFromChannel: " << name << " ended after " << total << " of "
-                                                        << size << " bytes (" << NoReplyReason(r) << ")");
+            LOG_ERROR(sLog, "ReadIOBufferFromChannel: "
+                                << NameShownInMessage(name) << " ended after " << total << " of "
+                                << size << " bytes (" << NoReplyReason(r) << ")");
             failed = true;
             break;
         }
         if (r == 0 || r > size - total) {
-            LOG_ERROR(sLog, "ReadIOBufferFromChannel: " << name << " ended after " << total << " of "
-                                                        << size << " bytes"
-                                                        << (r == 0 ? "" : " (more bytes than announced)"));
+            LOG_ERROR(sLog, "ReadIOBufferFromChannel: "
+                                << NameShownInMessage(name) << " ended after " << total << " of "
+                                << size << " bytes"
+                                << (r == 0 ? "" : " (more bytes than announced)"));
             failed = true;
             break;
         }
         if (target->Write(channel->Payload(), r) != r) {
-            LOG_ERROR(sLog, "ReadIOBufferFromChannel: cannot store " << name << " after " << total
-                                                                    << " bytes");
+            LOG_ERROR(sLog, "ReadIOBufferFromChannel: cannot store "
+                                << NameShownInMessage(name) << " after " << total << " bytes");
             failed = true;
             break;
         }

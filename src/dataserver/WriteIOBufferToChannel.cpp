@@ -1,6 +1,7 @@
 #include "dataserver/Channel.h"
 #include "foundation/IOBuffer.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,8 @@ bool IOBuffer::WriteIOBufferToChannel()
 {
     Channel* channel = mBoundChannel;
     if (!channel) {
-        LOG_ERROR(sLog, "WriteIOBufferToChannel: no channel for [" << mRemoteFileName << "]");
+        LOG_ERROR(sLog, "WriteIOBufferToChannel: no channel for ["
+                            << NameShownInMessage(mRemoteFileName) << "]");
         return false;
     }
     // The bytes written so far are the contents to send.
@@ -26,10 +28,11 @@ bool IOBuffer::WriteIOBufferToChannel()
     long long size = 0;
     if (opened < 0 || channel->IsErrorReply(opened) ||
         std::sscanf(channel->Payload(), "%d %lld", &handle, &size) < 1) {
-        LOG_ERROR(sLog, "WriteIOBufferToChannel: open failed for [" << mRemoteFileName << "]");
+        LOG_ERROR(sLog, "WriteIOBufferToChannel: open failed for ["
+                            << NameShownInMessage(mRemoteFileName) << "]");
         return false;
     }
-    LOG_DEBUG(sLog, mRemoteFileName << ", id = " << handle);
+    LOG_DEBUG(sLog, NameShownInMessage(mRemoteFileName) << ", id = " << handle);
 
     SetPosition(0);
     bool written = true;
@@ -45,13 +48,14 @@ bool IOBuffer::WriteIOBufferToChannel()
         // The buffer's own Read: a file buffer reads back its file.
         if (Read(channel->Payload() + textLength, chunk) != chunk) {
             LOG_ERROR(sLog, "WriteIOBufferToChannel: cannot read back the contents for ["
-                                << mRemoteFileName << "]");
+                                << NameShownInMessage(mRemoteFileName) << "]");
             written = false;
             break;
         }
         const int r = channel->SendRequest(textLength + static_cast<int>(chunk));
         if (r < 0 || channel->IsErrorReply(r)) {
-            LOG_ERROR(sLog, "WriteIOBufferToChannel: write failed for [" << mRemoteFileName << "]");
+            LOG_ERROR(sLog, "WriteIOBufferToChannel: write failed for ["
+                                << NameShownInMessage(mRemoteFileName) << "]");
             connectionLost = r < 0;
             written = false;
             break;

@@ -3,6 +3,7 @@
 #include "driver/DriverLog.h"
 #include "foundation/Log.h"
 #include "foundation/RepositoryInFileSystem.h"
+#include "foundation/StringUtil.h"
 #include "pipeline/CodebookReader.h"
 
 #include <cmath>
@@ -51,14 +52,14 @@ Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Cat
     }
     std::unique_ptr<Matrix> matrix(Core::Feature::ReadCodebookFromBuffer(buffer.get()));
     if (!matrix || matrix->Height() < 1 || matrix->Width() < 1) {
-        LOG_ERROR(log, what << ": no values read from " << name);
+        LOG_ERROR(log, what << ": no values read from " << NameShownInMessage(name));
         return nullptr;
     }
     const std::pair<std::int64_t, std::int64_t> at = FirstNonFinite(*matrix);
     if (at.first >= 0) {
         LOG_ERROR(log, what << ": value " << matrix->Value(at.second, at.first) << " at row "
-                            << at.first << ", column " << at.second << " of " << name
-                            << " is not finite");
+                            << at.first << ", column " << at.second << " of "
+                            << NameShownInMessage(name) << " is not finite");
         return nullptr;
     }
     return matrix.release();

@@ -20,11 +20,13 @@
 #include "pipeline/InterestPointFeature.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Oskavi::Sandbox::Yorn {
@@ -67,9 +69,11 @@ bool MakeImageList(const std::string& argument, bool batch, std::vector<std::str
     // A read error gives no bytes, which ends the lines.
     Util::LineReader lines(buffer.get());
     std::string line;
+    // Each name is handed over, not copied: a name of many megabytes is
+    // held once.
     while (lines.NextCutAtReturnOrZero(line))
         if (!line.empty() && line[0] != '#')
-            images.push_back(line);
+            images.push_back(std::move(line));
     return true;
 }
 
@@ -80,8 +84,10 @@ File PointFile(const std::string& option, const std::string& image, bool batch, 
 {
     if (option.empty())
         return File();
-    const std::string name = batch ? FileNameConcat(option, FileNameBase(image) + ".bin") : option;
-    return Persistency::RepositoryGetFile(name, forWrite, false);
+    // The name is made in one piece and becomes the file's path: the stem of
+    // a name of many megabytes is held once.
+    return Persistency::RepositoryGetFile(
+        batch ? FileNameBaseInFolder(option, image, ".bin") : option, forWrite, false);
 }
 
 // Point files written in this run, with the image each was written for: two
@@ -95,9 +101,10 @@ public:
         const auto found = mWrittenFor.find(file.GetPath());
         if (found == mWrittenFor.end())
             return;
-        LOG_WARN(DriverLog(), file.GetPath() << " was already written for " << found->second
-                                             << " in this run; " << image
-                                             << " writes it again");
+        LOG_WARN(DriverLog(), NameShownInMessage(file.GetPath())
+                                  << " was already written for "
+                                  << NameShownInMessage(found->second) << " in this run; "
+                                  << NameShownInMessage(image) << " writes it again");
     }
 
     void Add(const File& file, const std::string& image)
@@ -116,7 +123,7 @@ private:
 // has said how much) is no fault of its file: it fails as an image whose
 // description ran out of memory does, and the next image is read.
 int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& images,
-               const CmdOptions& options, bool batch, Timer& timer, std::string& current)
+               const CmdOptions& options, bool batch, Timer& timer, const std::string*& current)
 {
     const std::string loadRegions = options.GetString("loadRegions", "");
     const std::string saveRegions = options.GetString("saveRegions", "");
@@ -125,7 +132,7 @@ int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& i
     for (const std::string& entry : images) {
         if (entry.empty())
             continue;
-        current = entry;
+        current = &entry;
         const File imageFile = Persistency::RepositoryGetFile(entry, false, false);
         const File loadFile = PointFile(loadRegions, entry, batch, false);
         const File saveFile = PointFile(saveRegions, entry, batch, true);
@@ -137,15 +144,17 @@ int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& i
         const std::unique_ptr<InterestPointFeature::Image> image(read);
         if (!image && Core::Array::ArraySystem::Instance().RefusalCount() != refusals) {
             LOG_ERROR(DriverLog(), "Memory ran out while reading the image "
-                                       << entry << "; its points are not written");
+                                       << NameShownInMessage(entry)
+                                       << "; its points are not written");
             continue;
         }
         if (!image) {
-            LOG_ERROR(DriverLog(),
-                      "[ERROR] Could not read input file: is it really a valid image? " << entry);
+            LOG_ERROR(DriverLog(), "[ERROR] Could not read input file: is it really a valid image? "
+                                       << NameShownInMessage(entry));
             return 1;
         }
-        LOG_INFO(DriverLog(), "Loaded " << entry << " at " << Timer::Format(timer.SplitTime()));
+        LOG_INFO(DriverLog(), "Loaded " << NameShownInMessage(entry) << " at "
+                                        << Timer::Format(timer.SplitTime()));
 
         written.WarnWhenWrittenBefore(saveFile, entry);
         written.WarnWhenWrittenBefore(outputFile, entry);
@@ -177,13 +186,15 @@ void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
 }
 
 // A text thrown below the driver ends the run in order: the files written so
-// far stay, and the image it came from is named.
-int StopOnThrown(const std::string& text, const std::string& current)
+// far stay, and the image it came from is named. The text is shown as outside
+// text is, since a library's may carry anything.
+int StopOnThrown(const char* text, const std::string* current)
 {
-    if (current.empty())
-        LOG_ERROR(DriverLog(), "Stopped before the first image: " << text);
+    const std::string shown = StringShownInMessage(text, text + std::strlen(text), kShownNameBytes);
+    if (!current)
+        LOG_ERROR(DriverLog(), "Stopped before the first image: " << shown);
     else
-        LOG_ERROR(DriverLog(), "Stopped at " << current << ": " << text);
+        LOG_ERROR(DriverLog(), "Stopped at " << NameShownInMessage(*current) << ": " << shown);
     return 1;
 }
 
@@ -237,13 +248,16 @@ int mainLumivex(int argc, char** argv)
     timer.Start();
     const std::unique_ptr<InterestPointFeature> pipeline(new InterestPointFeature(properties));
 
-    std::string current;
+    // The image being read or described, for a message: it points into the
+    // list, which outlives the handlers below, rather than holding a copy of
+    // a name that may be of any length.
+    std::vector<std::string> images;
+    const std::string* current = nullptr;
     try {
         // A codebook or reduction file that cannot be used, or a codebook
         // mode that cannot be served, has said why.
         if (!LoadCodebook(properties, *pipeline, timer))
             return 1;
-        std::vector<std::string> images;
         if (!MakeImageList(options->GetArgument(0), batch, images))
             return 1;
         const int status = ExtractAll(*pipeline, images, *options, batch, timer, current);

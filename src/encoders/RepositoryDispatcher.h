@@ -7,6 +7,7 @@
 // It holds nothing; callers make one on the stack for each use.
 
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <log4cpp/Category.hh>
 
@@ -27,7 +28,8 @@ public:
             return FileRepositoryT().Get(locator);
         if (protocol == "mapi")
             return NotImplementedT().Get(locator);
-        LOG_ERROR(sLog, "Get: unknown protocol: [" << protocol << "] in " << locator.ToString());
+        LOG_ERROR(sLog, "Get: unknown protocol: [" << NameShownInMessage(protocol) << "] in "
+                                                   << NameShownInMessage(locator.ToString()));
         return nullptr;
     }
 
@@ -38,8 +40,8 @@ public:
         const std::string& protocol = locator.GetProtocol();
         if (IsFileProtocol(protocol))
             return FileRepositoryT().Exists(locator);
-        LOG_ERROR(sLog,
-                  "Exists: unknown protocol: [" << protocol << "] in " << locator.ToString());
+        LOG_ERROR(sLog, "Exists: unknown protocol: [" << NameShownInMessage(protocol) << "] in "
+                                                      << NameShownInMessage(locator.ToString()));
         return false;
     }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Locator.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <log4cpp/Category.hh>
 
@@ -19,7 +20,7 @@ public:
     // null.
     ResultT* Get(const Locator& locator)
     {
-        LOG_ERROR(sLog, "Get: Not implemented for " << locator);
+        LOG_ERROR(sLog, "Get: Not implemented for " << NameShownInMessage(locator.ToString()));
         return nullptr;
     }
 

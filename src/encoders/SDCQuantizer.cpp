@@ -111,7 +111,8 @@ SpatialQuantizer::ResultSet* SDCQuantizer::Quantize(PointDescriptorTable* table,
     } else if (encoding == Encoding::Histogram) {
         const long long bins = Oskavi::atol(mMode.substr(3));
         if (bins < 1 || bins > INT_MAX) {
-            LOG_ERROR(sLog, "Quantize: mode " << mMode << " has no usable number of bins");
+            LOG_ERROR(sLog, "Quantize: mode " << StringShownInMessage(mMode)
+                                              << " has no usable number of bins");
             return nullptr;
         }
         perDimension = static_cast<int>(bins);
@@ -121,7 +122,7 @@ SpatialQuantizer::ResultSet* SDCQuantizer::Quantize(PointDescriptorTable* table,
     std::unique_ptr<Matrix> binWidths;
     if (encoding != Encoding::Residual) {
         if (!mDiffStat || mDiffStat->size() < 3) {
-            LOG_ERROR(sLog, "Quantize: mode " << mMode
+            LOG_ERROR(sLog, "Quantize: mode " << StringShownInMessage(mMode)
                                               << " needs the diffstat part of three matrices");
             return nullptr;
         }
@@ -164,7 +165,8 @@ SpatialQuantizer::ResultSet* SDCQuantizer::Quantize(PointDescriptorTable* table,
     std::int64_t length = 0;
     if (__builtin_mul_overflow(static_cast<std::int64_t>(perDimension), d, &length) ||
         __builtin_mul_overflow(length, k, &length)) {
-        LOG_ERROR(sLog, "Quantize: mode " << mMode << " gives vectors too long to hold for " << k
+        LOG_ERROR(sLog, "Quantize: mode " << StringShownInMessage(mMode)
+                                          << " gives vectors too long to hold for " << k
                                           << " codewords of " << d << " values");
         return nullptr;
     }

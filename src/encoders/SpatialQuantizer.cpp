@@ -2,6 +2,7 @@
 
 #include "encoders/CodebookDispatcher.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 #include "pipeline/PyramidCells.h"
 
 #include <algorithm>
@@ -144,7 +145,8 @@ SpatialQuantizer::Matrix* SpatialQuantizer::LoadCodebookPart(Persistency::Codebo
             delete other;
     }
     if (!last)
-        LOG_ERROR(log, "SetCodebook: no matrix could be read from " << locator);
+        LOG_ERROR(log, "SetCodebook: no matrix could be read from "
+                           << NameShownInMessage(locator.ToString()));
     return last;
 }
 

@@ -89,7 +89,8 @@ void InstallFISTDescriptors(PointDescriptorTable* table, std::vector<Matrix*>& r
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Core.Feature.CalculateFISTDescriptors");
     if (results.empty())
-        LOG_ERROR(sLog, "Unknown color model '" << colorModel << "' in descriptor '" << name
+        LOG_ERROR(sLog, "Unknown color model '" << StringShownInMessage(colorModel)
+                                                << "' in descriptor '" << StringShownInMessage(name)
                                                 << "': no channels, so the " << table->GetSize()
                                                 << " points keep empty descriptors");
     SetChannelDescriptors(table, results);

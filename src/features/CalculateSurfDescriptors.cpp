@@ -5,6 +5,7 @@
 #include "features/DSurf.h"
 #include "features/GetColorChannels.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <memory>
 #include <vector>
@@ -47,9 +48,9 @@ void CalculateSurfDescriptors(Array::Array2dVec3UInt8* image, PointDescriptorTab
         // fault of the model.
         if (!memoryRefused)
             LOG_ERROR(sLog, "CalculateSurfDescriptors: color model '"
-                                << model << "' of descriptor '" << name
-                                << "' gives no channels; the " << table->GetSize()
-                                << " points keep empty descriptors");
+                                << StringShownInMessage(model) << "' of descriptor '"
+                                << StringShownInMessage(name) << "' gives no channels; the "
+                                << table->GetSize() << " points keep empty descriptors");
         InstallEmptyDescriptors(table);
         return;
     }

@@ -187,7 +187,8 @@ PointDescriptorTable* CalculateVIFTDescriptors(ColorImage* image, std::string na
         // fault of the model.
         if (!memoryRefused)
             LOG_ERROR(sLog, "CalculateVIFTDescriptors: color model '"
-                                << model << "' of descriptor '" << name << "' gives no channels");
+                                << StringShownInMessage(model) << "' of descriptor '"
+                                << StringShownInMessage(name) << "' gives no channels");
         return nullptr;
     }
     std::vector<PointDescriptorTable*> tables;

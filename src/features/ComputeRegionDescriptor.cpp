@@ -404,9 +404,9 @@ bool CheckRegionBinCount(const std::string& name, int binCount)
 {
     if (!IsRegionHistogramName(name) || (binCount >= 0 && binCount <= kMaxRegionBinCount))
         return true;
-    LOG_ERROR(Category(), "descriptorBinCount " << binCount << " refused for " << name
-                                                << ": a region histogram has 0 to "
-                                                << kMaxRegionBinCount << " bins");
+    LOG_ERROR(Category(), "descriptorBinCount "
+                              << binCount << " refused for " << StringShownInMessage(name)
+                              << ": a region histogram has 0 to " << kMaxRegionBinCount << " bins");
     return false;
 }
 
@@ -429,7 +429,7 @@ std::int64_t RegionDescriptorLength(const std::string& name, int binCount)
 
 void RejectRegionDescriptorName(const std::string& name)
 {
-    std::cerr << "[ERROR] Invalid descriptor name: " << name << std::endl;
+    std::cerr << "[ERROR] Invalid descriptor name: " << StringShownInMessage(name) << std::endl;
     throw "Invalid descriptor name";
 }
 
@@ -451,8 +451,8 @@ void ComputeRegionDescriptor(std::vector<double>& out, Array2dVec3UInt8* patch,
                              RegionDescriptorBuffers& regionBuffers)
 {
     if (!patch || !patch->Data()) {
-        LOG_ERROR(Category(), "ComputeRegionDescriptor: no patch for " << name << " at " << x
-                                                                       << " " << y);
+        LOG_ERROR(Category(), "ComputeRegionDescriptor: no patch for " << StringShownInMessage(name)
+                                                                       << " at " << x << " " << y);
         return;
     }
     Buffers& buffers = regionBuffers.Get();

@@ -186,8 +186,10 @@ PointDescriptorTable* DenseSift(Array::Array2dVec3UInt8* image, std::string name
         // Memory refused for the channels (the allocator has said so) is no
         // fault of the model.
         if (!memoryRefused)
-            LOG_ERROR(sLog, "DenseSift: color model '" << model << "' of descriptor '" << name
-                                                        << "' gives no channels; no descriptors");
+            LOG_ERROR(sLog, "DenseSift: color model '" << StringShownInMessage(model)
+                                                       << "' of descriptor '"
+                                                       << StringShownInMessage(name)
+                                                       << "' gives no channels; no descriptors");
         return NewEmptyTable();
     }
     // Held until they are merged: memory that runs out in a later channel

@@ -580,7 +580,7 @@ std::vector<Array::Array2dScalarReal64*> GetColorChannels(Array::Array2dVec3Real
 {
     static log4cpp::Category& sLog =
         OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Feature.GetColorChannels");
-    LOG_DEBUG(sLog, "colorModel=" << colorModel);
+    LOG_DEBUG(sLog, "colorModel=" << StringShownInMessage(colorModel));
 
     ChannelCollector channels(image);
     if (colorModel == "t")

@@ -136,9 +136,8 @@ PointDescriptorTable* PointDescriptorTable::ImportFromBuffer(const FeatureDefini
     if (!points || !descriptors)
         return nullptr;
     if (type.compare(0, 6, "CIRCLE") != 0)
-        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '"
-                           << StringShownInMessage(type.data(), type.data() + type.size())
-                           << "'");
+        LOG_WARN(sLog, "Data type of file read is not CIRCLE, but '" << StringShownInMessage(type)
+                                                                     << "'");
     LOG_DEBUG(sLog, "Loaded file: rows=" << points->Height() << "; cols=" << points->Width());
 
     std::unique_ptr<PointDescriptorTable> table(new PointDescriptorTable(definition));

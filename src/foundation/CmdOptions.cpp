@@ -368,15 +368,15 @@ std::string CmdOptions::MergeIniFileOfRun(const std::vector<std::string>& args,
         if (!entry.hasValue)
             return "Missing value for --ini";
         if (named > 0)
-            return "--ini given more than once: " + args[named + 1] + " and " +
-                   args[entry.index + 1];
+            return "--ini given more than once: " + NameShownInMessage(args[named + 1]) +
+                   " and " + NameShownInMessage(args[entry.index + 1]);
         named = entry.index;
     }
     if (named > 0) {
         iniName = args[named + 1];
         std::FILE* ini = OpenFileNotFolder(iniName, "r");
         if (!ini)
-            return "Couldn't open ini file " + iniName;
+            return "Couldn't open ini file " + NameShownInMessage(iniName);
         std::fclose(ini);
     }
     return MergeIniFile(iniName);
@@ -408,7 +408,7 @@ std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args,
         if (index < 0) {
             if (name == "ini")
                 continue;
-            return "Unknown option --" + name;
+            return "Unknown option --" + StringShownInMessage(name);
         }
         if (mArgDescs[index].empty()) {
             mValues[index] = "1";
@@ -416,7 +416,7 @@ std::string CmdOptions::ParseCommandLine(const std::vector<std::string>& args,
         }
 
         if (!entry.hasValue)
-            return "Missing value for --" + name;
+            return "Missing value for --" + StringShownInMessage(name);
         mAllArguments.push_back(args[entry.index + 1]);
         std::string value = entry.value;
         if (StringStartsWith(value, "\"")) {

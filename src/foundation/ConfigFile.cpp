@@ -46,7 +46,7 @@ std::string ValueAt(const std::string& line, size_t start)
 
 std::string LineOfFile(long long number, const std::string& fileName)
 {
-    return "Line " + std::to_string(number) + " of ini file " + fileName;
+    return "Line " + std::to_string(number) + " of ini file " + NameShownInMessage(fileName);
 }
 
 // Which file a name opens, whatever the path that leads to it: "a.ini" and
@@ -127,14 +127,18 @@ std::vector<std::map<std::string, std::string>> ReadConfigFileChain(const std::s
         FileIdentity identity;
         if (!IdentityOfFileOpened(name, identity)) {
             if (!namedIn.empty())
-                error = "Couldn't open ini file " + name + ", named in ini file " + namedIn;
+                error = "Couldn't open ini file " + NameShownInMessage(name) +
+                        ", named in ini file " + NameShownInMessage(namedIn);
             return files;
         }
         for (const auto& [earlier, earlierName] : read) {
             if (earlier != identity)
                 continue;
-            error = "Ini file " + name + ", named in ini file " + namedIn + ", is " +
-                    (earlierName == name ? std::string() : earlierName + ", ") + "read already";
+            error = "Ini file " + NameShownInMessage(name) + ", named in ini file " +
+                    NameShownInMessage(namedIn) + ", is " +
+                    (earlierName == name ? std::string()
+                                         : NameShownInMessage(earlierName) + ", ") +
+                    "read already";
             return files;
         }
         read.emplace_back(identity, name);

@@ -2,6 +2,8 @@
 
 // A text file read line by line through stdio, and the line reader built on it.
 
+#include "foundation/StringUtil.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -77,7 +79,9 @@ bool FileReadString(OutputIterator out, const std::string& fileName, bool skip, 
     File file(fileName, "r");
     if (!file.IsOpen()) {
         if (verbose)
-            std::cout << "Error opening (mode = " << "r" << ") file " << fileName << std::endl;
+            std::cout << "Error opening (mode = "
+                      << "r"
+                      << ") file " << NameShownInMessage(fileName) << std::endl;
         return false;
     }
     std::vector<std::string> lines;

@@ -1,6 +1,7 @@
 #include "foundation/FileName.h"
 
 #include <cctype>
+#include <utility>
 
 namespace Oskavi {
 
@@ -13,15 +14,25 @@ size_t BaseNameStart(const std::string& path)
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
+// Index just after the base name: its last ".", or the end.
+size_t BaseNameEnd(const std::string& path, size_t start)
+{
+    const size_t dot = path.rfind('.');
+    return dot != std::string::npos && dot >= start ? dot : path.size();
+}
+
+// A folder that FileNameConcat leaves out.
+bool IsNoFolder(const std::string& folder)
+{
+    return folder.empty() || folder == ".";
+}
+
 } // namespace
 
 std::string FileNameBase(const std::string& path)
 {
     const size_t start = BaseNameStart(path);
-    const size_t dot = path.rfind('.');
-    if (dot != std::string::npos && dot >= start)
-        return path.substr(start, dot - start);
-    return path.substr(start);
+    return path.substr(start, BaseNameEnd(path, start) - start);
 }
 
 std::string FileNameExt(const std::string& path, bool toLower)
@@ -39,13 +50,37 @@ std::string FileNameExt(const std::string& path, bool toLower)
 
 std::string FileNameConcat(const std::string& folder, const std::string& file)
 {
-    if (folder.empty() || folder == ".")
+    if (IsNoFolder(folder))
         return file;
     if (file.empty())
         return folder;
     if (folder.back() == '/')
         return folder + file;
     return folder + "/" + file;
+}
+
+std::string FileNameConcat(const std::string& folder, std::string&& file)
+{
+    if (IsNoFolder(folder))
+        return std::move(file);
+    return FileNameConcat(folder, static_cast<const std::string&>(file));
+}
+
+std::string FileNameBaseInFolder(const std::string& folder, const std::string& path,
+                                 const std::string& suffix)
+{
+    const size_t start = BaseNameStart(path);
+    const size_t length = BaseNameEnd(path, start) - start;
+    if (length == 0 && suffix.empty())
+        return FileNameConcat(folder, std::string());
+    const bool joined = !IsNoFolder(folder);
+    const bool slash = joined && folder.back() != '/';
+    std::string name;
+    name.reserve((joined ? folder.size() : 0) + (slash ? 1 : 0) + length + suffix.size());
+    if (joined)
+        name.append(folder).append(slash ? "/" : "");
+    name.append(path, start, length).append(suffix);
+    return name;
 }
 
 std::string PathJoin(std::string first, std::string second)

@@ -18,6 +18,14 @@ std::string FileNameExt(const std::string& path, bool toLower);
 // Folder and file joined with "/"; an empty folder or "." gives the file
 // alone, an empty file the folder alone.
 std::string FileNameConcat(const std::string& folder, const std::string& file);
+// The same, the file's own string becoming the result where it is the result
+// whole: a name of any length is then not held twice.
+std::string FileNameConcat(const std::string& folder, std::string&& file);
+
+// FileNameConcat(folder, FileNameBase(path) + suffix), made in one piece: the
+// stem of a name of many megabytes is not held again on the way.
+std::string FileNameBaseInFolder(const std::string& folder, const std::string& path,
+                                 const std::string& suffix);
 
 // Two path parts joined with "/", the first backslash of each part turned into
 // "/"; a second part that is absolute replaces the first.

@@ -4,6 +4,7 @@
 #include "foundation/File.h"
 #include "foundation/FileName.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,7 @@ std::string DecideTmpPath()
     if (folder.back() == '/' || folder.back() == '\\')
         folder.pop_back();
     if (!MakeFolderPath(folder)) {
-        LOG_INFO(sLog, "Can't create tempFolder " << folder << ", using .");
+        LOG_INFO(sLog, "Can't create tempFolder " << NameShownInMessage(folder) << ", using .");
         return ".";
     }
     return folder;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace Oskavi {
 namespace Persistency {
@@ -79,7 +80,7 @@ FileSystem::FileSystem(const std::string& dataPath, const std::string& dataServe
     CmdOptions* options = CmdOptions::GetInstance();
     if (!dataServer.empty()) {
         if (Link::Mpi::gMyId == 0)
-            LOG_DEBUG(sLog, "Retrieving channel to server " << dataServer);
+            LOG_DEBUG(sLog, "Retrieving channel to server " << NameShownInMessage(dataServer));
         const std::string passwordFile = options->GetString("passwordFile", "");
         const size_t colon = dataServer.find(':');
         const std::string host = colon == std::string::npos ? "" : dataServer.substr(0, colon);
@@ -115,7 +116,8 @@ std::string FileSystem::ExpandFolder(const std::string& folder)
             break;
     }
     if (text.find("${") != std::string::npos)
-        LOG_WARN(sLog, "Stopped expanding " << folder << ": it refers to itself");
+        LOG_WARN(sLog,
+                 "Stopped expanding " << NameShownInMessage(folder) << ": it refers to itself");
     return text;
 }
 
@@ -130,17 +132,17 @@ bool FileSystem::SendTextRequest(int length, std::string& reply)
     return true;
 }
 
-std::string FileSystem::GetFilePath(const std::string& folder, const std::string& name,
-                                    bool forWrite, bool silent)
+std::string FileSystem::GetFilePath(const std::string& folder, std::string name, bool forWrite,
+                                    bool silent)
 {
     if (!mDataServer.empty() && !mChannel)
         return std::string();
-    const std::string candidate = FileNameConcat(folder, name);
+    std::string candidate = FileNameConcat(folder, std::move(name));
     if (!mChannel) {
-        return forWrite
-                   ? GetWritableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate, silent)
-                   : GetReadableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate,
-                                          silent);
+        return forWrite ? GetWritableFileLocal(mSearchPath.begin(), mSearchPath.end(),
+                                               std::move(candidate), silent)
+                        : GetReadableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate,
+                                               silent);
     }
     // Both values travel between double quotes: one that holds a quote, a line
     // break or a zero byte would change the request, and is refused.
@@ -155,7 +157,8 @@ std::string FileSystem::GetFilePath(const std::string& folder, const std::string
     std::string path;
     if (!SendTextRequest(length, path))
         return std::string();
-    LOG_DEBUG(sLog, "Got file [" << path << "] from " << mDataServer);
+    LOG_DEBUG(sLog, "Got file [" << NameShownInMessage(path) << "] from "
+                                 << NameShownInMessage(mDataServer));
     return path;
 }
 
@@ -166,44 +169,51 @@ std::string FileSystem::GetReadableFileLocal(PathIterator begin, PathIterator en
     // loop of links) does not stop the search; when nothing along the path
     // can be read, the first such candidate is reported with its reason
     // instead of as missing.
-    std::string unreadable;
+    std::string unreadableShown;
     int unreadableError = 0;
     for (PathIterator folder = begin; folder != end; ++folder) {
-        const std::string candidate = FileNameConcat(ExpandFolder(*folder), name);
-        LOG_DEBUG(sLog, "GetReadableFile: trying " << candidate);
+        // A folder that adds nothing leaves the name itself as the candidate,
+        // which is then not copied.
+        const std::string expanded = ExpandFolder(*folder);
+        std::string joined;
+        const std::string& candidate =
+            expanded.empty() || expanded == "." ? name : (joined = FileNameConcat(expanded, name));
+        LOG_DEBUG(sLog, "GetReadableFile: trying " << NameShownInMessage(candidate));
         const int error = ReadError(candidate);
         if (error == 0)
             return candidate;
-        if (error != ENOENT && error != ENOTDIR && unreadable.empty()) {
-            unreadable = candidate;
+        if (error != ENOENT && error != ENOTDIR && unreadableError == 0) {
+            unreadableShown = NameShownInMessage(candidate);
             unreadableError = error;
         }
     }
     if (silent)
         return std::string();
-    if (!unreadable.empty()) {
-        LOG_ERROR(sLog, "Cannot read " << unreadable << ": " << std::strerror(unreadableError));
+    if (unreadableError != 0) {
+        LOG_ERROR(sLog,
+                  "Cannot read " << unreadableShown << ": " << std::strerror(unreadableError));
         return std::string();
     }
-    LOG_ERROR(sLog, "Unable to find " << name << " in path ");
+    LOG_ERROR(sLog, "Unable to find " << NameShownInMessage(name) << " in path ");
     for (PathIterator folder = begin; folder != end; ++folder)
-        LOG_INFO(sLog, "    " << *folder);
+        LOG_INFO(sLog, "    " << NameShownInMessage(*folder));
     return std::string();
 }
 
-std::string FileSystem::GetWritableFileLocal(PathIterator begin, PathIterator end,
-                                             const std::string& name, bool silent)
+std::string FileSystem::GetWritableFileLocal(PathIterator begin, PathIterator end, std::string name,
+                                             bool silent)
 {
     if (begin == end) {
         LOG_ERROR(sLog, "GetWritableFile: no search path");
         return std::string();
     }
     const std::string folder = ExpandFolder(*begin);
-    const std::string candidate =
-        StringStartsWith(name, folder + "/") ? name : FileNameConcat(folder, name);
-    LOG_DEBUG(sLog, "GetWritableFile: trying " << candidate);
+    std::string candidate = StringStartsWith(name, folder + "/")
+                                ? std::move(name)
+                                : FileNameConcat(folder, std::move(name));
+    LOG_DEBUG(sLog, "GetWritableFile: trying " << NameShownInMessage(candidate));
     if (CandidateExists(candidate) && !mOverride && !silent) {
-        LOG_ERROR(sLog, candidate << " already exists, will not override!");
+        LOG_ERROR(sLog, NameShownInMessage(candidate) << " already exists, will not override!");
         return std::string();
     }
     return candidate;
@@ -220,7 +230,7 @@ std::string FileSystem::MakeDir(const std::string& dir)
                                                      mDataPath.c_str()),
                              made))
             return std::string();
-        LOG_DEBUG(sLog, "Got dir [" << made << "]");
+        LOG_DEBUG(sLog, "Got dir [" << NameShownInMessage(made) << "]");
         return made;
     }
     // Folders for a data server that cannot be reached are not made locally.
@@ -232,10 +242,10 @@ std::string FileSystem::MakeDir(const std::string& dir)
 std::string FileSystem::DoMkDirPathLocal(const std::string& path)
 {
     const std::string slashed = StringReplaceAll(path, "\\", "/", false, 0);
-    LOG_DEBUG(sLog, "DoMkDirPath: " << slashed);
+    LOG_DEBUG(sLog, "DoMkDirPath: " << NameShownInMessage(slashed));
     std::string made = StringStartsWith(slashed, "/") ? "/" : "";
     for (const std::string& piece : StringList(slashed, '/')) {
-        LOG_DEBUG(sLog, "  DoMkDirPath: subDir = " << piece);
+        LOG_DEBUG(sLog, "  DoMkDirPath: subDir = " << NameShownInMessage(piece));
         if (piece.empty() || piece == ".")
             continue;
         if (!made.empty() && made.back() != '/')
@@ -251,7 +261,7 @@ std::string FileSystem::DoMkDirPathLocal(const std::string& path)
 Util::IOBuffer* FileSystem::GetIOBuffer(const std::string& name, bool readMode, bool useMemory,
                                         std::string tmpName, long long memSize, bool direct)
 {
-    LOG_DEBUG(sLog, "GetIOBuffer [" << name << "]");
+    LOG_DEBUG(sLog, "GetIOBuffer [" << NameShownInMessage(name) << "]");
     Util::IOBuffer* buffer = nullptr;
     bool bind = false;
     if (mDataServer.empty() && !mChannel) {
@@ -259,24 +269,25 @@ Util::IOBuffer* FileSystem::GetIOBuffer(const std::string& name, bool readMode, 
     } else if (!mChannel) {
         return nullptr;
     } else if (readMode && direct) {
-        LOG_DEBUG(sLog, "GetIOBuffer: Read using Channel to " << mDataServer << ": " << name);
+        LOG_DEBUG(sLog, "GetIOBuffer: Read using Channel to " << NameShownInMessage(mDataServer)
+                                                              << ": " << NameShownInMessage(name));
         buffer = new Util::IOBufferChannel(name, true, mChannel);
     } else if (readMode) {
         if (tmpName == "tmp")
             tmpName = FileNameTmp();
-        LOG_DEBUG(sLog, "GetIOBuffer: Read using File: " << name);
+        LOG_DEBUG(sLog, "GetIOBuffer: Read using File: " << NameShownInMessage(name));
         buffer = Util::ReadIOBufferFromChannel(mChannel, name, tmpName);
     } else if (direct) {
-        LOG_DEBUG(sLog, "GetIOBuffer: Write using Channel " << name);
+        LOG_DEBUG(sLog, "GetIOBuffer: Write using Channel " << NameShownInMessage(name));
         buffer = new Util::IOBufferChannel(name, false, mChannel);
     } else if (!tmpName.empty()) {
         if (tmpName == "tmp")
             tmpName = FileNameTmp();
-        LOG_DEBUG(sLog, "GetIOBuffer: Write using File " << name);
+        LOG_DEBUG(sLog, "GetIOBuffer: Write using File " << NameShownInMessage(name));
         buffer = new Util::IOBufferFile(tmpName, false, false, false);
         bind = true;
     } else {
-        LOG_DEBUG(sLog, "GetIOBuffer: Write using mem " << name);
+        LOG_DEBUG(sLog, "GetIOBuffer: Write using mem " << NameShownInMessage(name));
         buffer = new Util::IOBuffer(memSize);
         bind = true;
     }

@@ -3,6 +3,7 @@
 #include "dataserver/Channel.h"
 #include "foundation/Log.h"
 #include "foundation/NativeTypeText.h"
+#include "foundation/StringUtil.h"
 
 #include <zlib.h>
 
@@ -114,7 +115,7 @@ std::string IOBuffer::GetFileName() const
 std::string IOBuffer::GetNameForMessages() const
 {
     const std::string name = GetFileName();
-    return name.empty() ? "a memory buffer" : name;
+    return name.empty() ? "a memory buffer" : NameShownInMessage(name);
 }
 
 bool IOBuffer::Valid() const

@@ -3,6 +3,7 @@
 #include "foundation/File.h"
 #include "foundation/Log.h"
 #include "foundation/NativeTypeText.h"
+#include "foundation/StringUtil.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,14 +41,14 @@ IOBufferFile::IOBufferFile(const std::string& name, bool readMode, bool useMemor
     }
     mFile = OpenFileNotFolder(name, mode);
     if (!mFile) {
-        LOG_ERROR(sLog, "Failed to open (mode=" << mode << ") " << name);
+        LOG_ERROR(sLog, "Failed to open (mode=" << mode << ") " << NameShownInMessage(name));
         return;
     }
     if (readMode || keepContents) {
         const bool measured = fseeko(mFile, 0, SEEK_END) == 0;
         const off_t length = measured ? ftello(mFile) : -1;
         if (length < 0 || fseeko(mFile, 0, SEEK_SET) != 0) {
-            LOG_ERROR(sLog, "Failed to determine the size of " << name);
+            LOG_ERROR(sLog, "Failed to determine the size of " << NameShownInMessage(name));
             std::fclose(mFile);
             mFile = nullptr;
             return;
@@ -65,13 +66,15 @@ bool IOBufferFile::LoadIntoMemory()
     if (mSize > 0) {
         mData = new (std::nothrow) char[mSize];
         if (!mData) {
-            LOG_ERROR(sLog, "Cannot allocate " << mSize << " bytes for " << mFileName);
+            LOG_ERROR(sLog, "Cannot allocate " << mSize << " bytes for "
+                                               << NameShownInMessage(mFileName));
             return false;
         }
         mDataCapacity = mSize;
         if (static_cast<long long>(std::fread(mData, 1, static_cast<size_t>(mSize), mFile)) !=
             mSize) {
-            LOG_ERROR(sLog, "Failed to read " << mSize << " bytes of " << mFileName);
+            LOG_ERROR(sLog,
+                      "Failed to read " << mSize << " bytes of " << NameShownInMessage(mFileName));
             delete[] mData;
             mData = nullptr;
             mDataCapacity = 0;
@@ -93,7 +96,7 @@ IOBufferFile::~IOBufferFile()
     // The write-back reads this buffer's own file, so it runs before the close.
     WriteBackAndUnbind();
     if (mFile && std::fclose(mFile) != 0)
-        LOG_ERROR(sLog, "Failed to complete " << mFileName);
+        LOG_ERROR(sLog, "Failed to complete " << NameShownInMessage(mFileName));
     mFile = nullptr;
     // A staged file that was never completed is no result.
     if (!mFinalName.empty())
@@ -119,11 +122,12 @@ bool IOBufferFile::Close()
         complete = false;
     mFile = nullptr;
     if (!complete)
-        LOG_ERROR(sLog, "Failed to complete " << mFileName);
+        LOG_ERROR(sLog, "Failed to complete " << NameShownInMessage(mFileName));
     if (mFinalName.empty())
         return complete;
     if (complete && std::rename(mFileName.c_str(), mFinalName.c_str()) != 0) {
-        LOG_ERROR(sLog, "Failed to move " << mFileName << " to " << mFinalName << ": "
+        LOG_ERROR(sLog, "Failed to move " << NameShownInMessage(mFileName) << " to "
+                                          << NameShownInMessage(mFinalName) << ": "
                                           << std::strerror(errno));
         complete = false;
     }

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/Mpi.h"
 #include "foundation/StringList.h"
+#include "foundation/StringUtil.h"
 
 #include <log4cpp/Category.hh>
 #include <log4cpp/Configurator.hh>
@@ -16,9 +17,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Oskavi {
@@ -36,6 +39,13 @@ std::string ProcessFileName(const std::string& name)
     return name;
 }
 
+// The logging library's text of a failure, which quotes the pattern or the
+// properties file's lines it refused.
+std::string LibraryTextShown(const char* text)
+{
+    return StringShownInMessage(text, text + std::strlen(text), kShownNameBytes);
+}
+
 // A pattern the logging library rejects falls back to the default layout, so
 // that a mistyped option never ends the run.
 log4cpp::PatternLayout* MakePatternLayout(const std::string& pattern)
@@ -44,8 +54,9 @@ log4cpp::PatternLayout* MakePatternLayout(const std::string& pattern)
     try {
         layout->setConversionPattern(pattern);
     } catch (const log4cpp::ConfigureFailure& failure) {
-        std::cerr << "WARNING [LogSystem] invalid log layout \"" << pattern << "\" (" << failure.what()
-                  << "), using \"" << LogSystem::sDefaultLayout << "\"" << std::endl;
+        std::cerr << "WARNING [LogSystem] invalid log layout " << StringShownQuoted(pattern) << " ("
+                  << LibraryTextShown(failure.what()) << "), using \"" << LogSystem::sDefaultLayout
+                  << "\"" << std::endl;
         layout->setConversionPattern(LogSystem::sDefaultLayout);
     }
     return layout.release();
@@ -106,8 +117,9 @@ void LogSystem::SetUpConsoleOrProperties()
             return;
         } catch (const std::exception& failure) {
             std::cerr << "WARNING [LogSystem] log4cpp rejected the properties file "
-                      << mConfig.propertiesFile << " (" << failure.what()
-                      << "), using the console instead" << std::endl;
+                      << NameShownInMessage(mConfig.propertiesFile) << " ("
+                      << LibraryTextShown(failure.what()) << "), using the console instead"
+                      << std::endl;
             ResetCategories();
         }
     }
@@ -153,8 +165,8 @@ void LogSystem::Configure(const LogSystemConfig& config)
 {
     mConfig = config;
     if (!IsValidLayout(mConfig.layout)) {
-        std::cerr << "WARNING [LogSystem] invalid log layout \"" << mConfig.layout << "\", using \""
-                  << sDefaultLayout << "\"" << std::endl;
+        std::cerr << "WARNING [LogSystem] invalid log layout " << StringShownQuoted(mConfig.layout)
+                  << ", using \"" << sDefaultLayout << "\"" << std::endl;
         mConfig.layout = sDefaultLayout;
     }
     log4cpp::Category& root = log4cpp::Category::getRoot();
@@ -166,7 +178,7 @@ void LogSystem::Configure(const LogSystemConfig& config)
 
     if (!mConfig.debugCat.empty()) {
         for (const std::string& name : StringList(mConfig.debugCat, ';')) {
-            std::cout << "debug cat " << name << std::endl;
+            std::cout << "debug cat " << NameShownInMessage(name) << std::endl;
             log4cpp::Category::getInstance(name).setPriority(log4cpp::Priority::DEBUG);
         }
     }

@@ -3,11 +3,13 @@
 #include "foundation/FileSystem.h"
 #include "foundation/IOBufferFile.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 
 namespace Oskavi {
 namespace Persistency {
@@ -46,14 +48,15 @@ File::File() : mFileSystem(nullptr), mWritable(false)
 {
 }
 
-File::File(const std::string& path, FileSystem* fileSystem, bool writable)
-    : File(path, fileSystem, writable, path)
+File::File(std::string path, FileSystem* fileSystem, bool writable)
+    : File(std::move(path), fileSystem, writable, std::string())
 {
+    mNameShown = NameShownInMessage(mPath);
 }
 
-File::File(const std::string& path, FileSystem* fileSystem, bool writable,
-           const std::string& name)
-    : mPath(path), mName(name), mFileSystem(fileSystem), mWritable(writable)
+File::File(std::string path, FileSystem* fileSystem, bool writable, std::string nameShown)
+    : mPath(std::move(path)), mNameShown(std::move(nameShown)), mFileSystem(fileSystem),
+      mWritable(writable)
 {
 }
 

@@ -3,8 +3,10 @@
 // A resolved file of the persistency layer: its path, the file system that
 // resolved it and whether it was resolved for writing. A file with an empty
 // path is invalid; it travels on and is refused when a buffer is asked of it.
-// It also keeps the name it was resolved from, so that a file that could not
-// be resolved can still be named in a message.
+// It also keeps the name it was resolved from, as a message shows it, so
+// that a file that could not be resolved can still be named: shown, since a
+// name that resolves to nothing may be anything (a damaged list's line of
+// many megabytes), and a file holds it for as long as it lives.
 
 #include <log4cpp/Category.hh>
 
@@ -23,13 +25,14 @@ class File
 public:
     File();
     // The name is the path.
-    File(const std::string& path, FileSystem* fileSystem, bool writable);
-    // Resolved from `name`; the path is empty when that failed.
-    File(const std::string& path, FileSystem* fileSystem, bool writable,
-         const std::string& name);
+    File(std::string path, FileSystem* fileSystem, bool writable);
+    // Resolved from a name that a message shows as `nameShown`
+    // (NameShownInMessage); the path is empty when that failed.
+    File(std::string path, FileSystem* fileSystem, bool writable, std::string nameShown);
 
     const std::string& GetPath() const { return mPath; }
-    const std::string& GetName() const { return mName; }
+    // The name it was resolved from, as a message shows it.
+    const std::string& GetNameShown() const { return mNameShown; }
     FileSystem* GetFileSystem() const { return mFileSystem; }
     bool IsWritable() const { return mWritable; }
     // A path and a file system: the file can hand out buffers.
@@ -51,7 +54,7 @@ public:
 
 private:
     std::string mPath;
-    std::string mName;
+    std::string mNameShown;
     FileSystem* mFileSystem; // not owned
     bool mWritable;
 

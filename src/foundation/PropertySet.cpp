@@ -96,7 +96,8 @@ void Read(PropertySet* properties, IOBuffer* buffer)
         StringParser parser(line, 0);
         const std::string key = parser.GetString(':', true);
         if (key != "value") {
-            LOG_ERROR(sLog, "Parse error in bestfile: " << key << " unexpected");
+            LOG_ERROR(sLog,
+                      "Parse error in bestfile: " << StringShownInMessage(key) << " unexpected");
             return;
         }
         std::ostringstream value;

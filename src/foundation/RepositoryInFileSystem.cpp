@@ -7,6 +7,8 @@
 #include "foundation/Mpi.h"
 #include "foundation/StringUtil.h"
 
+#include <utility>
+
 namespace Oskavi {
 namespace Persistency {
 
@@ -67,7 +69,8 @@ FileSystem* RepositoryInFileSystem::GetFS(const Locator& locator)
         }
     }
     if (report && Link::Mpi::gMyId == 0)
-        LOG_INFO(sLog, "'data' for " << dataSet << " is " << dataPath);
+        LOG_INFO(sLog, "'data' for " << NameShownInMessage(dataSet) << " is "
+                                     << NameShownInMessage(dataPath));
 
     FileSystem* fileSystem = new FileSystem(dataPath, locator.GetHost());
     mFileSystems[key] = fileSystem;
@@ -76,16 +79,25 @@ FileSystem* RepositoryInFileSystem::GetFS(const Locator& locator)
 
 File RepositoryInFileSystem::GetFile(const FileLocator& locator, bool forWrite, bool silent)
 {
-    FileSystem* fileSystem = GetFS(locator);
-    if (forWrite && !silent)
-        fileSystem->MakeDir(FolderOf(locator.GetName()));
-    const std::string path = fileSystem->GetFilePath("", locator.GetName(), forWrite, silent);
-    return File(path, fileSystem, forWrite, locator.GetName());
+    return GetFile(locator, locator.GetName(), forWrite, silent);
 }
 
-File RepositoryGetFile(const std::string& name, bool forWrite, bool silent)
+File RepositoryInFileSystem::GetFile(const Locator& locator, std::string name, bool forWrite,
+                                     bool silent)
 {
-    return RepositoryInFileSystem::GetInstance()->GetFile(FileLocator(name), forWrite, silent);
+    FileSystem* fileSystem = GetFS(locator);
+    if (forWrite && !silent)
+        fileSystem->MakeDir(FolderOf(name));
+    std::string nameShown = NameShownInMessage(name);
+    std::string path = fileSystem->GetFilePath("", std::move(name), forWrite, silent);
+    return File(std::move(path), fileSystem, forWrite, std::move(nameShown));
+}
+
+File RepositoryGetFile(std::string name, bool forWrite, bool silent)
+{
+    // The locator of FileLocator(name), without its copy of the name.
+    return RepositoryInFileSystem::GetInstance()->GetFile(Locator("file:", "direct"),
+                                                          std::move(name), forWrite, silent);
 }
 
 } // namespace Persistency

@@ -150,19 +150,29 @@ std::string MakeString(int value)
     return std::to_string(value);
 }
 
-std::string StringShownInMessage(const char* begin, const char* end)
+std::string StringShownInMessage(const char* begin, const char* end, std::size_t bound)
 {
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    std::string shown(begin, std::min<std::size_t>(length, 40));
+    std::string shown(begin, std::min(length, bound));
     for (char& c : shown)
         if (c < 0x20 || c > 0x7e)
             c = '?';
     return length > shown.size() ? shown + "..." : shown;
 }
 
+std::string StringShownInMessage(const std::string& text, std::size_t bound)
+{
+    return StringShownInMessage(text.data(), text.data() + text.size(), bound);
+}
+
 std::string StringShownQuoted(const std::string& text)
 {
-    return "\"" + StringShownInMessage(text.data(), text.data() + text.size()) + "\"";
+    return "\"" + StringShownInMessage(text) + "\"";
+}
+
+std::string NameShownInMessage(const std::string& name)
+{
+    return StringShownInMessage(name, kShownNameBytes);
 }
 
 int atoi(const std::string& text)

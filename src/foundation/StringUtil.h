@@ -9,6 +9,16 @@
 
 namespace Oskavi {
 
+// Bytes of a value or of a piece of a file that a message shows: enough to
+// see what was refused, and no more of a damaged file.
+constexpr std::size_t kShownTextBytes = 40;
+
+// Bytes of a name that a message shows: PATH_MAX, the longest path (with
+// its zero byte) that the system opens, so that every name that can name a
+// file is shown whole and a user can find the file among millions. A longer
+// name names no file, and only its start is shown.
+constexpr std::size_t kShownNameBytes = 4096;
+
 // White space as isspace sees it in the "C" locale (blank, tab, line feed,
 // vertical tab, form feed, carriage return), with no locale to consult: the
 // readers of text files test it for every byte.
@@ -57,15 +67,24 @@ std::string StringTail(const std::string& text, char c, bool withChar);
 // Decimal text of an int.
 std::string MakeString(int value);
 
-// A piece of damaged outside text, [begin, end), as a log message shows it:
-// the first 40 bytes, those that are not printable as '?', and "..." when
-// more followed. A damaged file may hold anything, so no more than that goes
-// into a log line.
-std::string StringShownInMessage(const char* begin, const char* end);
+// How a message shows outside text (a piece of a file, a value, a name):
+// its first `bound` bytes, each byte that is not printable ASCII (control
+// bytes, DEL and every byte of a multi-byte character) as '?', and "..."
+// when more followed. A file or a user may hand over anything: a terminal
+// escape, a carriage return that redraws the line, or a name of many
+// megabytes that each message and log would hold again. Every message that
+// quotes such text goes through here.
+std::string StringShownInMessage(const char* begin, const char* end,
+                                 std::size_t bound = kShownTextBytes);
+std::string StringShownInMessage(const std::string& text, std::size_t bound = kShownTextBytes);
 
 // The whole text shown so, between double quotes: how a message names a
-// value, a name or a piece of outside text.
+// value or a piece of outside text.
 std::string StringShownQuoted(const std::string& text);
+
+// A file, folder or category name shown so, up to kShownNameBytes: whole
+// for every name that can name a file.
+std::string NameShownInMessage(const std::string& name);
 
 // Numbers read from the start of the text as an input string stream reads
 // them: leading white space skipped, reading stops at the first character that

@@ -50,7 +50,7 @@ PointDescriptorTable* InterestPointFeature::ApplyDetector(Image* image, std::str
     } else if (detectorName == "none") {
         table = new PointDescriptorTable(FeatureDefinition(""));
     } else {
-        LOG_ERROR(sLog, "[ERROR] Unknown detector mode: " << detectorName);
+        LOG_ERROR(sLog, "[ERROR] Unknown detector mode: " << StringShownInMessage(detectorName));
         return nullptr;
     }
     // A detector that could not run has said why.

@@ -102,12 +102,14 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
     if (!IsCodebookMode(mode)) {
         // A misspelt mode would run no routine and give every cell a zero
         // vector, a result that looks like an encoding.
-        LOG_ERROR(sLog, "codebookMode \"" << mode << "\" is no codebook mode" << served());
+        LOG_ERROR(sLog,
+                  "codebookMode " << StringShownQuoted(mode) << " is no codebook mode" << served());
         return false;
     }
     // The quantizer slot is never filled, and the encoding has no road to it.
     if (IsQuantizerMode(mode)) {
-        LOG_ERROR(sLog, "codebookMode " << mode << " needs a quantizer, and none is set" << served());
+        LOG_ERROR(sLog, "codebookMode " << StringShownInMessage(mode)
+                                        << " needs a quantizer, and none is set" << served());
         return false;
     }
     if (mode == "forest") {
@@ -122,7 +124,8 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
         return false;
     }
     if (!hasCodewords) {
-        LOG_ERROR(sLog, "codebookMode " << mode << " needs a codebook with codewords, and none is loaded");
+        LOG_ERROR(sLog, "codebookMode " << StringShownInMessage(mode)
+                                        << " needs a codebook with codewords, and none is loaded");
         return false;
     }
     if (mode == "unc") {
@@ -140,15 +143,16 @@ bool InterestPointFeature::CheckCodebookMode(const std::string& mode)
     const std::int64_t k = mCodebook->Height();
     const std::int64_t d = mCodebook->Width();
     if (!hasStatistics) {
-        LOG_ERROR(sLog, "codebookMode " << mode
-                                        << " needs the difference statistics of the codebook (lower "
-                                           "bounds, upper bounds and spreads of the residuals, "
-                                        << k << " x " << d << " each), and none are loaded"
-                                        << served());
+        LOG_ERROR(sLog, "codebookMode "
+                            << StringShownInMessage(mode)
+                            << " needs the difference statistics of the codebook (lower "
+                               "bounds, upper bounds and spreads of the residuals, "
+                            << k << " x " << d << " each), and none are loaded" << served());
         return false;
     }
     if (Oskavi::StringStartsWith(mode, "mdc") && Oskavi::atoi(mode.substr(3)) < 1) {
-        LOG_ERROR(sLog, "codebookMode " << mode << " needs a number of bins of 1 or more");
+        LOG_ERROR(sLog, "codebookMode " << StringShownInMessage(mode)
+                                        << " needs a number of bins of 1 or more");
         return false;
     }
     return true;
@@ -186,7 +190,8 @@ PointDescriptorTable* InterestPointFeature::ProjectOntoCodebook(PointDescriptorT
             length = static_cast<std::int64_t>(Oskavi::atoi(mode.substr(3))) * k * d;
     }
     if (length > INT_MAX) {
-        LOG_ERROR(sLog, "ProjectOntoCodebook: encoding length " << length << " of mode " << mode
+        LOG_ERROR(sLog, "ProjectOntoCodebook: encoding length " << length << " of mode "
+                                                                << StringShownInMessage(mode)
                                                                 << " is too large");
         return nullptr;
     }
@@ -280,7 +285,8 @@ PointDescriptorTable* InterestPointFeature::ProjectOntoCodebook(PointDescriptorT
         done = ProjectForest(cells.mCells, descriptors.get(), width, height, xs, ys, regCount);
     descriptors.reset();
     if (!done) {
-        LOG_ERROR(sLog, "ProjectOntoCodebook: projection in mode " << mode << " failed");
+        LOG_ERROR(sLog, "ProjectOntoCodebook: projection in mode " << StringShownInMessage(mode)
+                                                                   << " failed");
         return nullptr;
     }
 

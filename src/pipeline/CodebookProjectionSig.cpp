@@ -97,7 +97,7 @@ bool InterestPointFeature::ProjectSig(std::vector<Vector::VectorTem<double>*>& c
     const Matrix* spread = nullptr;
     if (family != SigFamily::Sig) {
         if (!HasDifferenceStatistics(mCodebookMatrices, k, dims) || m < 1) {
-            LOG_ERROR(sLog, "ProjectSig: mode " << mode
+            LOG_ERROR(sLog, "ProjectSig: mode " << StringShownInMessage(mode)
                                                 << " needs the difference statistics of the "
                                                    "codebook and a number of bins of 1 or more");
             return false;

@@ -116,7 +116,8 @@ void InterestPointFeature::ComputeDescriptors(PointDescriptorTable*& table, Imag
                                               std::string descriptorName)
 {
     if (!table) {
-        LOG_ERROR(sLog, "ComputeDescriptors: no point table for " << descriptorName);
+        LOG_ERROR(sLog, "ComputeDescriptors: no point table for "
+                            << StringShownInMessage(descriptorName));
         return;
     }
     switch (DescriptorFamilyOf(descriptorName)) {

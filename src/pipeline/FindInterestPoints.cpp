@@ -6,6 +6,7 @@
 #include "arrays/VectorTem.h"
 #include "foundation/IOBuffer.h"
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 #include "foundation/Timer.h"
 
 #include <memory>
@@ -205,7 +206,7 @@ try {
     roi.reset();
     if (!written)
         return false;
-    LOG_DEBUG(sLog, "Completed " << mFeatureDefinition.AsString() << " in "
+    LOG_DEBUG(sLog, "Completed " << NameShownInMessage(mFeatureDefinition.AsString()) << " in "
                                  << Timer::Format(timer.SplitTime()));
     return true;
 } catch (const std::bad_alloc&) {
@@ -225,7 +226,8 @@ bool InterestPointFeature::ExportPoints(const PointDescriptorTable& table,
     // A file refused before it got a path (it exists and may not be
     // replaced) is named as it was asked for.
     LOG_ERROR(sLog, "Could not write the point file "
-                        << (file.GetPath().empty() ? file.GetName() : file.GetPath()));
+                        << (file.GetPath().empty() ? file.GetNameShown()
+                                                   : NameShownInMessage(file.GetPath())));
     return false;
 }
 

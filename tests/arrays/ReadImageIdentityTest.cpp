@@ -94,15 +94,15 @@ TEST(ReadImageIdentity, UnknownContentIsDumped)
     const std::vector<std::string> want = {
         "ERROR Oskavi.Core.Array.ReadImageIdentity: Unknown image file format! 0:-119 1:80 2:78 3:88 4:10 5:65 6:66 7:127 8:-128 "
         "9:-1 10:1 11:0 12:121 13:122",
-        std::string("INFO Oskavi.Core.Array.ReadImageIdentity: header:\nheader[0] = 0x89 = -119 = \x89\n"
-                    "header[1] = 0x50 = 80 = P\nheader[2] = 0x4e = 78 = N\n"
-                    "header[3] = 0x58 = 88 = X\nheader[4] = 0xa = 10 = \n\n"
-                    "header[5] = 0x41 = 65 = A\nheader[6] = 0x42 = 66 = B\n"
-                    "header[7] = 0x7f = 127 = \x7f\nheader[8] = 0x80 = -128 = \x80\n"
-                    "header[9] = 0xff = -1 = \xff\nheader[10] = 0x1 = 1 = \x01\n"
-                    "header[11] = 0x0 = 0 = ") +
-            std::string(1, '\0') +
-            "\nheader[12] = 0x79 = 121 = y\nheader[13] = 0x7a = 122 = z"};
+        // Each byte that is not printable ASCII shows as '?', as every
+        // message shows a file's text: the dump's own lines stay whole.
+        "INFO Oskavi.Core.Array.ReadImageIdentity: header:\nheader[0] = 0x89 = -119 = ?\n"
+        "header[1] = 0x50 = 80 = P\nheader[2] = 0x4e = 78 = N\n"
+        "header[3] = 0x58 = 88 = X\nheader[4] = 0xa = 10 = ?\n"
+        "header[5] = 0x41 = 65 = A\nheader[6] = 0x42 = 66 = B\n"
+        "header[7] = 0x7f = 127 = ?\nheader[8] = 0x80 = -128 = ?\n"
+        "header[9] = 0xff = -1 = ?\nheader[10] = 0x1 = 1 = ?\n"
+        "header[11] = 0x0 = 0 = ?\nheader[12] = 0x79 = 121 = y\nheader[13] = 0x7a = 122 = z"};
     EXPECT_EQ(log.Lines(), want);
 }
 

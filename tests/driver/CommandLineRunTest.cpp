@@ -626,4 +626,49 @@ TEST(Driver, ArgumentsNotUsedAreNamed)
     }
 }
 
+// A message that quotes a name or a value the user gave (on the command
+// line, in a batch list) shows each control byte and each byte that is not
+// ASCII as "?": a terminal escape, a carriage return or a zero byte of a
+// name can neither redraw the terminal nor make a refused line look like
+// another. The run ends as it does for a name without them.
+TEST(Driver, UserTextInMessagesShowsControlAndNonAsciiBytesAsQuestionMarks)
+{
+    // An escape that turns the terminal red, a tab, DEL and "é" in UTF-8.
+    const std::string image = "a\x1b[31mred\tname\x7f\xc3\xa9.jpg";
+    const std::string imageShown = "a?[31mred?name???.jpg";
+    const std::string notRead =
+        "- [Oskavi.Persistency.FileSystem ] Unable to find " + imageShown +
+        " in path \n"
+        "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it really a valid "
+        "image? " +
+        imageShown + "\n";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"image on the command line", {image}, notRead},
+        {"image in a batch list", {"--batch", "list.txt"}, notRead},
+        {"unknown option", {"small.jpg", "--x\x1b[2J\r"},
+         "- [Oskavi.CmdOptions ] Unknown option --x?[2J?\n"},
+        {"ini file", {"small.jpg", "--ini", "\x1b]0;title\a.ini"},
+         "- [Oskavi.CmdOptions ] Couldn't open ini file ?]0;title?.ini\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(dir.File("list.txt"), image + "\n");
+        const LumivexTest::ProcessResult result = RunLumivex(c.args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(ErrorLogMessages(dir), c.errors);
+        for (const char byte : result.out)
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte <= 0x7e))
+                << static_cast<int>(static_cast<unsigned char>(byte)) << " in\n"
+                << result.out;
+    }
+}
+
 } // namespace

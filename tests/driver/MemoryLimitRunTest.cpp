@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,59 @@ TEST(MemoryLimitRun, BatchListLineThatRunsOnAfterItsCutCostsNoMemory)
         EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000) << result.err;
         EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), c.written);
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+    }
+}
+
+// A batch list whose middle line is a name of 60 MB (no file can have it)
+// between two small images. Under an address-space limit of 200 or 400 MiB,
+// as a batch job may have, the run ends at that name as at any image that
+// cannot be read: the image before it is written, and each ERROR shows the
+// name cut to its first 4096 bytes. The name is held once, and the point
+// file named after it once; no message holds it again, and errors.log does
+// not get a copy of it per message.
+TEST(MemoryLimitRun, BatchListNameOfManyMegabytesEndsTheRunAsAnUnreadableImage)
+{
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::uint64_t kMiB = 1 << 20;
+    TempDir dir;
+    // A raw image of 32 x 32 pixels.
+    std::string image(3 * 32 * 32, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 7 % 251);
+    char header[200] = {};
+    std::snprintf(header, sizeof(header),
+                  "version: 1, binary: 1, type: uint8, elemSize: 3, width: 32, height: 32, nr: 1");
+    LumivexTest::WriteWholeFile(dir.File("good.raw"), std::string(header, sizeof(header)) + image);
+    {
+        // Written a piece at a time: the test holds one piece of the name.
+        std::ofstream list(dir.File("list.txt"), std::ios::binary);
+        list << "good.raw\n";
+        const std::string piece(1000000, 'a');
+        for (int i = 0; i < 60; ++i)
+            list << piece;
+        list << "\ngood.raw\n";
+        ASSERT_TRUE(list.good());
+    }
+    const std::string shown = std::string(4096, 'a') + "...";
+    for (const std::uint64_t limit : {200 * kMiB, 400 * kMiB}) {
+        SCOPED_TRACE(limit / kMiB);
+        std::filesystem::remove_all(dir.File("out"));
+        std::remove(dir.File("errors.log").c_str());
+        const ProcessResult result = RunUnderAddressSpaceLimit(
+            limit, {"--batch", "list.txt", "--detector", "densesampling", "--output", "out"},
+            dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << result.out.substr(0, 2000) << result.err;
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"good.bin"});
+        // Looked at only once it is known to be small.
+        ASSERT_LT(std::filesystem::file_size(dir.File("errors.log")), 65536u);
+        EXPECT_EQ(LumivexTest::StripLogTimeStamps(
+                      LumivexTest::ReadWholeFile(dir.File("errors.log"))),
+                  "- [Oskavi.Persistency.FileSystem ] Cannot read " + shown +
+                      ": File name too long\n"
+                      "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is it "
+                      "really a valid image? " +
+                      shown + "\n");
     }
 }
 

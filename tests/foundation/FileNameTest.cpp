@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 
 TEST(FileName, Base)
@@ -68,8 +71,39 @@ TEST(FileName, Concat)
         {"out\\", "a.bin", "out\\/a.bin"},
         {"./", "a.bin", "./a.bin"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(Oskavi::FileNameConcat(c.folder, c.file), c.expected) << c.folder << " + " << c.file;
+        // Handed over whole, the file's name gives the same result.
+        EXPECT_EQ(Oskavi::FileNameConcat(c.folder, std::string(c.file)), c.expected)
+            << c.folder << " + " << c.file;
+    }
+}
+
+// Where the file's name is the result, its string becomes the result: the
+// name is not copied.
+TEST(FileName, ConcatOfANameHandedOverKeepsItsString)
+{
+    for (const char* folder : {"", "."}) {
+        std::string file(1000, 'x');
+        const char* const bytes = file.data();
+        const std::string joined = Oskavi::FileNameConcat(folder, std::move(file));
+        EXPECT_EQ(joined.data(), bytes) << folder;
+    }
+}
+
+// The file of a path's stem and a suffix in a folder is what the stem and the
+// folder joined give.
+TEST(FileName, BaseInFolder)
+{
+    const char* const folders[] = {"", ".", "out", "out/", "./", "out\\"};
+    const char* const paths[] = {"photos/a.jpg", "x.y/img", "img.tar.gz", "dir/", "plain",
+                                 "c:\\img\\photo.JPG", ".profile", ""};
+    for (const char* folder : folders)
+        for (const char* path : paths)
+            for (const char* suffix : {".bin", ""})
+                EXPECT_EQ(Oskavi::FileNameBaseInFolder(folder, path, suffix),
+                          Oskavi::FileNameConcat(folder, Oskavi::FileNameBase(path) + suffix))
+                    << folder << " | " << path << " | " << suffix;
 }
 
 TEST(FileName, PathJoin)

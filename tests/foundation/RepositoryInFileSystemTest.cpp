@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -146,7 +148,7 @@ TEST_F(RepositoryTest, ExistingFileAndTheOverrideOption)
     const File replaced = RepositoryInFileSystem::GetInstance()->GetFile(
         FileLocator(Locator(FreshProtocol(), "direct"), "exists.bin"), true, false);
     EXPECT_EQ(replaced.GetPath(), "exists.bin");
-    EXPECT_EQ(replaced.GetName(), "exists.bin");
+    EXPECT_EQ(replaced.GetNameShown(), "exists.bin");
 
     LumivexTest::SetOption("override", "0");
     LogCapture log;
@@ -155,7 +157,7 @@ TEST_F(RepositoryTest, ExistingFileAndTheOverrideOption)
     EXPECT_FALSE(kept.Valid());
     // Refused, but still known by the name it was asked for.
     EXPECT_EQ(kept.GetPath(), "");
-    EXPECT_EQ(kept.GetName(), "exists.bin");
+    EXPECT_EQ(kept.GetNameShown(), "exists.bin");
     EXPECT_TRUE(log.Has("ERROR", "Oskavi.Persistency.FileSystem",
                         "exists.bin already exists, will not override!"));
 }
@@ -191,6 +193,28 @@ TEST_F(RepositoryTest, ReadsAPhotographThroughAFileBuffer)
     EXPECT_EQ(magic[0], 0xFF);
     EXPECT_EQ(magic[1], 0xD8);
     EXPECT_EQ(magic[2], 0xFF);
+}
+
+// A name handed over whole becomes the path of the file resolved from it,
+// without a copy: a batch list's name of many megabytes is held once. A
+// name that resolves to nothing is kept, and named in messages, as a
+// message shows outside text.
+TEST_F(RepositoryTest, NameHandedOverIsThePathAndAnUnresolvedNameIsKeptShown)
+{
+    std::string name = "out/" + std::string(5000, 'x') + ".bin";
+    const std::string expected = name;
+    const char* const bytes = name.data();
+    const File written = RepositoryGetFile(std::move(name), true, false);
+    EXPECT_EQ(written.GetPath(), expected);
+    EXPECT_EQ(written.GetPath().data(), bytes);
+    EXPECT_EQ(written.GetNameShown(), expected.substr(0, 4096) + "...");
+
+    LogCapture log;
+    const File missing = RepositoryGetFile("gone\t\x1b[2J.bin", false, false);
+    EXPECT_FALSE(missing.Valid());
+    EXPECT_EQ(missing.GetNameShown(), "gone??[2J.bin");
+    EXPECT_EQ(log.Of("ERROR").front(),
+              "Oskavi.Persistency.FileSystem: Unable to find gone??[2J.bin in path ");
 }
 
 } // namespace

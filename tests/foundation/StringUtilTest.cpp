@@ -109,6 +109,39 @@ TEST(StringUtil, ShownInMessage)
             << c.text;
 }
 
+// A bound other than the 40 bytes of a value: a name is shown up to 4096
+// bytes (whole, for every name that can name a file), with the same '?' for
+// bytes that are not printable ASCII.
+TEST(StringUtil, ShownInMessageUpToABound)
+{
+    const struct
+    {
+        std::string text;
+        std::size_t bound;
+        std::string shown;
+    } cases[] = {
+        {"abc", 2, "ab..."},
+        {"abc", 3, "abc"},
+        {"abc", 0, "..."},
+        {"", 0, ""},
+        {std::string("\x1b[2J\r\n", 6), 100, "?[2J??"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Oskavi::StringShownInMessage(c.text.data(), c.text.data() + c.text.size(),
+                                               c.bound),
+                  c.shown)
+            << c.text;
+        EXPECT_EQ(Oskavi::StringShownInMessage(c.text, c.bound), c.shown) << c.text;
+    }
+    const std::string path = "photos/" + std::string(4082, 'x') + ".jpg";
+    ASSERT_EQ(path.size(), 4093u);
+    EXPECT_EQ(Oskavi::NameShownInMessage(path), path);
+    EXPECT_EQ(Oskavi::NameShownInMessage(path + "xyz\t"), path + "xyz...");
+    EXPECT_EQ(Oskavi::NameShownInMessage("caf\xc3\xa9\x1b.jpg"), "caf???.jpg");
+    EXPECT_EQ(Oskavi::StringShownQuoted(std::string(41, 'x') + "\t"),
+              "\"" + std::string(40, 'x') + "...\"");
+}
+
 TEST(StringUtil, NumberParsing)
 {
     struct Case
