@@ -19,6 +19,8 @@
 #include "foundation/Timer.h"
 #include "pipeline/InterestPointFeature.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -45,14 +47,35 @@ const char* const sHiddenOptions[] = {
     "surf-spaciality", "surf-subregion-size",
 };
 
+// What a name is that is there but is not a regular file ("a folder", "a
+// pipe", ...); empty for a regular file, or for a name that is not there or
+// cannot be looked at, which the persistency layer then reports.
+std::string KindOtherThanRegularFile(const std::string& name)
+{
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return std::string();
+    if (S_ISDIR(status.st_mode))
+        return "a folder";
+    if (S_ISFIFO(status.st_mode))
+        return "a pipe";
+    if (S_ISCHR(status.st_mode))
+        return "a character device";
+    if (S_ISBLK(status.st_mode))
+        return "a block device";
+    if (S_ISSOCK(status.st_mode))
+        return "a socket";
+    return "a file of another kind";
+}
+
 // The images of the run: the argument itself, or in batch mode the lines of
 // the list file it names, of any length, taken unchanged, without empty lines
 // and lines that start with "#". A line ends at its line feed, or before it at
 // its first carriage return or zero byte. An empty argument ("nil", "empty")
-// names no image, and in batch mode no list. False when the list file cannot
-// be read (the persistency layer has said why): a run over a list it never
-// saw has not succeeded, while an empty list (a shard left empty) is a run of
-// no images.
+// names no image, and in batch mode no list. False when the list is not a
+// regular file, or cannot be read (the persistency layer has said why): a run
+// over a list it never saw has not succeeded, while an empty list (a shard
+// left empty) is a run of no images.
 bool MakeImageList(const std::string& argument, bool batch, std::vector<std::string>& images)
 {
     images.clear();
@@ -62,6 +85,18 @@ bool MakeImageList(const std::string& argument, bool batch, std::vector<std::str
     }
     if (argument.empty())
         return true;
+    // A list is read as a file whose size is known. A character device
+    // reports none and read as an empty list (a run over /dev/zero
+    // succeeded, having read nothing), a pipe has none either, and one that
+    // no one writes to would keep the run waiting at its opening: every kind
+    // other than a regular file is refused alike, before it is opened.
+    const std::string kind = KindOtherThanRegularFile(argument);
+    if (!kind.empty()) {
+        LOG_ERROR(DriverLog(), "The batch list " << NameShownInMessage(argument) << " is " << kind
+                                                 << ", not a regular file: write the list to a "
+                                                    "file first");
+        return false;
+    }
     std::unique_ptr<Util::IOBuffer> buffer(
         Persistency::RepositoryGetFile(argument, false, false).GetReadBuffer());
     if (!buffer || !buffer->Valid())

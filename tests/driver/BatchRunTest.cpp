@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +95,14 @@ TEST(Driver, BatchListLinesOfAnyLength)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// The driver's ERROR for a batch list that is there but is not a regular
+// file; kind is what it is ("a folder", "a pipe", ...).
+std::string NotARegularFile(const std::string& list, const std::string& kind)
+{
+    return "- [Sandbox.yorn.mainLumivex ] The batch list " + list + " is " + kind +
+           ", not a regular file: write the list to a file first\n";
+}
+
 // A batch list that is not there or cannot be read stops the run before its
 // first image, after the persistency layer's ERROR that says why: a run over
 // a list it never saw has not succeeded. An empty list, or one of comments
@@ -112,8 +128,12 @@ TEST(Driver, BatchListThatCannotBeReadStopsTheRun)
     };
     {
         TempDir probe;
+        // A folder is refused as every list that is not a regular file is
+        // (see BatchListThatIsNotARegularFileStopsTheRun).
         for (const LumivexTest::UnreadableName& c : LumivexTest::MakeUnreadableNames(probe.Path()))
-            if (!LumivexTest::Readable(probe.Path(), c.name))
+            if (std::error_code none; std::filesystem::is_directory(probe.File(c.name), none))
+                cases.push_back({c.name, 1, NotARegularFile(c.name, "a folder")});
+            else if (!LumivexTest::Readable(probe.Path(), c.name))
                 cases.push_back({c.name, 1,
                                  "- [Oskavi.Persistency.FileSystem ] Cannot read " + c.name + ": " +
                                      c.reason + "\n" + noBuffer});
@@ -134,6 +154,57 @@ TEST(Driver, BatchListThatCannotBeReadStopsTheRun)
             << c.list << "\n" << result.out;
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out"))) << c.list;
     }
+}
+
+// A batch list that is there but is not a regular file stops the run before
+// its first image with one refusal, whatever it is: a character device
+// reports no size and was read as an empty list (a run over /dev/zero
+// succeeded having read nothing), a pipe has no size either, and a folder
+// or a socket can hold no list.
+TEST(Driver, BatchListThatIsNotARegularFileStopsTheRun)
+{
+    TempDir dir;
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    ASSERT_EQ(::mkdir(dir.File("lists").c_str(), 0755), 0);
+    // A pipe with a writer (this process holds it open for reading and
+    // writing), so that an opening of it never waits.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.txt").c_str(), 0644), 0);
+    const int pipe = ::open(dir.File("pipe.txt").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(::write(pipe, "small.jpg\n", 10), 10);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir.File("socket.txt");
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+    const struct
+    {
+        const char* list;
+        const char* kind;
+    } cases[] = {
+        {"/dev/zero", "a character device"},
+        {"/dev/null", "a character device"},
+        {"lists", "a folder"},
+        {"pipe.txt", "a pipe"},
+        {"socket.txt", "a socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ::remove(dir.File("errors.log").c_str());
+        const LumivexTest::ProcessResult result =
+            RunLumivex({"--batch", c.list, "--detector", "densesampling", "--output", "out"},
+                       dir.Path());
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), NotARegularFile(c.list, c.kind));
+        EXPECT_FALSE(Contains(result.out, "Completed in")) << result.out;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("out")));
+    }
+    ::close(socket);
+    ::close(pipe);
 }
 
 } // namespace
