@@ -85,6 +85,11 @@ public:
     // large for memory), so that the image fails for want of memory and not
     // for its file.
     void ReportRefusal(std::uint64_t count, std::uint64_t elementSize);
+    // A refusal counted without a message of its own: for memory that is
+    // never asked for because no block could serve it (an image file longer
+    // than a decoder takes), whose limit the caller has named, so that the
+    // image still fails as one that memory cannot hold.
+    void CountRefusal() { ++mRefusalCount; }
 
     // Readings for tests and memory reports; the system itself only logs.
     std::uint64_t BytesInUse() const { return mBytesInUse; }

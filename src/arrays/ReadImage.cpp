@@ -45,15 +45,22 @@ void ReadImage(Array2dVec3UInt8*& dst, Persistency::File file)
     if (!buffer)
         return;
     const long long size = buffer->Size();
-    if (size < 0 || size > INT_MAX) {
+    if (size < 0) {
         LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: "
                                    << NameShownInMessage(file.GetPath()));
+        return;
+    }
+    if (size > INT_MAX) {
         // The decoders take the file's bytes whole, in a block of at most
         // INT_MAX bytes. A larger file is no more damaged than a file whose
         // bytes memory cannot hold: like one, it is counted as a refused
-        // block, and the image fails for want of memory.
-        if (size > INT_MAX)
-            ArraySystem::Instance().ReportRefusal(static_cast<std::uint64_t>(size), 1);
+        // block, and the image fails for want of memory. Nothing was asked
+        // of memory, so the message names the limit instead.
+        LOG_ERROR(sLog, "File of " << size << " bytes is too large to read: "
+                                   << NameShownInMessage(file.GetPath())
+                                   << "; the readers of .jpg, .jpeg and .png files take at most "
+                                   << INT_MAX << " bytes");
+        ArraySystem::Instance().CountRefusal();
         return;
     }
     std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);

@@ -131,7 +131,13 @@ TEST_F(ReadImageTest, UnreadableFiles)
     EXPECT_EQ(Read("gif.png"), nullptr);
     EXPECT_TRUE(log.Has("ERROR", kReadImage, "Don't understand gif.png"));
     EXPECT_EQ(Read("huge.jpg"), nullptr);
-    EXPECT_TRUE(log.Has("ERROR", kReadImage, "File of 2147483648 bytes is too large to read: huge.jpg"));
+    // The limit is named: nothing was asked of memory.
+    EXPECT_TRUE(log.Has("ERROR", kReadImage,
+                        "File of 2147483648 bytes is too large to read: huge.jpg; the readers of "
+                        ".jpg, .jpeg and .png files take at most 2147483647 bytes"))
+        << ::testing::PrintToString(log.Lines());
+    for (const std::string& line : log.Of("ERROR"))
+        EXPECT_NE(line.rfind("Oskavi.Core.Array.ArraySystem:", 0), 0u) << line;
     EXPECT_EQ(Read("missing.jpg"), nullptr);
 }
 

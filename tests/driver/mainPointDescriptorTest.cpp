@@ -775,17 +775,17 @@ TEST(Driver, ImageFileOver2GiBFailsAndTheBatchGoesOn)
     }
     CopyFixture(dir, "rocket_small.jpg", "small.jpg");
     LumivexTest::WriteWholeFile(dir.File("list.txt"), "huge.png\nhuge.jpg\nsmall.jpg\n");
+    // The reader names the limit; nothing was asked of memory, so no
+    // allocator's ERROR says that an allocation failed.
     const auto tooLarge = [](const std::string& name) {
         return "- [Oskavi.Core.Array.ReadImage ] File of 2147483648 bytes is too large to read: " +
-               name;
+               name + "; the readers of .jpg, .jpeg and .png files take at most 2147483647 bytes";
     };
-    const std::string allocator =
-        "- [Oskavi.Core.Array.ArraySystem ] Couldn't allocate 2147483648 x 1 (";
-    // Per image: the reader's ERROR, the allocator's, then the driver's.
+    // Per image: the reader's ERROR, then the driver's.
     ExpectBatchGoesOnPastImagesMemoryCannotHold(
         dir, tooLarge("huge.png"),
-        {tooLarge("huge.png"), allocator, RanOutWhileReading("huge.png"), tooLarge("huge.jpg"),
-         allocator, RanOutWhileReading("huge.jpg")});
+        {tooLarge("huge.png"), RanOutWhileReading("huge.png"), tooLarge("huge.jpg"),
+         RanOutWhileReading("huge.jpg")});
 }
 
 } // namespace
