@@ -49,6 +49,34 @@ bool IsNumberWord(const char* begin, const char* word, const char* end)
     return true;
 }
 
+// Past an optional sign at p.
+const char* PassSign(const char* p, const char* end)
+{
+    return p < end && (*p == '+' || *p == '-') ? p + 1 : p;
+}
+
+// Past the decimal digits at p.
+const char* PassDigits(const char* p, const char* end)
+{
+    while (p < end && IsDecimalDigit(*p))
+        ++p;
+    return p;
+}
+
+// Past the mantissa at p: digits with at most one point among them;
+// `digits` receives how many digits it holds.
+const char* PassMantissa(const char* p, const char* end, int& digits)
+{
+    const char* q = PassDigits(p, end);
+    digits = static_cast<int>(q - p);
+    if (q < end && *q == '.') {
+        const char* fraction = q + 1;
+        q = PassDigits(fraction, end);
+        digits += static_cast<int>(q - fraction);
+    }
+    return q;
+}
+
 // Whether [begin, end) is one number as the point file writers print it:
 // decimal or exponent notation with an optional sign, or one of the words
 // above with an optional sign. The value reader reads such a text whole;
@@ -58,26 +86,13 @@ bool IsNumberWord(const char* begin, const char* word, const char* end)
 // small.
 bool IsNumber(const char* begin, const char* end)
 {
-    const char* p = begin;
-    if (p < end && (*p == '+' || *p == '-'))
-        ++p;
-    const char* mantissa = p;
+    const char* mantissa = PassSign(begin, end);
     int digits = 0;
-    while (p < end && IsDecimalDigit(*p))
-        ++p, ++digits;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && IsDecimalDigit(*p))
-            ++p, ++digits;
-    }
+    const char* p = PassMantissa(mantissa, end, digits);
     if (digits > 0) {
         if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            const char* exponent = p;
-            while (p < end && IsDecimalDigit(*p))
-                ++p;
+            const char* exponent = PassSign(p + 1, end);
+            p = PassDigits(exponent, end);
             if (p == exponent)
                 return false;
         }
@@ -102,29 +117,15 @@ bool BeginsWord(const char* begin, const char* end, const char* word)
 // no more of it needs to be held than its message shows.
 bool CanBeginNumber(const char* begin, const char* end)
 {
-    const char* p = begin;
-    if (p < end && (*p == '+' || *p == '-'))
-        ++p;
-    const char* mantissa = p;
+    const char* mantissa = PassSign(begin, end);
     int digits = 0;
-    while (p < end && IsDecimalDigit(*p))
-        ++p, ++digits;
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && IsDecimalDigit(*p))
-            ++p, ++digits;
-    }
+    const char* p = PassMantissa(mantissa, end, digits);
     if (p == end)
         return true;
     if (digits > 0) {
         if (*p != 'e' && *p != 'E')
             return false;
-        ++p;
-        if (p < end && (*p == '+' || *p == '-'))
-            ++p;
-        while (p < end && IsDecimalDigit(*p))
-            ++p;
-        return p == end;
+        return PassDigits(PassSign(p + 1, end), end) == end;
     }
     if (p != mantissa)
         return false; // a point without digits, then more
