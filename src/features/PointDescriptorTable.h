@@ -17,6 +17,12 @@
 // Point/descriptor files hold 1-based positions in the whole image: the export
 // writes x + 1 + offset and y + 1 + offset, where offset is the border the
 // pipeline cut off each side of the image, and the import subtracts both.
+// A loaded position that is written again so passes through x - 1 + 1 in
+// doubles, which gives x back only where the step of 1 is exact: a position
+// below 1 comes back rounded to the spacing of doubles near 1 (0.3 as
+// 0.30000000000000004, 1e-17 as 0), and one of 2^53 or more, where doubles
+// lie 2 or more apart, may come back as its neighbour. The file's values are
+// kept as they are otherwise.
 //
 // The table owns its columns, the descriptor storage and its definition. It
 // cannot be copied.
