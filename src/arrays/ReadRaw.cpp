@@ -486,7 +486,8 @@ private:
 
 // The bytes a header is read from: at most the 200 of the header area, up to
 // the line feed that ends the header line. Reading them leaves the buffer
-// after that line feed, or after the 200 bytes when the line goes on.
+// after that line feed, or after the 200 bytes when the line goes on: what a
+// text header line holds past the area is the record's first values.
 class HeaderArea
 {
 public:
@@ -514,30 +515,6 @@ public:
     {
         const std::size_t end = textForm && mLineEnd == mHeld ? mGot : mLineEnd;
         return std::string(mBytes, std::find(mBytes, mBytes + end, '\0'));
-    }
-
-    // Leaves the buffer after the line feed that ends the text form's header
-    // line, however long the line (or at the end of the buffer): what a blank
-    // or a comma sets off after the last field is not read. The line is passed
-    // over piece by piece, not held.
-    void PassOverLine()
-    {
-        if (mLineEnd < mHeld)
-            return;
-        char chunk[4096];
-        long long at = mStart + static_cast<long long>(mHeld);
-        mBuf->SetPosition(at);
-        for (;;) {
-            const long long n = mBuf->Read(chunk, sizeof(chunk));
-            if (n <= 0)
-                return;
-            const char* feed = std::find(chunk, chunk + n, '\n');
-            if (feed != chunk + n) {
-                mBuf->SetPosition(at + (feed - chunk) + 1);
-                return;
-            }
-            at += n;
-        }
     }
 
     // The line of the buffer on which the byte at the offset from the
@@ -825,8 +802,6 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                             << "\" (the last field of header type " << *version << ")");
         return false;
     }
-    if (*binary == 0)
-        area.PassOverLine();
     return true;
 }
 

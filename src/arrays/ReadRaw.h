@@ -9,9 +9,10 @@
 // The header is matched as scanf matches its pattern (a blank takes any white
 // space, none included), with every number read whole: a decimal whole number
 // with an optional sign that 64 bits hold. The header text ends at its first
-// zero byte, and the text form's header line at its line feed, however long
-// the line. What follows the last field there is not read when a blank or a
-// comma sets it off (more keys, as of a writer that knew more); a last number
+// zero byte, and the text form's header line at its line feed or after the
+// 200 bytes, whichever comes first: the values start there. What follows the
+// last field in the header text is not read when a blank or a comma sets it
+// off (more keys, as of a writer that knew more); a last number
 // that runs on into other text ("2.9", "1abc") is no whole number. A binary
 // version 3 header must name zlib as its compressor when its rows per block
 // are 1 or more; with 0 the values are plain and the name plays no part, and

@@ -202,9 +202,9 @@ TEST(ReadRaw, HeaderFields)
 
 // Every number of a header is read whole. What follows its last field is not
 // read when a blank or a comma sets it off (more keys, as of a writer that
-// knew more), up to the line feed that ends the text form's header line
-// however long, or up to the zero byte that ends the binary forms' header
-// text; a last number that runs on into other text is no whole number. The
+// knew more), up to the line feed that ends the text form's header line, or
+// up to the zero byte that ends the header text; a text header line longer
+// than the 200 bytes of the area holds the first values past them; a last number that runs on into other text is no whole number. The
 // blanks of the pattern take any white space, none included, and the numbers
 // are decimal whole numbers with an optional sign, as the headers have always
 // been read. Version 3 names the compressor: in the binary forms only zlib
@@ -276,8 +276,8 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         {"text, an info text after nr", text + ", info: my codebook\r\n" + words, 0, 0},
         {"text, a zero byte after the last field", text + std::string(1, '\0') + "\n" + words, 0,
          0},
-        {"text, a word past 10,000 bytes of the header line",
-         text + std::string(10000 - text.size(), ' ') + "7\n" + words, 0, 0},
+        {"text, the values past byte 200 of the header line",
+         text + std::string(210 - text.size(), ' ') + "1.5 -2\n", 0, 0},
         {"text, version 3, bzip", "version: 3, binary: 0, " + fields + ", bzip: 5\n" + words, 0,
          5},
         {"text, version 3, gzip", "version: 3, binary: 0, " + fields + ", gzip: 1\n" + words, 0,
@@ -306,8 +306,9 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(nr, 1);
         EXPECT_EQ(rows, c.rowsPerBlock);
         if (c.binary == 0) {
-            EXPECT_EQ(buf->GetPosition(), static_cast<long long>(c.bytes.rfind("1.5")))
-                << "the values start on the line after the header";
+            const long long lineEnd = static_cast<long long>(c.bytes.find('\n')) + 1;
+            EXPECT_EQ(buf->GetPosition(), std::min(lineEnd, 200LL))
+                << "the values start after the header line, or after its 200 bytes";
         }
 
         auto again = MemoryBufferWith(c.bytes);
@@ -391,24 +392,30 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kHeader) + ": " + c.message});
     }
 
-    // A header whose line holds text after its last field leaves that text
-    // unread: values there are no values of the record.
-    const std::string onTheLine[] = {
-        text + " 1.5 -2\n",
-        text + std::string(230 - text.size(), ' ') + "1.5 -2\n",
+    // Within its 200 bytes, a header line holds no values: values after its
+    // last field there are left unread. Past them, whatever the line holds is
+    // read as values, and must be the record's values and nothing more.
+    const Refused onTheLine[] = {
+        {"values within the 200 bytes", text + " 1.5 -2\n",
+         "Header declares 1 arrays of 2 x 1 but only 0 bytes follow"},
+        {"a value more past the 200 bytes",
+         text + std::string(10000 - text.size(), ' ') + "7\n" + words,
+         "Text after the last value at line 2 of a memory buffer: \"-2\" (the header declares 2 "
+         "values)"},
+        {"an info text running past the 200 bytes",
+         text + ", info: " + std::string(300, 'i') + "\n" + words,
+         "Not a number at line 1 of a memory buffer: \"" + std::string(40, 'i') +
+             "...\" (value 1 of 2)"},
     };
-    for (const std::string& bytes : onTheLine) {
-        SCOPED_TRACE(bytes.size());
+    for (const Refused& c : onTheLine) {
+        SCOPED_TRACE(c.name);
         LogCapture log;
-        auto buf = MemoryBufferWith(bytes);
+        auto buf = MemoryBufferWith(c.bytes);
         Array2dScalarReal64* a = nullptr;
         ReadRawFile(a, buf.get());
         std::unique_ptr<Array2dScalarReal64> owner(a);
         EXPECT_EQ(a, nullptr);
-        EXPECT_EQ(log.Of("ERROR"),
-                  std::vector<std::string>{std::string(kReadRaw) +
-                                           ": Header declares 1 arrays of 2 x 1 but only 0 "
-                                           "bytes follow"});
+        EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kReadRaw) + ": " + c.message});
     }
 
     // A record among others names the line of the buffer its text is on.

@@ -598,10 +598,11 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
 // file does: white space as the header pattern allows it, carriage returns,
 // signs and leading zeros, any binary number other than 0, text that a blank
 // or a comma sets off after the last field (up to the text form's line feed,
-// or the binary forms' zero byte, past which nothing is read), a version 3
-// header of plain values whatever compressor it names, and a text header of
-// version 3 whatever compressor and rows per block it names. A file named
-// .png or .jpg is known for a raw image by the same header rule.
+// or the binary forms' zero byte, past which nothing is read), values past
+// the 200 bytes of a text header line, a version 3 header of plain values
+// whatever compressor it names, and a text header of version 3 whatever
+// compressor and rows per block it names. A file named .png or .jpg is known
+// for a raw image by the same header rule.
 TEST(Driver, RawImageHeaderIsReadWhole)
 {
     const int side = 24;
@@ -649,7 +650,12 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"text-abcd.png", "version: 3, binary: 0, " + fields + ", abcd: 3\n" + text, ""},
         {"text-extra.raw", textHeader + ", extra: 5\n" + text, ""},
         {"text-x.raw", textHeader + " x\r\n" + text, ""},
-        {"text-info.raw", textHeader + ", info: " + std::string(300, 'i') + "\n" + text, ""},
+        {"text-info.raw", textHeader + ", info: my codebook\n" + text, ""},
+        // The values start after the 200 bytes of a longer header line.
+        {"header200.raw",
+         textHeader + std::string(210 - textHeader.size(), ' ') + text.substr(0, text.size() - 1) +
+             "\n",
+         ""},
         {"field.raw", padded("version: 1, binary: 1, " + fields + ", width: 5") + bytes, ""},
         {"junk.raw",
          padded("version: 1, binary: 1, " + fields + std::string(1, '\0') + "junk") + bytes, ""},
@@ -662,12 +668,12 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"nr1abc.raw", padded("version: 1, binary: 1, " + fields + "abc") + bytes,
          "Not a whole number at line 1 of nr1abc.raw: \"1abc\" (the last field of header type "
          "1)"},
-        // Values past byte 200 of the header line are text after its last
-        // field, not the image's values: its first row is missing.
-        {"header200.raw",
-         textHeader + std::string(210 - textHeader.size(), ' ') + text.substr(0, text.size() - 1) +
-             "\n",
-         "read 1656 values instead of 1728", "Oskavi.Core.Array.ReadRaw"},
+        // Past the 200 bytes of the header line, an info text is read as
+        // values.
+        {"info300.raw", textHeader + ", info: " + std::string(300, 'i') + "\n" + text,
+         "Not a number at line 1 of info300.raw: \"" + std::string(40, 'i') +
+             "...\" (value 1 of 1728)",
+         "Oskavi.Core.Array.ReadRaw"},
         {"zlib.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0.5") + bytes,
          "Not a whole number at line 1 of zlib.raw: \"0.5\" (the last field of header type 3)"},
         {"text-gzip2x.raw", "version: 3, binary: 0, " + fields + ", gzip: 2x\n" + text,
