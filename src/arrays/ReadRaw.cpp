@@ -711,8 +711,7 @@ void ReadOneRecordList(std::vector<ArrayT*>& list, Util::IOBuffer* buf, bool who
 // the header's area, with its control bytes as '?'.
 std::string ShownHeader(const std::string& header)
 {
-    return StringShownInMessage(header.data(), header.data() + header.size(),
-                                static_cast<std::size_t>(kRawHeaderBytes));
+    return StringShownInMessage(header, static_cast<std::size_t>(kRawHeaderBytes));
 }
 
 } // namespace
@@ -785,9 +784,7 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     if (*version == 3 && *binary != 0 && *rowsPerBlock != 0 && name != "zlib") {
         LOG_ERROR(sLog, "Unknown compressor at line " << area.LineAt(match.mWordStart) << " of "
                                                       << buf->GetNameForMessages() << ": \""
-                                                      << StringShownInMessage(name.data(),
-                                                                              name.data() +
-                                                                                  name.size())
+                                                      << StringShownInMessage(name)
                                                       << "\" (only zlib is read)");
         return false;
     }

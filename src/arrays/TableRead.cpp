@@ -103,8 +103,7 @@ std::string ShownColumnCount(const std::string& header, const Array::HeaderMatch
         match.mNumberStarts.front(), match.mNumberEnds.front() - match.mNumberStarts.front());
     errno = 0;
     const long long columns = std::strtoll(written.c_str(), nullptr, 10);
-    return errno == ERANGE ? StringShownInMessage(written.data(), written.data() + written.size())
-                           : std::to_string(columns);
+    return errno == ERANGE ? StringShownInMessage(written) : std::to_string(columns);
 }
 
 // Reads the first line of the header: "oskavitableversion: 2, columns: ",

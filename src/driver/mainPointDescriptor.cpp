@@ -22,7 +22,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -225,7 +224,7 @@ void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
 // text is, since a library's may carry anything.
 int StopOnThrown(const char* text, const std::string* current)
 {
-    const std::string shown = StringShownInMessage(text, text + std::strlen(text), kShownNameBytes);
+    const std::string shown = LibraryTextShownInMessage(text);
     if (!current)
         LOG_ERROR(DriverLog(), "Stopped before the first image: " << shown);
     else

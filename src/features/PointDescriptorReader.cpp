@@ -30,7 +30,7 @@ typedef std::unique_ptr<Array2dScalarReal64> MatrixPtr;
 // Bytes kept of a line that is only named in a message (a first line other
 // than "YORN1", a line after the last point line): as many as the message
 // shows, and one more, by which it tells that more followed.
-const std::size_t kKeptForMessage = 41;
+const std::size_t kKeptForMessage = kShownTextBytes + 1;
 
 log4cpp::Category& ReaderLog()
 {
@@ -181,8 +181,7 @@ bool ReadCount(const std::string& text, const char* what, int* count, const Line
     if (!IsIntegerText(number)) {
         LOG_ERROR(ReaderLog(), "Damaged YORN1 file: "
                                    << line << ": the " << what << " \""
-                                   << StringShownInMessage(text.data(), text.data() + text.size())
-                                   << "\" is not one whole number");
+                                   << StringShownInMessage(text) << "\" is not one whole number");
         return false;
     }
     errno = 0;
@@ -211,8 +210,7 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // than its message shows.
     lines.Next(text, kKeptForMessage);
     if (text != "YORN1") {
-        LOG_ERROR(log, "Unsupported region format: "
-                           << StringShownInMessage(text.data(), text.data() + text.size()));
+        LOG_ERROR(log, "Unsupported region format: " << StringShownInMessage(text));
         return "";
     }
     const std::string file = buffer->GetNameForMessages();
@@ -281,10 +279,9 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     if (!lines.SkipWhiteSpace()) {
         lines.Next(text, kKeptForMessage);
         const LineOfFile where = {lines.LinesRead(), file};
-        LOG_ERROR(log, "Damaged YORN1 file: "
-                           << where << ": \""
-                           << StringShownInMessage(text.data(), text.data() + text.size())
-                           << "\" after the " << n << " point lines of the header");
+        LOG_ERROR(log, "Damaged YORN1 file: " << where << ": \"" << StringShownInMessage(text)
+                                              << "\" after the " << n
+                                              << " point lines of the header");
         return "";
     }
     if (wantPoints)
@@ -312,7 +309,7 @@ std::string ReadBINDESC1FromBuffer(Array2dScalarReal64*& points,
     if (text.compare(0, 5, "YORN1") == 0)
         return ReadText(points, descriptors, buffer, wantPoints, wantDescriptors);
     LOG_ERROR(ReaderLog(), "Unknown format to read point descriptors from: "
-                               << StringShownInMessage(text.data(), text.data() + text.size()));
+                               << StringShownInMessage(text));
     return "ERROR";
 }
 

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -39,13 +38,6 @@ std::string ProcessFileName(const std::string& name)
     return name;
 }
 
-// The logging library's text of a failure, which quotes the pattern or the
-// properties file's lines it refused.
-std::string LibraryTextShown(const char* text)
-{
-    return StringShownInMessage(text, text + std::strlen(text), kShownNameBytes);
-}
-
 // A pattern the logging library rejects falls back to the default layout, so
 // that a mistyped option never ends the run.
 log4cpp::PatternLayout* MakePatternLayout(const std::string& pattern)
@@ -55,8 +47,8 @@ log4cpp::PatternLayout* MakePatternLayout(const std::string& pattern)
         layout->setConversionPattern(pattern);
     } catch (const log4cpp::ConfigureFailure& failure) {
         std::cerr << "WARNING [LogSystem] invalid log layout " << StringShownQuoted(pattern) << " ("
-                  << LibraryTextShown(failure.what()) << "), using \"" << LogSystem::sDefaultLayout
-                  << "\"" << std::endl;
+                  << LibraryTextShownInMessage(failure.what()) << "), using \""
+                  << LogSystem::sDefaultLayout << "\"" << std::endl;
         layout->setConversionPattern(LogSystem::sDefaultLayout);
     }
     return layout.release();
@@ -118,7 +110,7 @@ void LogSystem::SetUpConsoleOrProperties()
         } catch (const std::exception& failure) {
             std::cerr << "WARNING [LogSystem] log4cpp rejected the properties file "
                       << NameShownInMessage(mConfig.propertiesFile) << " ("
-                      << LibraryTextShown(failure.what()) << "), using the console instead"
+                      << LibraryTextShownInMessage(failure.what()) << "), using the console instead"
                       << std::endl;
             ResetCategories();
         }

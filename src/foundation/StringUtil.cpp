@@ -175,6 +175,11 @@ std::string NameShownInMessage(const std::string& name)
     return StringShownInMessage(name, kShownNameBytes);
 }
 
+std::string LibraryTextShownInMessage(const char* text)
+{
+    return StringShownInMessage(text, text + std::strlen(text), kShownNameBytes);
+}
+
 int atoi(const std::string& text)
 {
     return ReadNumber<int>(text);

@@ -86,6 +86,10 @@ std::string StringShownQuoted(const std::string& text);
 // for every name that can name a file.
 std::string NameShownInMessage(const std::string& name);
 
+// A library's zero-terminated text (an exception's what(), which may quote a
+// name or a value it refused) shown as a name is.
+std::string LibraryTextShownInMessage(const char* text);
+
 // Numbers read from the start of the text as an input string stream reads
 // them: leading white space skipped, reading stops at the first character that
 // does not belong to the number, 0 when no number can be read. A double also
