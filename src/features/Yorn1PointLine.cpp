@@ -18,7 +18,7 @@ namespace {
 
 // The bytes of an outside text that a message shows, and one more, by
 // which it tells that more followed.
-const std::size_t kShownBytes = 41;
+const std::size_t kShownBytes = kShownTextBytes + 1;
 
 // A value is held whole up to this length; beyond it, it is checked to
 // still begin a number each time its length doubles, and no more of it is
@@ -143,6 +143,16 @@ bool CanBeginNumber(const char* begin, const char* end)
     return true;
 }
 
+// The last byte of [begin, end) other than a blank or a carriage return;
+// null when there is none.
+const char* LastByteNotBlank(const char* begin, const char* end)
+{
+    for (const char* q = end; q > begin; --q)
+        if (q[-1] != ' ' && q[-1] != '\r')
+            return q - 1;
+    return nullptr;
+}
+
 } // namespace
 
 Yorn1PointLine::Yorn1PointLine(double* pointRow, double* descriptorRow, int length,
@@ -184,8 +194,7 @@ void Yorn1PointLine::CheckRegionWord()
     if (!mPointRow || !mRegionEnded || !mRegionWordWhole ||
         mRegionHead.compare(0, kCircleWordLength, kCircleWord) == 0)
         return;
-    LOG_ERROR(mLog, "Unsupported region: " << StringShownInMessage(
-                        mRegionHead.data(), mRegionHead.data() + mRegionHead.size()));
+    LOG_ERROR(mLog, "Unsupported region: " << StringShownInMessage(mRegionHead));
     throw "Unsupported serialization type!";
 }
 
@@ -272,12 +281,8 @@ const char* Yorn1PointLine::TakeDescriptorValues(const char* begin, const char* 
         }
         p = valueEnd;
     }
-    for (const char* q = p; q > begin; --q) {
-        if (q[-1] != ' ' && q[-1] != '\r') {
-            mEndsWithSemicolon = false;
-            break;
-        }
-    }
+    if (LastByteNotBlank(begin, p))
+        mEndsWithSemicolon = false;
     return p;
 }
 
@@ -297,12 +302,8 @@ const char* Yorn1PointLine::TakeRegion(const char* begin, const char* end)
     if (mPointRow && mRegionWordWhole &&
         mRegionHead.compare(0, kCircleWordLength, kCircleWord) != 0)
         SetFault(Fault::kOtherRegion, 0);
-    for (const char* q = regionEnd; q > begin; --q) {
-        if (q[-1] != ' ' && q[-1] != '\r') {
-            mEndsWithSemicolon = false;
-            break;
-        }
-    }
+    if (LastByteNotBlank(begin, regionEnd))
+        mEndsWithSemicolon = false;
     const char* p = begin;
     while (p < regionEnd && mFault == Fault::kNone) {
         switch (mPointPart) {
@@ -399,12 +400,8 @@ void Yorn1PointLine::Take(const char* begin, const char* end)
                 mRegionWordWhole = true;
                 CheckRegionWord();
             }
-            for (const char* q = end; q > p; --q) {
-                if (q[-1] != ' ' && q[-1] != '\r') {
-                    mEndsWithSemicolon = q[-1] == ';';
-                    break;
-                }
-            }
+            if (const char* last = LastByteNotBlank(p, end))
+                mEndsWithSemicolon = *last == ';';
             return;
         }
         if (c == ';')
@@ -473,7 +470,7 @@ bool Yorn1PointLine::End(bool lastLine, bool endedByLineFeed)
         return false;
     }
     const auto shown = [this] {
-        return StringShownInMessage(mExcerpt.data(), mExcerpt.data() + mExcerpt.size());
+        return StringShownInMessage(mExcerpt);
     };
     switch (mFault) {
     case Fault::kPointNotANumber:

@@ -134,7 +134,6 @@ private:
     // The value being read: its bytes while it can still begin a number,
     // then no more than its message shows.
     std::string mToken;
-    bool mTokenCannotBeNumber = false;
     std::size_t mNextTokenCheck;
     int mCount = 0;
 
