@@ -21,13 +21,12 @@ size_t BaseNameEnd(const std::string& path, size_t start)
     return dot != std::string::npos && dot >= start ? dot : path.size();
 }
 
-// A folder that FileNameConcat leaves out.
-bool IsNoFolder(const std::string& folder)
+} // namespace
+
+bool FolderAddsNothing(const std::string& folder)
 {
     return folder.empty() || folder == ".";
 }
-
-} // namespace
 
 std::string FileNameBase(const std::string& path)
 {
@@ -50,7 +49,7 @@ std::string FileNameExt(const std::string& path, bool toLower)
 
 std::string FileNameConcat(const std::string& folder, const std::string& file)
 {
-    if (IsNoFolder(folder))
+    if (FolderAddsNothing(folder))
         return file;
     if (file.empty())
         return folder;
@@ -61,7 +60,7 @@ std::string FileNameConcat(const std::string& folder, const std::string& file)
 
 std::string FileNameConcat(const std::string& folder, std::string&& file)
 {
-    if (IsNoFolder(folder))
+    if (FolderAddsNothing(folder))
         return std::move(file);
     return FileNameConcat(folder, static_cast<const std::string&>(file));
 }
@@ -73,7 +72,7 @@ std::string FileNameBaseInFolder(const std::string& folder, const std::string& p
     const size_t length = BaseNameEnd(path, start) - start;
     if (length == 0 && suffix.empty())
         return FileNameConcat(folder, std::string());
-    const bool joined = !IsNoFolder(folder);
+    const bool joined = !FolderAddsNothing(folder);
     const bool slash = joined && folder.back() != '/';
     std::string name;
     name.reserve((joined ? folder.size() : 0) + (slash ? 1 : 0) + length + suffix.size());

@@ -15,6 +15,10 @@ std::string FileNameBase(const std::string& path);
 // none ("dir.d/file", "name.").
 std::string FileNameExt(const std::string& path, bool toLower);
 
+// Whether a folder joined to a file leaves the file as it is: an empty
+// folder or ".".
+bool FolderAddsNothing(const std::string& folder);
+
 // Folder and file joined with "/"; an empty folder or "." gives the file
 // alone, an empty file the folder alone.
 std::string FileNameConcat(const std::string& folder, const std::string& file);

@@ -177,7 +177,7 @@ std::string FileSystem::GetReadableFileLocal(PathIterator begin, PathIterator en
         const std::string expanded = ExpandFolder(*folder);
         std::string joined;
         const std::string& candidate =
-            expanded.empty() || expanded == "." ? name : (joined = FileNameConcat(expanded, name));
+            FolderAddsNothing(expanded) ? name : (joined = FileNameConcat(expanded, name));
         LOG_DEBUG(sLog, "GetReadableFile: trying " << NameShownInMessage(candidate));
         const int error = ReadError(candidate);
         if (error == 0)

@@ -96,7 +96,7 @@ File RepositoryInFileSystem::GetFile(const Locator& locator, std::string name, b
 File RepositoryGetFile(std::string name, bool forWrite, bool silent)
 {
     // The locator of FileLocator(name), without its copy of the name.
-    return RepositoryInFileSystem::GetInstance()->GetFile(Locator("file:", "direct"),
+    return RepositoryInFileSystem::GetInstance()->GetFile(FileLocator::AsWritten(),
                                                           std::move(name), forWrite, silent);
 }
 
