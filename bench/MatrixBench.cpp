@@ -107,16 +107,16 @@ void BM_CodebookProduct(benchmark::State& state)
 }
 // An image's 400 two-bin RGB histograms and 4 words; chelsea.png's 1135 SIFT
 // descriptors and 564 words; 2000 descriptors and 4000 words.
+void CodebookSizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({400, 6, 4})->Args({1135, 128, 564})->Args({2000, 128, 4000});
+}
 BENCHMARK_TEMPLATE(BM_CodebookProduct, false)
-    ->Args({400, 6, 4})
-    ->Args({1135, 128, 564})
-    ->Args({2000, 128, 4000})
+    ->Apply(CodebookSizes)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_CodebookProduct, true)
-    ->Args({400, 6, 4})
-    ->Args({1135, 128, 564})
-    ->Args({2000, 128, 4000})
+    ->Apply(CodebookSizes)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

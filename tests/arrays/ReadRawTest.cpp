@@ -371,17 +371,19 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         {"a name of three letters and a colon", Header(v3 + "zli:: 1") + values,
          "Unknown compressor at line 1 of a memory buffer: \"zli:\" (only zlib is read)"},
     };
+    // ReadRawFile makes no array of the bytes, and logs the one ERROR given.
+    const auto expectFileRefused = [](const std::string& bytes, const std::string& error) {
+        LogCapture log;
+        auto buf = MemoryBufferWith(bytes);
+        Array2dScalarReal64* a = nullptr;
+        ReadRawFile(a, buf.get());
+        std::unique_ptr<Array2dScalarReal64> owner(a);
+        EXPECT_EQ(a, nullptr);
+        EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{error});
+    };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.name);
-        {
-            LogCapture log;
-            auto buf = MemoryBufferWith(c.bytes);
-            Array2dScalarReal64* a = nullptr;
-            ReadRawFile(a, buf.get());
-            std::unique_ptr<Array2dScalarReal64> owner(a);
-            EXPECT_EQ(a, nullptr);
-            EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kHeader) + ": " + c.message});
-        }
+        expectFileRefused(c.bytes, std::string(kHeader) + ": " + c.message);
         LogCapture log;
         auto buf = MemoryBufferWith(c.bytes);
         std::vector<Array2dScalarReal64*> list;
@@ -409,13 +411,7 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
     };
     for (const Refused& c : onTheLine) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
-        auto buf = MemoryBufferWith(c.bytes);
-        Array2dScalarReal64* a = nullptr;
-        ReadRawFile(a, buf.get());
-        std::unique_ptr<Array2dScalarReal64> owner(a);
-        EXPECT_EQ(a, nullptr);
-        EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kReadRaw) + ": " + c.message});
+        expectFileRefused(c.bytes, std::string(kReadRaw) + ": " + c.message);
     }
 
     // A record among others names the line of the buffer its text is on.

@@ -17,6 +17,22 @@ using namespace LumivexTest;
 
 const std::string sBanner = "Lumivex Extractor v4.0\n======================\n\n";
 
+// The points that a plain run on small.jpg at dense points writes to o.txt
+// with iniText as its lumivex.ini: what a run of the same settings in
+// another spelling must write. The run must succeed.
+std::string DensePointsWithIni(const std::string& iniText, const std::string& label)
+{
+    TempDir plain;
+    CopyFixture(plain, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), iniText);
+    EXPECT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
+                         plain.Path())
+                  .exitStatus,
+              0)
+        << label;
+    return LumivexTest::ReadWholeFile(plain.File("o.txt"));
+}
+
 TEST(Driver, ExitStatusOfTheCommandLine)
 {
     struct Case
@@ -371,16 +387,8 @@ TEST(Driver, QuotedValuesAreReadAsWritten)
             EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt"))) << c.name;
             continue;
         }
-        TempDir plain;
-        CopyFixture(plain, "rocket_small.jpg", "small.jpg");
-        LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), c.sameAs);
-        ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
-                             plain.Path())
-                      .exitStatus,
-                  0)
-            << c.name;
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File(c.written)),
-                  LumivexTest::ReadWholeFile(plain.File("o.txt")))
+                  DensePointsWithIni(c.sameAs, c.name))
             << c.name;
     }
 }
@@ -473,14 +481,8 @@ TEST(Driver, TwoQuotesBeforeWhiteSpaceAreTheEmptyValue)
 // not the one the word would name, whether or not that one is there.
 TEST(Driver, QuotedValueOnTheCommandLineNamesNoIniFile)
 {
-    TempDir plain;
-    CopyFixture(plain, "rocket_small.jpg", "small.jpg");
-    LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), "ds_spacing 16\n");
-    ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
-                         plain.Path())
-                  .exitStatus,
-              0);
-    const std::string expected = LumivexTest::ReadWholeFile(plain.File("o.txt"));
+    const std::string expected = DensePointsWithIni("ds_spacing 16\n", "the plain run");
+    ASSERT_FALSE(HasFailure());
     for (const char* dashes : {"-ini", "--ini", "---ini"}) {
         for (const bool present : {false, true}) {
             const std::string label = std::string(dashes) + (present ? " present" : " absent");
@@ -566,16 +568,8 @@ TEST(Driver, IniFileNamedInAnIniFileIsReadOrEndsTheRun)
         }
         EXPECT_EQ(result.exitStatus, 0) << c.name << "\n" << result.out;
         EXPECT_EQ(ErrorLogMessages(dir), "") << c.name;
-        TempDir plain;
-        CopyFixture(plain, "rocket_small.jpg", "small.jpg");
-        LumivexTest::WriteWholeFile(plain.File("lumivex.ini"), c.sameAs);
-        ASSERT_EQ(RunLumivex({"small.jpg", "--output", "o.txt", "--detector", "densesampling"},
-                             plain.Path())
-                      .exitStatus,
-                  0)
-            << c.name;
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("o.txt")),
-                  LumivexTest::ReadWholeFile(plain.File("o.txt")))
+                  DensePointsWithIni(c.sameAs, c.name))
             << c.name;
     }
 }
