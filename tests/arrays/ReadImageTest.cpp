@@ -185,12 +185,13 @@ TEST_F(ReadImageTest, RawImageTooLargeForMemoryIsRefusedAsMemory)
         const std::vector<std::string> errors = log.Of("ERROR");
         ASSERT_EQ(errors.size(), c.refused ? 2u : 1u) << ::testing::PrintToString(errors);
         EXPECT_EQ(errors[0], std::string("Oskavi.Core.Array.ReadRaw: ") + c.error);
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(errors[1].rfind("Oskavi.Core.Array.ArraySystem: Couldn't allocate "
                                       "120000000000 x 1 (",
                                       0),
                       0u)
                 << errors[1];
+        }
     }
 }
 
