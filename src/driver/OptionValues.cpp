@@ -34,6 +34,9 @@ const WholeNumberOption sWholeNumberOptions[] = {
     {"ds_spacing", 1, INT_MAX},
     {"surf-haar-size", 1, INT_MAX},
     {"surf-subregion-size", 1, INT_MAX},
+    // A SURF row holds 4 p^2 values per channel within a matrix row of at
+    // most INT_MAX values: 23170 is floor(sqrt(INT_MAX / 4)), one channel.
+    // More channels lower it further (CheckSurfRowLength).
     {"surf-spaciality", 1, 23170},
 };
 

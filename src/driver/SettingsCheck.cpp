@@ -149,7 +149,8 @@ bool CheckSiftScalesAtDensePoints(const Util::PropertySet& properties,
 }
 
 // A SURF row holds 4 p^2 values per channel (p the spaciality), and a
-// matrix row holds at most INT_MAX values.
+// matrix row holds at most INT_MAX values: a spaciality up to 13377 with 3
+// channels (floor(sqrt(INT_MAX / 12))), up to 9459 with 6.
 bool CheckSurfRowLength(const Util::PropertySet& properties, const std::string& descriptor,
                         int channels)
 {

@@ -100,7 +100,9 @@ bool MakeImageList(const std::string& argument, bool batch, std::vector<std::str
         Persistency::RepositoryGetFile(argument, false, false).GetReadBuffer());
     if (!buffer || !buffer->Valid())
         return false;
-    // A read error gives no bytes, which ends the lines.
+    // A read error gives no bytes, which ends the lines. What follows a
+    // line's cut is passed over unheld, and skipped lines are not kept, so a
+    // list costs the memory of the names it takes.
     Util::LineReader lines(buffer.get());
     std::string line;
     // Each name is handed over, not copied: a name of many megabytes is

@@ -71,6 +71,12 @@ Array::Array2dVec3Real64* MakeFISTWorkingImage(Array::Array2dVec3UInt8* image, i
         return nullptr;
     Array::Array2dVec3Real64* w = working.get();
     Array::sRGB2RGB(w, image);
+    // g3 and g4 are g1 and g2 taken on the 0 to 1 scale and brought back to
+    // 255: 255 (v / 255)^e = 255^(1 - e) v^e, a constant factor (255^(4/9),
+    // 255^(1/2)) on every gradient, which the normalisation takes out. So
+    // g3sift writes g1sift's bytes and g4sift g2sift's, except where a
+    // window's sum is at most 0.0001 in one of the two and is left
+    // unnormalised there (FISTDescriptor::NormFactor).
     const double exponent = gamma == 1 || gamma == 3 ? 0.5555555555555556 : 0.5;
     if (gamma == 1 || gamma == 2) {
         Array::Pow(w, w, exponent);

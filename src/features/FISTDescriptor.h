@@ -204,6 +204,11 @@ void FISTDescriptor<NrCells, NrBins>::Finish(double* descriptor) const
             clipped = true;
         }
     }
+    // The second normalisation meets the same 0.0001 test as the first. Under
+    // an Lp norm the clipped row sums at most sLength 0.2^p: for 128 values
+    // and p of 9 or more that is below 0.0001 (6.6e-5 at p = 9), so the row
+    // keeps its clipped values and ends at 0.2 * 512, 102, as under n0; at
+    // p = 8 (at most 3.3e-4) a row passes only with some 40 values clipped.
     const double again = clipped && mNorm != 0 ? NormFactor(descriptor) : 1.0;
     for (int k = 0; k < sLength; ++k)
         descriptor[k] = std::trunc(again * descriptor[k] * mOutputScale);

@@ -264,7 +264,11 @@ void AddHueSaturation(ChannelCollector& channels)
 }
 
 // "transformedcolor": each of R, G, B shifted to mean 0.5 and scaled to a
-// standard deviation of 0.25 (a constant channel only shifted).
+// standard deviation of 0.25 (a constant channel only shifted). A descriptor
+// that takes gradients loses the shift, and one that normalises each
+// channel's block on its own loses the scale: transformedcolorsift writes
+// rgbsift's bytes, except in a window whose sum of squares is at most 0.0001
+// in one of the two, which FISTDescriptor leaves unnormalised (flat areas).
 void AddNormalizedRgb(ChannelCollector& channels)
 {
     const ColorImage* image = channels.Image();
