@@ -848,7 +848,7 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
     LumivexTest::ProcessResult result;
     const std::string& words = kTwoCodewords;
 
-    // The table the README's Python writes, with the header text given.
+    // The table the Python of docs/table-files.md writes, with the header text given.
     const auto table = [&](const std::string& headerText) {
         std::string header = headerText;
         header.resize(1152, '\0');
@@ -870,7 +870,7 @@ TEST(Driver, TableCodebookHeaderIsReadWhole)
         std::string errors = ""; // the reader's lines, when not refused + error
     };
     const Case cases[] = {
-        {"as the README writes it", "oskavitableversion: 2, columns: 2, size: 2\n", ""},
+        {"as docs/table-files.md writes it", "oskavitableversion: 2, columns: 2, size: 2\n", ""},
         {"no blanks, no line feed", "oskavitableversion:2,columns:2,size:2", ""},
         {"signs, leading zeros, carriage returns and names",
          "oskavitableversion: 2, columns: +2, size: 02 \r\ncolumn1: object\r\ninfo: two words\r\n",
