@@ -71,14 +71,18 @@ bool IdentityOfFileOpened(const std::string& name, FileIdentity& identity)
 } // namespace
 
 std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
-                                                  std::string* error)
+                                                  std::string* error,
+                                                  std::vector<std::string>* iniValues)
 {
+    if (iniValues)
+        iniValues->clear();
     File file(fileName, "r");
     if (!file.IsOpen())
         return {};
 
     // Only the space counts as a blank; tabs belong to keys and values.
     std::map<std::string, std::string> entries;
+    std::vector<std::string> named;
     long long number = 0;
     while (file.ReadLine()) {
         ++number;
@@ -102,8 +106,12 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
                 *error = LineOfFile(number, fileName) + " holds a zero byte";
             return {};
         }
-        entries[line.substr(keyStart, keyEnd - keyStart)] =
+        const std::string key = line.substr(keyStart, keyEnd - keyStart);
+        std::string value =
             valueStart == std::string::npos ? std::string() : ValueAt(line, valueStart);
+        if (key == "ini")
+            named.push_back(value);
+        entries[key] = std::move(value);
     }
     // The rest of a line too long to read whole must never pass for a line
     // of its own.
@@ -113,46 +121,61 @@ std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
                      std::to_string(File::sLineBufferSize - 1) + " bytes";
         return {};
     }
+    if (iniValues)
+        *iniValues = std::move(named);
     return entries;
 }
 
 std::vector<std::map<std::string, std::string>> ReadConfigFileChain(const std::string& fileName,
                                                                     std::string& error)
 {
+    // A file still to be read, with the file that names it (empty for the
+    // first).
+    struct Named
+    {
+        std::string name;
+        std::string namedIn;
+    };
     std::vector<std::map<std::string, std::string>> files;
     std::vector<std::pair<FileIdentity, std::string>> read;
-    std::string name = fileName;
-    std::string namedIn; // the file that names `name`; empty for the first
-    for (;;) {
+    // The next file to read is the last one here: the files a file names go
+    // on top in reverse line order, so that the first line's file, and the
+    // files that it names in turn, are read before the next line's.
+    std::vector<Named> pending = {{fileName, std::string()}};
+    while (!pending.empty()) {
+        const Named next = std::move(pending.back());
+        pending.pop_back();
+        const std::string& name = next.name;
         FileIdentity identity;
         if (!IdentityOfFileOpened(name, identity)) {
-            if (!namedIn.empty())
+            if (!next.namedIn.empty())
                 error = "Couldn't open ini file " + NameShownInMessage(name) +
-                        ", named in ini file " + NameShownInMessage(namedIn);
+                        ", named in ini file " + NameShownInMessage(next.namedIn);
             return files;
         }
         for (const auto& [earlier, earlierName] : read) {
             if (earlier != identity)
                 continue;
             error = "Ini file " + NameShownInMessage(name) + ", named in ini file " +
-                    NameShownInMessage(namedIn) + ", is " +
+                    NameShownInMessage(next.namedIn) + ", is " +
                     (earlierName == name ? std::string()
                                          : NameShownInMessage(earlierName) + ", ") +
                     "read already";
             return files;
         }
         read.emplace_back(identity, name);
-        std::map<std::string, std::string> entries = ReadConfigFile(name, &error);
+        std::vector<std::string> named;
+        std::map<std::string, std::string> entries = ReadConfigFile(name, &error, &named);
         if (!error.empty())
             return files;
-        const auto next = entries.find("ini");
-        const std::string nextName = next == entries.end() ? std::string() : next->second;
         files.push_back(std::move(entries));
-        if (nextName.empty())
-            return files;
-        namedIn = name;
-        name = nextName;
+        // An empty value names no file, and takes nothing away from the
+        // lines before it: each line that names a file is read.
+        for (auto line = named.rbegin(); line != named.rend(); ++line)
+            if (!line->empty())
+                pending.push_back({std::move(*line), name});
     }
+    return files;
 }
 
 } // namespace Oskavi

@@ -18,15 +18,21 @@ namespace Oskavi {
 // So does a file that cannot be read as it is written: a line longer than
 // the line buffer holds, which is never cut into options of its own, or a
 // line that sets something and holds a zero byte; `error`, when given, then
-// names the file and the line.
+// names the file and the line. `iniValues`, when given, receives the value of
+// every line whose key is "ini", in line order (the map keeps the last one
+// only), and nothing for a file that gives an empty map.
 std::map<std::string, std::string> ReadConfigFile(const std::string& fileName,
-                                                  std::string* error = nullptr);
+                                                  std::string* error = nullptr,
+                                                  std::vector<std::string>* iniValues = nullptr);
 
-// Reads an ini file and the ini files named in turn, each by the key "ini" of
-// the one before (a name as the command line gives one, from the working
-// folder; an empty value names none), and returns the entries of each in the
-// order read, so that a named file's entries come after those of the file
-// that names it. The first file may be absent and then gives nothing. The
+// Reads an ini file and the ini files it names, each with a line of the key
+// "ini" (a name as the command line gives one, from the working folder; an
+// empty value names none), and returns the entries of each in the order
+// read: a file whole, then the files its "ini" lines name in line order, each
+// followed by the files that it names in turn before the next line's file
+// (depth first). So a named file's entries come after those of the file that
+// names it, wherever the line stands there, and a later line's file after an
+// earlier line's. The first file may be absent and then gives nothing. The
 // chain ends with `error` telling why at a file that cannot be read whole (as
 // ReadConfigFile tells), at a named file that cannot be opened, and at one
 // that the chain has read already (the same file, under any name), which

@@ -504,12 +504,13 @@ TEST(Driver, QuotedValueOnTheCommandLineNamesNoIniFile)
     }
 }
 
-// An ini file names another one with the key "ini", which is read after it:
-// its values replace those of the same keys, an ini file it names is read
-// the same way, and the command line replaces them all. A named file that
-// cannot be opened, or one that the run reads already under any name, ends
-// the run before the first image with an ERROR that names it and the file
-// that named it.
+// An ini file names others with the key "ini", one a line, each read after
+// it: their values replace those of the same keys, an ini file they name is
+// read the same way before the next line's file (depth first), and the
+// command line replaces them all. An empty value names none and takes
+// nothing away. A named file that cannot be opened, or one that the run
+// reads already under any name, ends the run before the first image with an
+// ERROR that names it and the file that named it, whichever line names it.
 TEST(Driver, IniFileNamedInAnIniFileIsReadOrEndsTheRun)
 {
     using Files = std::vector<std::pair<std::string, std::string>>;
@@ -538,6 +539,34 @@ TEST(Driver, IniFileNamedInAnIniFileIsReadOrEndsTheRun)
          {"--ds_spacing", "16"}, "ds_spacing 16\n", ""},
         {"the empty value", {{"lumivex.ini", "ds_spacing 16\nini \"\"\n"}}, {},
          "ds_spacing 16\n", ""},
+        {"two lines", {{"lumivex.ini", "ini a.ini\nini b.ini\n"}, {"a.ini", "ds_spacing 16\n"},
+                       {"b.ini", "ds_scales 2\n"}},
+         {}, "ds_spacing 16\nds_scales 2\n", ""},
+        {"two lines ended by CR LF",
+         {{"lumivex.ini", "ini a.ini\r\nini b.ini\r\n"}, {"a.ini", "ds_spacing 16\r\n"},
+          {"b.ini", "ds_scales 2\r\n"}},
+         {}, "ds_spacing 16\nds_scales 2\n", ""},
+        {"two lines in a file named on the command line",
+         {{"run.ini", "ini a.ini\nds_spacing 20\nini b.ini\n"}, {"a.ini", "ds_spacing 16\n"},
+          {"b.ini", "ds_scales 2\n"}},
+         {"--ini", "run.ini"}, "ds_spacing 16\nds_scales 2\n", ""},
+        {"a name, then the empty value",
+         {{"lumivex.ini", "ini a.ini\nini \"\"\n"}, {"a.ini", "ds_spacing 16\n"}}, {},
+         "ds_spacing 16\n", ""},
+        {"the empty value, then a name",
+         {{"lumivex.ini", "ini   \nini a.ini\n"}, {"a.ini", "ds_spacing 16\n"}}, {},
+         "ds_spacing 16\n", ""},
+        {"a second line's file after the files the first one's names",
+         {{"lumivex.ini", "ds_spacing 20\nini a.ini\nini b.ini\n"},
+          {"a.ini", "ds_spacing 12\nini c.ini\n"}, {"c.ini", "ds_spacing 14\n"},
+          {"b.ini", "ds_spacing 16\n"}},
+         {}, "ds_spacing 16\n", ""},
+        {"the first of two missing",
+         {{"lumivex.ini", "ini absent.ini\nini common.ini\n"}, {"common.ini", "ds_spacing 16\n"}},
+         {}, nullptr, "Couldn't open ini file absent.ini, named in ini file lumivex.ini"},
+        {"one file named twice",
+         {{"lumivex.ini", "ini a.ini\nini a.ini\n"}, {"a.ini", "ds_spacing 16\n"}}, {}, nullptr,
+         "Ini file a.ini, named in ini file lumivex.ini, is read already"},
         {"missing", {{"lumivex.ini", "ds_spacing 16\nini b.ini\n"}}, {}, nullptr,
          "Couldn't open ini file b.ini, named in ini file lumivex.ini"},
         {"missing further on", {{"a.ini", "ini b.ini\n"}, {"b.ini", "ini c.ini\n"}},
@@ -571,6 +600,69 @@ TEST(Driver, IniFileNamedInAnIniFileIsReadOrEndsTheRun)
         EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("o.txt")),
                   DensePointsWithIni(c.sameAs, c.name))
             << c.name;
+    }
+}
+
+// A file refused in an ini chain ends the run, and the ERROR that says so is
+// logged as the files read before it ask, each read whole, lines after the
+// "ini" line too, and as the command line asks over them. The files after
+// it take no part, nor does a file refused for a line it cannot read whole.
+TEST(Driver, IniFileRefusedInAChainIsLoggedAsTheFilesReadBeforeItAsk)
+{
+    using namespace std::string_literals;
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const std::string absent = "Couldn't open ini file absent.ini, named in ini file lumivex.ini";
+    const std::string zeroByte = "Line 2 of ini file a.ini holds a zero byte";
+    struct Case
+    {
+        const char* name;
+        Files files;
+        std::vector<std::string> more;
+        std::string error;
+        int exitStatus;
+        std::string errorLog; // what errors.log holds, "<absent>" when there is none
+        std::string chainLog; // what chain.log holds, "<absent>" when there is none
+    };
+    const std::string logged = "- [Oskavi.CmdOptions ] " + absent + "\n";
+    const std::string chainLogged = "ERROR Oskavi.CmdOptions: " + absent + "\n";
+    const Case cases[] = {
+        {"options of the files before it",
+         {{"lumivex.ini",
+           "noErrorLog 1\nlogFile chain.log\nini a.ini\nini absent.ini\nini b.ini\n"},
+          {"a.ini", "logLayout \"%p %c: %m%n\"\n"}, {"b.ini", "exitOnErrorLogged 1\n"}},
+         {}, absent, 1, "<absent>", chainLogged},
+        {"exitOnErrorLogged in a file before it",
+         {{"lumivex.ini", "ini a.ini\nini absent.ini\n"}, {"a.ini", "exitOnErrorLogged 1\n"}},
+         {}, absent, 42, logged, "<absent>"},
+        {"a line after the ini line", {{"lumivex.ini", "ini absent.ini\nnoErrorLog 1\n"}}, {},
+         absent, 1, "<absent>", "<absent>"},
+        {"the command line over them",
+         {{"lumivex.ini", "ini absent.ini\nlogFile other.log\n"}},
+         {"--logFile", "chain.log", "--logLayout", "%p %c: %m%n"}, absent, 1, logged,
+         chainLogged},
+        {"none of a file refused for a zero byte",
+         {{"lumivex.ini", "ini a.ini\n"}, {"a.ini", "noErrorLog 1\nds_spacing 1\0" "2\n"s}}, {},
+         zeroByte, 1, "- [Oskavi.CmdOptions ] " + zeroByte + "\n", "<absent>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        for (const auto& [name, text] : c.files)
+            LumivexTest::WriteWholeFile(dir.File(name), text);
+        std::vector<std::string> args = {"small.jpg", "--output", "o.txt"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const LumivexTest::ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.out;
+        EXPECT_TRUE(Contains(result.out, c.error + "\n")) << result.out;
+        EXPECT_EQ(Contains(result.out, "\nUsage : "), c.exitStatus == 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir), c.errorLog);
+        EXPECT_EQ(LumivexTest::PathExists(dir.File("chain.log"))
+                      ? LumivexTest::ReadWholeFile(dir.File("chain.log"))
+                      : std::string("<absent>"),
+                  c.chainLog);
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("other.log")));
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt")));
     }
 }
 

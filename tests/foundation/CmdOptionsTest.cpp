@@ -293,11 +293,13 @@ TEST_F(CmdOptionsParse, IniOnlyOptionsTakeValuesButStayOutOfTheUsage)
     EXPECT_EQ(quoted.options.GetString("sigma", ""), "o --ini x");
 }
 
-// An ini file names another one with the key "ini": that file is read after
-// it, so that its values replace those of the same keys, and the command
-// line replaces them all. A file that the chain cannot read ends the parse
-// with an error that says where it was named; the files read before it keep
-// their values.
+// An ini file names others with the key "ini", one a line: each file is read
+// after the one that names it, and the files of two lines in line order, so
+// that the values of a file read later replace those of the same keys, and
+// the command line replaces them all. An empty value names none. A file that
+// the chain cannot read ends the parse with an error that says where it was
+// named; the files read before it keep their values, and none after it is
+// read.
 TEST_F(CmdOptionsParse, IniFileNamedInAnIniFile)
 {
     LumivexTest::WriteWholeFile("prog.ini", "verb 1\nlogFile a.log\nini b.ini\njobErrorLog p\n");
@@ -306,6 +308,11 @@ TEST_F(CmdOptionsParse, IniFileNamedInAnIniFile)
     LumivexTest::WriteWholeFile("loop.ini", "verb 4\nini d.ini\n");
     LumivexTest::WriteWholeFile("d.ini", "verb 6\nini ./loop.ini\n");
     LumivexTest::WriteWholeFile("lost.ini", "verb 5\nini lost/x.ini\n");
+    LumivexTest::WriteWholeFile("two.ini", "verb 8\nini e.ini\nini f.ini\nlogFile two.log\n");
+    LumivexTest::WriteWholeFile("e.ini", "verb 9\ndebugCat e\n");
+    LumivexTest::WriteWholeFile("f.ini", "jobErrorLog f\ndebugCat f\n");
+    LumivexTest::WriteWholeFile("empty.ini", "ini e.ini\nini \"\"\n");
+    LumivexTest::WriteWholeFile("half.ini", "logFile half.log\nini missing.ini\nini e.ini\n");
     struct Case
     {
         Args args;
@@ -330,6 +337,14 @@ TEST_F(CmdOptionsParse, IniFileNamedInAnIniFile)
         {{"prog", "---ini", "lost.ini", "a"},
          "Couldn't open ini file lost/x.ini, named in ini file lost.ini",
          {{"verb", "5"}}},
+        {{"prog", "--ini", "two.ini", "a"},
+         "",
+         {{"verb", "9"}, {"debugCat", "f"}, {"jobErrorLog", "f"}, {"logFile", "two.log"}}},
+        {{"prog", "--ini", "two.ini", "a", "--debugCat", "x"}, "", {{"debugCat", "x"}}},
+        {{"prog", "--ini", "empty.ini", "a"}, "", {{"verb", "9"}, {"debugCat", "e"}}},
+        {{"prog", "--ini", "half.ini", "a"},
+         "Couldn't open ini file missing.ini, named in ini file half.ini",
+         {{"logFile", "half.log"}, {"verb", "0"}, {"debugCat", ""}}},
     };
     for (const Case& c : cases) {
         Table table;

@@ -197,11 +197,45 @@ TEST(ConfigFile, ZeroByteRefusesOnlyALineThatSetsSomething)
     }
 }
 
-// An ini file names the next one with the key "ini", from the working
-// folder, and the entries of each come after those of the file that names
-// it. A named file that cannot be opened, and a file read already under any
-// name, end the chain with an error naming both files; so does a file that
-// cannot be read whole. What was read before the end is returned.
+// Every line of the key "ini" is kept, in line order, whatever the map keeps:
+// an empty value too, and none of a file that gives no entries.
+TEST(ConfigFile, IniValuesInLineOrder)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"x 1\n", {}},
+        {"ini b.ini\nx 1\nini \"\"\nini   \nini\nini c d\nini b.ini\n",
+         {"b.ini", "", "", "c", "b.ini"}},
+        {"ini \"b c.ini\"\r\nini d.ini\r\n", {"b c.ini", "d.ini"}},
+        {"  ini b.ini\n# ini c.ini\nini\td.ini\nini \"\"\t# none\n", {"b.ini", ""}},
+        {"ini b.ini\nx 1\0" "2\n"s, {}},
+    };
+    LumivexTest::TempDir dir;
+    const std::string path = dir.File("prog.ini");
+    for (const Case& c : cases) {
+        LumivexTest::WriteWholeFile(path, c.text);
+        std::vector<std::string> values = {"left over"};
+        std::string error;
+        Oskavi::ReadConfigFile(path, &error, &values);
+        EXPECT_EQ(values, c.expected) << c.text;
+    }
+    std::vector<std::string> values = {"left over"};
+    Oskavi::ReadConfigFile(dir.File("missing.ini"), nullptr, &values);
+    EXPECT_TRUE(values.empty());
+}
+
+// An ini file names others with the key "ini", from the working folder, one
+// a line. The entries of a file come first, then those of each file it
+// names, in line order, each followed by those of the files that it names
+// in turn (depth first); an empty value names none. A named file that cannot
+// be opened, and a file read already under any name, end the chain with an
+// error naming both files; so does a file that cannot be read whole. What
+// was read before the end is returned, and no file after it is read.
 TEST(ConfigFile, ChainOfFilesNamedByTheKeyIni)
 {
     using Files = std::vector<std::pair<std::string, std::string>>;
@@ -226,8 +260,35 @@ TEST(ConfigFile, ChainOfFilesNamedByTheKeyIni)
         {"empty value", {{"a.ini", "ini \"\"\nx 1\n"}}, {{{"ini", ""}, {"x", "1"}}}, ""},
         {"blanks only", {{"a.ini", "ini   \n"}}, {{{"ini", ""}}}, ""},
         {"key alone", {{"a.ini", "ini\nx 1\n"}}, {{{"x", "1"}}}, ""},
-        {"last line wins", {{"a.ini", "ini c.ini\nini b.ini\n"}, {"b.ini", "x 2\n"}},
-         {{{"ini", "b.ini"}}, {{"x", "2"}}}, ""},
+        {"two lines", {{"a.ini", "ini b.ini\nini c.ini\nx 1\n"}, {"b.ini", "x 2\n"},
+                       {"c.ini", "x 3\n"}},
+         {{{"ini", "c.ini"}, {"x", "1"}}, {{"x", "2"}}, {{"x", "3"}}}, ""},
+        {"depth first", {{"a.ini", "ini b.ini\nini c.ini\n"}, {"b.ini", "ini d.ini\ny 2\n"},
+                         {"c.ini", "y 3\n"}, {"d.ini", "y 4\n"}},
+         {{{"ini", "c.ini"}}, {{"ini", "d.ini"}, {"y", "2"}}, {{"y", "4"}}, {{"y", "3"}}}, ""},
+        {"an empty value after a name", {{"a.ini", "ini b.ini\nini \"\"\n"}, {"b.ini", "x 2\n"}},
+         {{{"ini", ""}}, {{"x", "2"}}}, ""},
+        {"an empty value between two names",
+         {{"a.ini", "ini b.ini\nini   \nini c.ini\n"}, {"b.ini", "x 2\n"}, {"c.ini", "y 3\n"}},
+         {{{"ini", "c.ini"}}, {{"x", "2"}}, {{"y", "3"}}}, ""},
+        {"the first of two missing",
+         {{"a.ini", "ini missing.ini\nini b.ini\n"}, {"b.ini", "x 2\n"}}, {{{"ini", "b.ini"}}},
+         "Couldn't open ini file missing.ini, named in ini file a.ini"},
+        {"the second of two missing",
+         {{"a.ini", "ini b.ini\nini missing.ini\n"}, {"b.ini", "x 2\n"}},
+         {{{"ini", "missing.ini"}}, {{"x", "2"}}},
+         "Couldn't open ini file missing.ini, named in ini file a.ini"},
+        {"one file named twice", {{"a.ini", "ini b.ini\nini b.ini\n"}, {"b.ini", "x 2\n"}},
+         {{{"ini", "b.ini"}}, {{"x", "2"}}},
+         "Ini file b.ini, named in ini file a.ini, is read already"},
+        {"two files naming one",
+         {{"a.ini", "ini b.ini\nini c.ini\n"}, {"b.ini", "ini d.ini\n"},
+          {"c.ini", "ini ./d.ini\n"}, {"d.ini", "x 4\n"}},
+         {{{"ini", "c.ini"}}, {{"ini", "d.ini"}}, {{"x", "4"}}, {{"ini", "./d.ini"}}},
+         "Ini file ./d.ini, named in ini file c.ini, is d.ini, read already"},
+        {"a later line's file too long",
+         {{"a.ini", "ini b.ini\nini c.ini\n"}, {"b.ini", "x 2\n"}, {"c.ini", "y 3\n" + tooLong}},
+         {{{"ini", "c.ini"}}, {{"x", "2"}}}, "Line 2 of ini file c.ini is longer than 99999 bytes"},
         {"missing", {{"a.ini", "x 1\nini missing.ini\n"}}, {{{"x", "1"}, {"ini", "missing.ini"}}},
          "Couldn't open ini file missing.ini, named in ini file a.ini"},
         {"missing further on", {{"a.ini", "ini b.ini\n"}, {"b.ini", "ini c.ini\n"}},
