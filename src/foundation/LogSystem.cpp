@@ -15,8 +15,10 @@
 #include <log4cpp/PropertyConfigurator.hh>
 #include <log4cpp/StringQueueAppender.hh>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -75,6 +77,45 @@ bool CanAppendTo(const std::string& fileName)
         return false;
     std::fclose(stream);
     return true;
+}
+
+// log4cpp's file appender opens its file when it is made and, when it
+// cannot, drops every message it is given without a word. A log the user
+// named and that receives nothing would lose the only record of a run's
+// errors (a batch shard run with noErrorLog and a log file of its own), so
+// whether it opened is asked here. The appender's own open is the test: a
+// second open of the same name could block or take a reader's end of a
+// named pipe.
+class FileAppenderThatTells : public log4cpp::FileAppender
+{
+public:
+    FileAppenderThatTells(const std::string& name, const std::string& fileName)
+        : log4cpp::FileAppender(name, fileName, true, 0644), mOpenError(_fd < 0 ? errno : 0)
+    {
+    }
+
+    bool IsOpen() const { return _fd >= 0; }
+    // Why the file could not be opened, as the system says it.
+    std::string WhyNotOpen() const { return LibraryTextShownInMessage(std::strerror(mOpenError)); }
+
+private:
+    int mOpenError;
+};
+
+// A log file that the options name and that cannot be opened for appending
+// ends the run at set-up, as errors.log does, before anything is lost.
+// `what` says which log it is, `option` which option named it.
+[[noreturn]] void EndRunWithoutLogFile(const FileAppenderThatTells& appender,
+                                       const std::string& fileName, const char* what,
+                                       const char* option)
+{
+    std::cerr << "WARNING [LogSystem] failed to open " << what << " "
+              << NameShownInMessage(fileName) << " for writing (" << appender.WhyNotOpen()
+              << "). You can 1) name a file in a folder that exists and can be written; 2) leave "
+                 "out option "
+              << option << "." << std::endl
+              << "Shutting down for now..." << std::endl;
+    std::exit(1);
 }
 
 } // namespace
@@ -181,9 +222,12 @@ void LogSystem::Configure(const LogSystemConfig& config)
         root.setPriority(priority);
 
     if (!mConfig.logFile.empty()) {
-        auto* file = new log4cpp::FileAppender("proc_file", ProcessFileName(mConfig.logFile), true, 0644);
+        const std::string logFile = ProcessFileName(mConfig.logFile);
+        auto file = std::make_unique<FileAppenderThatTells>("proc_file", logFile);
+        if (!file->IsOpen())
+            EndRunWithoutLogFile(*file, logFile, "the log file", "logFile");
         file->setLayout(MakePatternLayout(mConfig.layout));
-        root.addAppender(file);
+        root.addAppender(file.release());
     }
 
     if (!mConfig.noErrorLog) {
@@ -202,9 +246,13 @@ void LogSystem::Configure(const LogSystemConfig& config)
         root.addAppender(errors);
 
         if (!mConfig.jobErrorLog.empty()) {
-            auto* jobErrors = new log4cpp::FileAppender("err_file", mConfig.jobErrorLog, true, 0644);
+            auto jobErrors =
+                std::make_unique<FileAppenderThatTells>("err_file", mConfig.jobErrorLog);
+            if (!jobErrors->IsOpen())
+                EndRunWithoutLogFile(*jobErrors, mConfig.jobErrorLog, "the job error log",
+                                     "jobErrorLog");
             jobErrors->setThreshold(log4cpp::Priority::ERROR);
-            AddAppender(jobErrors, sErrorLayout);
+            AddAppender(jobErrors.release(), sErrorLayout);
         }
     }
 

@@ -39,8 +39,10 @@ public:
     LogSystem(const LogSystem&) = delete;
     LogSystem& operator=(const LogSystem&) = delete;
 
-    // Installs the appenders of a run. An error log that cannot be opened ends
-    // the process with status 1.
+    // Installs the appenders of a run. An error log, an extra log file or a
+    // job error log (when the error log is written) that cannot be opened for
+    // appending ends the process with status 1, after a message on standard
+    // error that names it.
     void Configure(const LogSystemConfig& config);
 
     // Gives the appender a pattern layout (the configured layout when

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -94,6 +96,124 @@ TEST(Driver, UnwritableErrorLogEndsTheRun)
     result = RunLumivex({"nil", "--noErrorLog"}, dir.Path());
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
+}
+
+// What the run tells on standard error when a log file that the options name
+// cannot be opened.
+std::string LogFileRefusal(const std::string& what, const std::string& name,
+                           const std::string& reason, const std::string& option)
+{
+    return "WARNING [LogSystem] failed to open " + what + " " + name + " for writing (" + reason +
+           "). You can 1) name a file in a folder that exists and can be written; 2) leave out "
+           "option " +
+           option + ".\nShutting down for now...\n";
+}
+
+// A --logFile, or a --jobErrorLog that the run writes (not with
+// --noErrorLog), that cannot be opened for appending ends the run at set-up
+// with exit status 1 and a message naming it, as an errors.log that cannot
+// be, before any image: a log that receives nothing would lose the run's
+// errors without a word. Whatever else the command line holds, and from the
+// ini file or beside a log4cpp.properties file too. An empty name names no
+// log file.
+TEST(Driver, LogFileThatCannotBeOpenedEndsTheRun)
+{
+    const std::string missing = "No such file or directory";
+    const std::string folder = "Is a directory";
+    const std::string logFile = "the log file";
+    const std::string jobLog = "the job error log";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> more;
+        const char* iniText;    // lumivex.ini, when not null
+        bool properties;        // a log4cpp.properties file in the folder
+        std::string refusal;    // what standard error holds; empty for a run that succeeds
+    };
+    const Case cases[] = {
+        {"in a missing folder", {"--logFile", "missing/run.log"}, nullptr, false,
+         LogFileRefusal(logFile, "missing/run.log", missing, "logFile")},
+        {"a folder", {"--logFile", "logs"}, nullptr, false,
+         LogFileRefusal(logFile, "logs", folder, "logFile")},
+        {"with --noErrorLog", {"--noErrorLog", "--logFile", "logs"}, nullptr, false,
+         LogFileRefusal(logFile, "logs", folder, "logFile")},
+        {"with --exitOnErrorLogged", {"--exitOnErrorLogged", "--logFile", "logs"}, nullptr, false,
+         LogFileRefusal(logFile, "logs", folder, "logFile")},
+        {"with --help", {"--logFile", "logs", "--help"}, nullptr, false,
+         LogFileRefusal(logFile, "logs", folder, "logFile")},
+        {"from the ini file", {}, "logFile missing/run.log\n", false,
+         LogFileRefusal(logFile, "missing/run.log", missing, "logFile")},
+        {"beside a properties file", {"--logFile", "logs"}, nullptr, true,
+         LogFileRefusal(logFile, "logs", folder, "logFile")},
+        {"control bytes in its name", {"--logFile", "missing/\x1b[2Jrun.log"}, nullptr, false,
+         LogFileRefusal(logFile, "missing/?[2Jrun.log", missing, "logFile")},
+        {"job error log in a missing folder", {"--jobErrorLog", "missing/job.log"}, nullptr,
+         false, LogFileRefusal(jobLog, "missing/job.log", missing, "jobErrorLog")},
+        {"job error log a folder", {"--jobErrorLog", "logs"}, nullptr, false,
+         LogFileRefusal(jobLog, "logs", folder, "jobErrorLog")},
+        {"job error log with --exitOnErrorLogged", {"--exitOnErrorLogged", "--jobErrorLog", "logs"},
+         nullptr, false, LogFileRefusal(jobLog, "logs", folder, "jobErrorLog")},
+        // Without the error log the job error log is not written, so it is
+        // not opened either.
+        {"job error log with --noErrorLog", {"--noErrorLog", "--jobErrorLog", "logs"}, nullptr,
+         false, ""},
+        {"an empty name", {"--logFile", "", "--jobErrorLog", "\"\""}, nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+        ASSERT_EQ(::mkdir(dir.File("logs").c_str(), 0755), 0);
+        if (c.iniText)
+            LumivexTest::WriteWholeFile(dir.File("lumivex.ini"), c.iniText);
+        if (c.properties)
+            LumivexTest::WriteWholeFile(dir.File("log4cpp.properties"),
+                                        "log4cpp.rootCategory=INFO, F\n"
+                                        "log4cpp.appender.F=org.apache.log4j.FileAppender\n"
+                                        "log4cpp.appender.F.fileName=run.log\n"
+                                        "log4cpp.appender.F.layout=org.apache.log4j.PatternLayout\n"
+                                        "log4cpp.appender.F.layout.ConversionPattern="
+                                        "%p %c: %m%n\n");
+        std::vector<std::string> args = {"small.jpg", "--output", "o.txt"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const ProcessResult result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.err, c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_TRUE(LumivexTest::PathExists(dir.File("o.txt")));
+            EXPECT_EQ(LumivexTest::ListFolder(dir.File("logs")), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        // Nothing of the run has happened: no usage text, no image.
+        EXPECT_EQ(result.out, "Lumivex Extractor v4.0\n======================\n\n");
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt")));
+        EXPECT_EQ(LumivexTest::ListFolder(dir.File("logs")), std::vector<std::string>{});
+    }
+
+    // "--version" ends the run before logging is set up: no log is opened.
+    TempDir dir;
+    const ProcessResult version =
+        RunLumivex({"--version", "--logFile", "missing/run.log"}, dir.Path());
+    EXPECT_EQ(version.exitStatus, 1);
+    EXPECT_EQ(version.err, "");
+
+    // A file that exists and cannot be written is refused as the system
+    // refuses it: a run without the right to write it ends, one with the
+    // right (a superuser's) appends to it.
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    LumivexTest::WriteWholeFile(dir.File("kept.log"), "kept\n");
+    ASSERT_EQ(::chmod(dir.File("kept.log").c_str(), 0444), 0);
+    const int probe = ::open(dir.File("kept.log").c_str(), O_WRONLY | O_APPEND);
+    const bool writable = probe >= 0;
+    if (writable)
+        ::close(probe);
+    const ProcessResult readOnly = RunLumivex({"small.jpg", "--logFile", "kept.log"}, dir.Path());
+    EXPECT_EQ(readOnly.exitStatus, writable ? 0 : 1);
+    EXPECT_EQ(readOnly.err, writable ? std::string()
+                                     : LogFileRefusal(logFile, "kept.log", "Permission denied",
+                                                      "logFile"));
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("kept.log")).size() > 5, writable);
 }
 
 TEST(Driver, LoggingSetUpFromFiles)

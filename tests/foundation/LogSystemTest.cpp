@@ -179,6 +179,59 @@ TEST(LogSystem, UnwritableErrorLogStopsTheRun)
         "noErrorLog to not log to errors.log.\nShutting down for now...\n$");
 }
 
+// An extra log file or a job error log that cannot be opened stops the run
+// as errors.log does, naming the file, the cause and the option; a job
+// error log is opened only together with the error log.
+TEST(LogSystem, LogFileThatCannotBeOpenedStopsTheRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::string logFile;
+        std::string jobErrorLog;
+        bool noErrorLog;
+        const char* refusal; // the start of what standard error holds
+    };
+    const Case cases[] = {
+        {"log file in a missing folder", "missing/all.log", "", false,
+         "^WARNING \\[LogSystem\\] failed to open the log file missing/all.log for writing \\(No "
+         "such file or directory\\)\\. You can 1\\) name a file in a folder that exists and can "
+         "be written; 2\\) leave out option logFile\\.\nShutting down for now\\.\\.\\.\n$"},
+        {"log file a folder", "folder", "", true,
+         "^WARNING \\[LogSystem\\] failed to open the log file folder for writing \\(Is a "
+         "directory\\)\\. "},
+        {"job error log a folder", "all.log", "folder", false,
+         "^WARNING \\[LogSystem\\] failed to open the job error log folder for writing \\(Is a "
+         "directory\\)\\. You can 1\\) name a file in a folder that exists and can be written; "
+         "2\\) leave out option jobErrorLog\\.\nShutting down for now\\.\\.\\.\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumivexTest::TempDir dir;
+        ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+        Config config = PlainConfig();
+        config.logFile = c.logFile;
+        config.jobErrorLog = c.jobErrorLog;
+        config.noErrorLog = c.noErrorLog;
+        EXPECT_EXIT(
+            {
+                LumivexTest::ScopedWorkingDir cwd(dir.Path());
+                Oskavi::LogSystem::GetInstance()->Configure(config);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(1), c.refusal);
+    }
+
+    // With noErrorLog the job error log is not written, nor opened.
+    LumivexTest::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0755), 0);
+    Config config = PlainConfig();
+    config.noErrorLog = true;
+    config.jobErrorLog = "folder";
+    RUN_CONFIGURED(dir, config, { LOG_ERROR(Oskavi::GetLogCategory("Test.A"), "boom"); }, 0);
+    EXPECT_EQ(ReadWholeFile(dir.File("all.log")), "ERROR Test.A boom\n");
+}
+
 TEST(LogSystem, ExitOnErrorLogged)
 {
     LumivexTest::TempDir dir;
