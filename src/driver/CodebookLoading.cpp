@@ -35,11 +35,12 @@ std::pair<std::int64_t, std::int64_t> FirstNonFinite(const Matrix& matrix)
 }
 
 // The matrix of the named file, or null after an ERROR: "<what>: IOBuffer is
-// 0" when the file yields no buffer, and a message naming the file when it
-// yields no values (a matrix without rows or columns), which would leave
-// nothing to project onto and no codeword count to divide by, or a value that
-// is not finite, which would make every distance to it NaN or infinite and
-// every encoding meaningless.
+// 0" when the file yields no buffer, and a message naming the file when
+// memory could not hold its matrix (no fault of the file: the allocator has
+// said how much was asked), when it yields no values (a matrix without rows
+// or columns), which would leave nothing to project onto and no codeword
+// count to divide by, or a value that is not finite, which would make every
+// distance to it NaN or infinite and every encoding meaningless.
 Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Category& log)
 {
     // Every file the driver names is a local one, relative to the working
@@ -50,7 +51,13 @@ Matrix* ReadCodebookFile(const std::string& name, const char* what, log4cpp::Cat
         LOG_ERROR(log, what << ": IOBuffer is 0");
         return nullptr;
     }
-    std::unique_ptr<Matrix> matrix(Core::Feature::ReadCodebookFromBuffer(buffer.get()));
+    bool memoryRanOut = false;
+    std::unique_ptr<Matrix> matrix(
+        Core::Feature::ReadCodebookFromBuffer(buffer.get(), &memoryRanOut));
+    if (memoryRanOut) {
+        LOG_ERROR(log, what << ": memory could not hold " << NameShownInMessage(name));
+        return nullptr;
+    }
     if (!matrix || matrix->Height() < 1 || matrix->Width() < 1) {
         LOG_ERROR(log, what << ": no values read from " << NameShownInMessage(name));
         return nullptr;

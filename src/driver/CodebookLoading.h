@@ -22,9 +22,10 @@ namespace Yorn {
 // False when the run must stop before its first image:
 // - a file that yields no buffer (ERROR "SetCodebook: IOBuffer is 0" or
 //   "SetCodebook-reduce: IOBuffer is 0", after the persistency layer's report
-//   of the cause), one that yields no values, or one that holds a value that
-//   is not finite (NaN or infinite; an ERROR naming the file); both files are
-//   read, so that each one that cannot be used is reported;
+//   of the cause), one whose matrix memory cannot hold, one that yields no
+//   values, or one that holds a value that is not finite (NaN or infinite;
+//   an ERROR naming the file); both files are read, so that each one that
+//   cannot be used is reported;
 // - a codebook that cannot serve the setting "codebookMode"
 //   (InterestPointFeature::CheckCodebookMode has logged why, and for a mode
 //   this program cannot serve, which ones it can).

@@ -1,5 +1,6 @@
 #include "pipeline/CodebookReader.h"
 
+#include "arrays/ArraySystem.h"
 #include "arrays/ReadRaw.h"
 #include "arrays/TableRead.h"
 #include "encoders/RandomForest.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace Oskavi {
@@ -45,12 +47,9 @@ Array::Array2dScalarReal64* ReadTableCodebook(Util::IOBuffer* buffer)
     return codebook.release();
 }
 
-} // namespace
-
-Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer)
+// The codebook of a file of the kind its first bytes tell.
+Array::Array2dScalarReal64* ReadCodebookOfItsKind(Util::IOBuffer* buffer)
 {
-    if (!buffer)
-        return nullptr;
     char bytes[kHeaderBytes];
     buffer->Seek(0, 0);
     const long long read = std::max(0LL, buffer->Read(bytes, kHeaderBytes));
@@ -71,6 +70,37 @@ Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer)
         return codebook;
     }
     return ReadTableCodebook(buffer);
+}
+
+} // namespace
+
+Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer, bool* memoryRanOut)
+{
+    if (memoryRanOut)
+        *memoryRanOut = false;
+    if (!buffer)
+        return nullptr;
+    // Each reader gives no matrix when a block it asks for is refused, and
+    // the allocator counts every refusal: a count that moved during the read
+    // tells a codebook memory could not hold from a damaged file, and a
+    // matrix read then is not taken as whole. Memory the system refuses to a
+    // reader's own working store comes as std::bad_alloc.
+    Array::ArraySystem& system = Array::ArraySystem::Instance();
+    const std::int32_t refusals = system.RefusalCount();
+    std::unique_ptr<Array::Array2dScalarReal64> codebook;
+    bool refused = false;
+    try {
+        codebook.reset(ReadCodebookOfItsKind(buffer));
+    } catch (const std::bad_alloc&) {
+        refused = true;
+    }
+    if (system.RefusalCount() != refusals)
+        refused = true;
+    if (refused)
+        codebook.reset();
+    if (memoryRanOut)
+        *memoryRanOut = refused;
+    return codebook.release();
 }
 
 int GetCodebookLength(const FeatureTable* table)

@@ -25,8 +25,12 @@ namespace Feature {
 // buffer or the point-file or raw-array reader yields no matrix (each reader
 // logs why). A table file that cannot be read gives a matrix without rows.
 // The buffer stays the caller's, at an unspecified position. Logs nothing
-// itself.
-Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer);
+// itself. Null too when memory could not hold what the file holds: a block
+// the allocator refused while the file was read (it has logged how much), or
+// memory the system refused; `memoryRanOut`, when given, tells whether that
+// was so.
+Array::Array2dScalarReal64* ReadCodebookFromBuffer(Util::IOBuffer* buffer,
+                                                   bool* memoryRanOut = nullptr);
 
 // The number of codewords of a random-forest table: the low 40 bits of the
 // second identifier word of its last row, plus 1. 0 for a missing or empty

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,6 +239,168 @@ TEST(MemoryLimitRun, ImageThatCannotBeReadForWantOfMemoryFailsAndTheBatchGoesOn)
         EXPECT_TRUE(Contains(log, "Loaded small.jpg at ")) << log;
         EXPECT_TRUE(Contains(log, "Completed in ")) << log;
         EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")), std::vector<std::string>{"small.bin"});
+    }
+}
+
+// Writes the pieces at their offsets and makes the file `size` bytes long:
+// the bytes between them are zero, in holes of the file system that take no
+// room on disk.
+void WriteSparseFile(const std::string& path,
+                     const std::vector<std::pair<std::uint64_t, std::string>>& pieces,
+                     std::uint64_t size)
+{
+    LumivexTest::WriteWholeFile(path, "");
+    std::filesystem::resize_file(path, size);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [offset, bytes] : pieces) {
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// A raw array file's header area of 200 bytes.
+std::string RawHeaderArea(const std::string& text)
+{
+    std::string area = text;
+    area.resize(200, '\0');
+    return area;
+}
+
+// Codebook and reduction files that hold every value they declare, in every
+// form the codebook reader reads, each of a matrix larger than the whole
+// address space the run may have: 40000 codewords of 1000 zeros (320 MB)
+// where the form can keep its zeros in holes of the file or compress them,
+// and one codeword of 20,000,000 values in text (40 MB on disk, 160 MB in
+// memory).
+void WriteCodebooksMemoryCannotHold(const TempDir& dir)
+{
+    using namespace std::string_literals;
+    const std::uint64_t width = 1000;
+    const std::uint64_t height = 40000;
+    const std::uint64_t valueBytes = 8 * width * height;
+    const std::string rawText = "version: 1, binary: 1, type: real64, elemSize: 1, width: 1000, "
+                                "height: 40000, nr: 1";
+    WriteSparseFile(dir.File("big.raw"), {{0, RawHeaderArea(rawText)}}, 200 + valueBytes);
+
+    std::string bindesc = "BINDESC1CIRCLE\0\0"s;
+    for (const std::uint32_t count : {5u, 1000u, 40000u, 8u})
+        bindesc.append(reinterpret_cast<const char*>(&count), 4);
+    WriteSparseFile(dir.File("big.bin"), {{0, bindesc}}, 32 + 8 * (5 + width) * height);
+
+    // A table file: its header, the identifiers (zeros) and the vectors.
+    std::string tableHeader = "oskavitableversion: 2, columns: 2, size: 40000\n";
+    tableHeader.resize(1152, '\0');
+    const std::uint64_t idsBytes = 200 + 16 * height;
+    WriteSparseFile(dir.File("big.tab"),
+                    {{0, tableHeader},
+                     {1152, RawHeaderArea("version: 1, binary: 1, type: uint64, elemSize: 1, "
+                                          "width: 40000, height: 2, nr: 1")},
+                     {1152 + idsBytes, RawHeaderArea(rawText)}},
+                    1152 + idsBytes + 200 + valueBytes);
+
+    // Compressed: one block of every row, in zlib pieces of 16 MiB at most.
+    {
+        std::ofstream out(dir.File("packed.raw"), std::ios::binary);
+        out << RawHeaderArea("version: 3, binary: 1, type: real64, elemSize: 1, width: 1000, "
+                             "height: 40000, nr: 1, zlib: 40000");
+        const std::uint64_t pieceBytes = 16u << 20;
+        const std::uint32_t pieces =
+            static_cast<std::uint32_t>((valueBytes + pieceBytes - 1) / pieceBytes);
+        const std::int64_t total = static_cast<std::int64_t>(valueBytes);
+        out.write(reinterpret_cast<const char*>(&pieces), 4);
+        out.write(reinterpret_cast<const char*>(&total), 8);
+        // Every piece but the last is 16 MiB of zeros: packed once.
+        const std::vector<Bytef> zeros(pieceBytes, 0);
+        const auto packedZeros = [&zeros](uLong length) {
+            uLongf packedSize = compressBound(length);
+            std::string packed(packedSize, '\0');
+            EXPECT_EQ(compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, zeros.data(),
+                               length),
+                      Z_OK);
+            packed.resize(packedSize);
+            const std::int32_t packedLength = static_cast<std::int32_t>(packedSize);
+            return std::string(reinterpret_cast<const char*>(&packedLength), 4) + packed;
+        };
+        const std::string whole = packedZeros(static_cast<uLong>(pieceBytes));
+        for (std::uint64_t start = 0; start < valueBytes; start += pieceBytes)
+            out << (valueBytes - start >= pieceBytes
+                        ? whole
+                        : packedZeros(static_cast<uLong>(valueBytes - start)));
+        ASSERT_TRUE(out.good());
+    }
+
+    std::ofstream text(dir.File("long.txt"), std::ios::binary);
+    text << "YORN1\n20000000\n1\n<CIRCLE 10 20 2 0 0>;";
+    std::string zeros;
+    for (int i = 0; i < 1000000; ++i)
+        zeros += " 0";
+    for (int i = 0; i < 20; ++i)
+        text << zeros;
+    text << ";\n";
+    ASSERT_TRUE(text.good());
+}
+
+// A codebook or a reduction matrix that memory cannot hold, under a limit as
+// a batch job would have, in any form the reader reads, ends the run before
+// its first image with an ERROR that names the file and says that memory
+// could not hold it, after the allocator's ERROR of the size asked; never as
+// a file from which no values were read. When both cannot be held, both are
+// named.
+TEST(MemoryLimitRun, CodebookOrReductionThatMemoryCannotHoldEndsTheRun)
+{
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    LumivexTest::CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    WriteCodebooksMemoryCannotHold(dir);
+    ASSERT_FALSE(HasFailure());
+    LumivexTest::WriteWholeFile(dir.File("small.raw"),
+                                "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, "
+                                "height: 1, nr: 1\n0.5 1\n");
+    // Every matrix above is larger than the whole address space.
+    const std::uint64_t addressSpace = std::uint64_t(128) << 20;
+    const char* const driver = "ERROR [Sandbox.yorn.mainLumivex ] ";
+    struct Case
+    {
+        std::string codebook;
+        std::string reduction;
+        std::vector<std::string> errors; // the driver's, in order
+    };
+    const Case cases[] = {
+        {"big.raw", "", {"SetCodebook: memory could not hold big.raw"}},
+        {"packed.raw", "", {"SetCodebook: memory could not hold packed.raw"}},
+        {"big.bin", "", {"SetCodebook: memory could not hold big.bin"}},
+        {"big.tab", "", {"SetCodebook: memory could not hold big.tab"}},
+        {"long.txt", "", {"SetCodebook: memory could not hold long.txt"}},
+        {"small.raw", "big.raw", {"SetCodebook-reduce: memory could not hold big.raw"}},
+        {"small.raw", "packed.raw", {"SetCodebook-reduce: memory could not hold packed.raw"}},
+        {"small.raw", "big.tab", {"SetCodebook-reduce: memory could not hold big.tab"}},
+        {"big.bin", "long.txt",
+         {"SetCodebook: memory could not hold big.bin",
+          "SetCodebook-reduce: memory could not hold long.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codebook + " " + c.reduction);
+        std::vector<std::string> args = {"small.jpg", "--noErrorLog", "--output", "o.txt",
+                                         "--codebook", c.codebook};
+        if (!c.reduction.empty())
+            args.insert(args.end(), {"--descriptorReduce", c.reduction});
+        const ProcessResult result = RunUnderAddressSpaceLimit(addressSpace, args, dir.Path());
+        const std::string log = LumivexTest::StripLogTimeStamps(result.out);
+        EXPECT_EQ(result.exitStatus, 1) << log << result.err;
+        std::size_t at = 0;
+        for (const std::string& error : c.errors) {
+            const std::size_t refusal =
+                log.find("ERROR [Oskavi.Core.Array.ArraySystem ] Couldn't allocate ", at);
+            const std::size_t found = log.find(driver + error + "\n", at);
+            EXPECT_LT(refusal, found) << log;
+            EXPECT_NE(found, std::string::npos) << log;
+            at = found == std::string::npos ? at : found + 1;
+        }
+        EXPECT_FALSE(Contains(log, "no values read")) << log;
+        EXPECT_FALSE(Contains(log, "Loaded")) << log;
+        EXPECT_FALSE(LumivexTest::PathExists(dir.File("o.txt")));
     }
 }
 

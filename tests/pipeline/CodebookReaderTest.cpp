@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,9 +46,12 @@ TEST(CodebookReader, RecognisesEveryKindOfFileByItsFirstBytes)
         // The reader starts from the beginning, wherever the buffer stands.
         buffer->SetPosition(buffer->Size() / 2);
         LumivexTest::LogCapture log;
-        std::unique_ptr<Array2dScalarReal64> codebook(ReadCodebookFromBuffer(buffer.get()));
+        bool memoryRanOut = true;
+        std::unique_ptr<Array2dScalarReal64> codebook(
+            ReadCodebookFromBuffer(buffer.get(), &memoryRanOut));
         ExpectMatrix(codebook.get(), kWords);
         EXPECT_EQ(log.Count("ERROR"), 0u);
+        EXPECT_FALSE(memoryRanOut);
     }
 }
 
@@ -110,15 +117,51 @@ TEST(CodebookReader, TablesWhoseCountsDisagreeGiveNoCodewords)
     }
 }
 
+// A file that a reader refuses is no want of memory: the caller blames the
+// file.
 TEST(CodebookReader, YieldsNothingWithoutABufferOrWhenAReaderFails)
 {
-    EXPECT_EQ(ReadCodebookFromBuffer(nullptr), nullptr);
-    for (const char* bytes : {"YORN1\n4\n", "BINDESC1", "version: 1, binary: 1, type: real64"}) {
+    bool memoryRanOut = true;
+    EXPECT_EQ(ReadCodebookFromBuffer(nullptr, &memoryRanOut), nullptr);
+    EXPECT_FALSE(memoryRanOut);
+    for (const char* bytes : {"YORN1\n4\n", "BINDESC1", "version: 1, binary: 1, type: real64",
+                              "YORN1\n4\n1\n<CIRCLE 1 1 1 0 0>; 1 2;\n"}) {
         auto buffer = LumivexTest::MemoryBufferWith(bytes);
         LumivexTest::LogCapture log;
-        EXPECT_EQ(ReadCodebookFromBuffer(buffer.get()), nullptr) << bytes;
+        memoryRanOut = true;
+        EXPECT_EQ(ReadCodebookFromBuffer(buffer.get(), &memoryRanOut), nullptr) << bytes;
         EXPECT_GE(log.Count("ERROR"), 1u) << bytes;
+        EXPECT_FALSE(memoryRanOut) << bytes;
     }
+}
+
+// A buffer of a point file whose reader is refused memory of its own (a
+// line held whole, say) once the kind of the file is known.
+class BufferThatRunsOutOfMemory : public Oskavi::Util::IOBuffer
+{
+public:
+    long long Read(void* dst, long long n) override
+    {
+        if (mReads++ > 0)
+            throw std::bad_alloc();
+        const std::string bytes = "YORN1\n4\n1\n";
+        const long long copied = std::min(n, static_cast<long long>(bytes.size()));
+        std::memcpy(dst, bytes.data(), static_cast<std::size_t>(copied));
+        return copied;
+    }
+
+private:
+    int mReads = 0;
+};
+
+// Memory that the system refuses to a reader gives no codebook, and says so,
+// rather than ending the run with an exception that names no file.
+TEST(CodebookReader, MemoryRefusedToAReaderGivesNothingAndSaysSo)
+{
+    BufferThatRunsOutOfMemory buffer;
+    bool memoryRanOut = false;
+    EXPECT_EQ(ReadCodebookFromBuffer(&buffer, &memoryRanOut), nullptr);
+    EXPECT_TRUE(memoryRanOut);
 }
 
 // A text raw codebook ends with its values: a value more than its header
