@@ -1,20 +1,20 @@
 #include "arrays/BlasBufferRequest.h"
 
+// Linux system calls, a filter on them and x86-64 registers: elsewhere
+// nothing is watched.
+#if defined(__linux__) && defined(__x86_64__)
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-
-#if defined(__x86_64__)
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <ucontext.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #endif
 
@@ -28,7 +28,7 @@ const std::uint64_t BlasBufferRequest::sUnknown;
 
 namespace {
 
-#if defined(__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
 
 // The child's end of the pipe, for its signal handler.
 int gRequestChannel = -1;
@@ -87,7 +87,10 @@ bool TrapLargeMappings()
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// In the child: only calls that are safe after a fork, and the call.
+// In the child: only calls that are safe after a fork, and the call. The
+// child ends here whatever the call does: an exception let out would unwind
+// into the caller's handlers, and the child would run on as a second copy of
+// the program, flushing the parent's buffered output again at its exit.
 [[noreturn]] void WatchCall(const std::function<void()>& call, int channel)
 {
     gRequestChannel = channel;
@@ -103,7 +106,11 @@ bool TrapLargeMappings()
     if (sigaction(SIGSYS, &action, nullptr) != 0 ||
         sigprocmask(SIG_UNBLOCK, &signals, nullptr) != 0 || !TrapLargeMappings())
         _exit(1);
-    call();
+    try {
+        call();
+    } catch (...) {
+        _exit(1);
+    }
     WriteAndEnd(BlasBufferRequest::sNoRequest);
 }
 
@@ -113,7 +120,7 @@ bool TrapLargeMappings()
 
 std::uint64_t BlasBufferRequest::Watch(const std::function<void()>& call)
 {
-#if defined(__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)
         return sUnknown;

@@ -31,9 +31,11 @@ public:
     // that the request needs no room and cannot be left waiting; the child
     // hands back the request's size and ends. Returns that size; sNoRequest
     // when call returned without such a request; sUnknown when no child
-    // could be started or watched (no fork, no system-call filter, not
-    // x86-64) or it ended otherwise, or gave no answer within 10 seconds.
-    // What the call changes stays in the child.
+    // could be started or watched (no fork, no system-call filter, not Linux
+    // on x86-64), or it ended otherwise (the call threw, or ended the
+    // process), or gave no answer within 10 seconds. What the call changes
+    // stays in the child, and so do its exceptions: the child never returns
+    // into the caller's code.
     static std::uint64_t Watch(const std::function<void()>& call);
 };
 

@@ -1,5 +1,7 @@
 #include "arrays/BlasBufferRequest.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -7,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -60,6 +63,33 @@ TEST(BlasBufferRequest, WatchLearnsTheFirstLargeRequestWithoutMakingIt)
     for (const Case& c : cases)
         EXPECT_EQ(BlasBufferRequest::Watch(c.call), c.answer) << c.name;
     EXPECT_EQ(changedByTheCall, 0);
+}
+
+// Whatever the call does, a watch answers and its child never runs on as a
+// copy of the program: the probe's unflushed "before" is written once.
+// - A call that throws: the exception stays in the child, and the watch
+//   answers that nothing could be learnt.
+TEST(BlasBufferRequest, WatchAnswersOrGivesUpWhateverTheCallAndTheParentsSignals)
+{
+    if (!LumivexTest::PathExists("/usr/bin/timeout"))
+        GTEST_SKIP() << "needs timeout (coreutils)";
+    struct Case
+    {
+        const char* name;
+        const char* out;
+    } cases[] = {
+        {"throws", "before\nanswer unknown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumivexTest::TempDir dir;
+        // A child left waiting would hold the probe without end: the probe is
+        // stopped after 20 seconds (exit status 124).
+        const LumivexTest::ProcessResult result = LumivexTest::RunProcess(
+            "/usr/bin/timeout", {"--kill-after=5", "20", LUMIVEX_WATCH_PROBE, c.name}, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
 }
 
 } // namespace
