@@ -25,6 +25,7 @@ namespace Matrix {
 const std::uint64_t BlasBufferRequest::sWatchedFromBytes;
 const std::uint64_t BlasBufferRequest::sNoRequest;
 const std::uint64_t BlasBufferRequest::sUnknown;
+const unsigned BlasBufferRequest::sGiveUpSeconds;
 
 namespace {
 
@@ -32,10 +33,6 @@ namespace {
 
 // The child's end of the pipe, for its signal handler.
 int gRequestChannel = -1;
-
-// A child left waiting (on a lock another thread of the parent held at the
-// fork, say) is ended after this long, and nothing is then learnt.
-const unsigned kChildSeconds = 10;
 
 [[noreturn]] void WriteAndEnd(std::uint64_t bytes)
 {
@@ -91,11 +88,15 @@ bool TrapLargeMappings()
 // child ends here whatever the call does: an exception let out would unwind
 // into the caller's handlers, and the child would run on as a second copy of
 // the program, flushing the parent's buffered output again at its exit.
-[[noreturn]] void WatchCall(const std::function<void()>& call, int channel)
+[[noreturn]] void WatchCall(const std::function<void()>& call, int channel, unsigned seconds)
 {
     gRequestChannel = channel;
+    // The parent may ignore or block the alarm's signal, and SIGSYS: the
+    // child takes both back, or it could wait without end, or be ended by
+    // the first trapped request instead of answering.
     std::signal(SIGALRM, SIG_DFL);
-    alarm(kChildSeconds);
+    // alarm(0) would set none.
+    alarm(seconds > 0 ? seconds : 1);
     struct sigaction action = {};
     action.sa_sigaction = OnTrappedRequest;
     action.sa_flags = SA_SIGINFO;
@@ -118,7 +119,7 @@ bool TrapLargeMappings()
 
 } // namespace
 
-std::uint64_t BlasBufferRequest::Watch(const std::function<void()>& call)
+std::uint64_t BlasBufferRequest::Watch(const std::function<void()>& call, unsigned giveUpSeconds)
 {
 #if defined(__linux__) && defined(__x86_64__)
     int channel[2];
@@ -127,7 +128,7 @@ std::uint64_t BlasBufferRequest::Watch(const std::function<void()>& call)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        WatchCall(call, channel[1]);
+        WatchCall(call, channel[1], giveUpSeconds);
     }
     close(channel[1]);
     std::uint64_t bytes = 0;
@@ -150,6 +151,7 @@ std::uint64_t BlasBufferRequest::Watch(const std::function<void()>& call)
     return got == sizeof(bytes) ? bytes : sUnknown;
 #else
     (void)call;
+    (void)giveUpSeconds;
     return sUnknown;
 #endif
 }

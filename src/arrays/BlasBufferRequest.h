@@ -25,6 +25,8 @@ public:
     static const std::uint64_t sNoRequest = 0;
     // What Watch answers when it could not learn anything.
     static const std::uint64_t sUnknown = UINT64_MAX;
+    // How long a child is given by default: far more than any product takes.
+    static const unsigned sGiveUpSeconds = 10;
 
     // Runs call in a child process that is stopped at its first request for
     // a mapping of sWatchedFromBytes or more, before the system sees it, so
@@ -33,10 +35,12 @@ public:
     // when call returned without such a request; sUnknown when no child
     // could be started or watched (no fork, no system-call filter, not Linux
     // on x86-64), or it ended otherwise (the call threw, or ended the
-    // process), or gave no answer within 10 seconds. What the call changes
-    // stays in the child, and so do its exceptions: the child never returns
-    // into the caller's code.
-    static std::uint64_t Watch(const std::function<void()>& call);
+    // process), or gave no answer within giveUpSeconds (at least 1): a child
+    // left waiting, on a lock another thread of the parent held at the fork,
+    // say, is ended then. What the call changes stays in the child, and so
+    // do its exceptions: the child never returns into the caller's code.
+    static std::uint64_t Watch(const std::function<void()>& call,
+                               unsigned giveUpSeconds = sGiveUpSeconds);
 };
 
 } // namespace Matrix

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,10 +66,15 @@ TEST(BlasBufferRequest, WatchLearnsTheFirstLargeRequestWithoutMakingIt)
     EXPECT_EQ(changedByTheCall, 0);
 }
 
-// Whatever the call does, a watch answers and its child never runs on as a
+// Whatever the parent's signals and whatever the call does, a watch
+// answers, or gives up within its time, and its child never runs on as a
 // copy of the program: the probe's unflushed "before" is written once.
 // - A call that throws: the exception stays in the child, and the watch
 //   answers that nothing could be learnt.
+// - A parent that blocks SIGSYS: the child still traps the request and
+//   answers its size.
+// - A parent that blocks or ignores SIGALRM: a request is still answered,
+//   and a call that waits without end is given up after the 1 second given.
 TEST(BlasBufferRequest, WatchAnswersOrGivesUpWhateverTheCallAndTheParentsSignals)
 {
     if (!LumivexTest::PathExists("/usr/bin/timeout"))
@@ -77,18 +83,26 @@ TEST(BlasBufferRequest, WatchAnswersOrGivesUpWhateverTheCallAndTheParentsSignals
     {
         const char* name;
         const char* out;
+        double atLeastSeconds;
     } cases[] = {
-        {"throws", "before\nanswer unknown\n"},
+        {"throws", "before\nanswer unknown\n", 0},
+        {"blockSigsys", "before\nanswer 134217728\n", 0},
+        {"blockSigalrm", "before\nanswer 134217728\nanswer unknown\n", 1},
+        {"ignoreSigalrm", "before\nanswer 134217728\nanswer unknown\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LumivexTest::TempDir dir;
+        const auto start = std::chrono::steady_clock::now();
         // A child left waiting would hold the probe without end: the probe is
         // stopped after 20 seconds (exit status 124).
         const LumivexTest::ProcessResult result = LumivexTest::RunProcess(
             "/usr/bin/timeout", {"--kill-after=5", "20", LUMIVEX_WATCH_PROBE, c.name}, dir.Path());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
+        EXPECT_GE(seconds, c.atLeastSeconds);
     }
 }
 

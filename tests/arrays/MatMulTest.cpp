@@ -153,9 +153,11 @@ struct ProductShape
 };
 
 ProbeProducts RunProbe(const std::string& limit, int headroomMiB,
-                       const std::vector<ProductShape>& shapes)
+                       const std::vector<ProductShape>& shapes, bool warm = false)
 {
     std::vector<std::string> args = {limit, std::to_string(headroomMiB)};
+    if (warm)
+        args.push_back("warm");
     for (const ProductShape& s : shapes)
         args.insert(args.end(), {std::to_string(s.m), std::to_string(s.k), std::to_string(s.n)});
     LumivexTest::TempDir dir;
@@ -228,6 +230,10 @@ std::uint64_t BlasProductHash(const ProductShape& s)
 //   program's loop, right within rounding.
 // - With room (512 MiB), the BLAS takes its buffer at the product that needs
 //   it and makes both, to the bit as without a limit.
+// - Without room, after the BLAS took its buffer for a product asked of it
+//   directly (the program does not know it holds one), neither product needs
+//   a buffer, on any processor: the BLAS makes both, to the bit as without a
+//   limit, and maps nothing more.
 TEST(MatMul, ProductsUnderALimitAreMadeByTheBlasWhereItCanHaveItsBufferAndByTheLoopElsewhere)
 {
     if (LumivexTest::kUnderAddressSanitizer)
@@ -258,20 +264,25 @@ TEST(MatMul, ProductsUnderALimitAreMadeByTheBlasWhereItCanHaveItsBufferAndByTheL
         const char* limit;
         int headroomMiB;
         bool room;
-    } cases[] = {{"as", 64, false}, {"data", 64, false}, {"as", 512, true}, {"data", 512, true}};
+        bool warm;
+    } cases[] = {{"as", 64, false, false}, {"data", 64, false, false}, {"as", 512, true, false},
+                 {"data", 512, true, false},  {"as", 64, false, true},    {"data", 64, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.limit) + " with " + std::to_string(c.headroomMiB) +
-                     " MiB of headroom");
-        const ProbeProducts products = RunProbe(c.limit, c.headroomMiB, shapes);
+                     " MiB of headroom" + (c.warm ? ", the BLAS holding its buffer" : ""));
+        const ProbeProducts products = RunProbe(c.limit, c.headroomMiB, shapes, c.warm);
         ASSERT_EQ(products.outcomes, std::vector<std::string>(shapes.size(), "made"));
         unsigned long long byLoop = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             SCOPED_TRACE("product " + std::to_string(i));
             EXPECT_LE(products.errors[i], 1e-15 * shapes[i].k);
-            const bool blas = c.room || !needsBuffer[i];
+            const bool blas = c.room || c.warm || !needsBuffer[i];
             EXPECT_EQ(products.makers[i], blas ? "blas" : "loop");
             if (blas) {
                 EXPECT_EQ(products.hashes[i], blasHashes[i]);
+            }
+            if (c.warm) {
+                EXPECT_LE(products.growths[i], 8ll * shapes[i].m * shapes[i].n + (1 << 20));
             }
             byLoop += !blas;
         }

@@ -8,13 +8,17 @@
 // during the product) or "product M K N refused", then "loop products N"
 // and "held 0|1". The test judges the figures.
 //
-// Arguments: as|data|none, the headroom in MiB, then M K N for each product.
-// The operands are ProbeOperand(row, column, salt) with salt 1 for A and 2
-// for B, as the test makes them too.
+// Arguments: as|data|none, the headroom in MiB, optionally "warm", then
+// M K N for each product. The operands are ProbeOperand(row, column, salt)
+// with salt 1 for A and 2 for B, as the test makes them too. With "warm",
+// the BLAS is asked for a product of 300 x 200 x 300 directly before the
+// limit is set, so that it holds its working buffer while the program does
+// not know it: then no product needs a buffer, on any processor.
 
 #include "arrays/BlasWorkingBuffer.h"
 #include "arrays/MatMul.h"
 
+#include <cblas.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -24,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,10 +90,17 @@ double RelativeError(const Array2dScalarReal64& a, const Array2dScalarReal64& b,
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || (argc - 3) % 3 != 0)
+    const bool warm = argc > 3 && std::strcmp(argv[3], "warm") == 0;
+    const int first = warm ? 4 : 3;
+    if (argc < first || (argc - first) % 3 != 0)
         return 2;
     const std::string kind = argv[1];
     const long long headroom = std::atoll(argv[2]) << 20;
+    if (warm) {
+        std::vector<double> a(300 * 200, 1.0), b(200 * 300, 1.0), c(300 * 300);
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 300, 300, 200, 1.0, a.data(), 200,
+                    b.data(), 300, 0.0, c.data(), 300);
+    }
     if (kind != "none") {
         const bool addressSpace = kind == "as";
         const long long held = StatusBytes(addressSpace ? "VmSize:" : "VmData:");
@@ -99,7 +111,7 @@ int main(int argc, char** argv)
     }
     const Oskavi::Core::Matrix::BlasWorkingBuffer& blas =
         Oskavi::Core::Matrix::BlasWorkingBuffer::Instance();
-    for (int arg = 3; arg < argc; arg += 3) {
+    for (int arg = first; arg < argc; arg += 3) {
         const int m = std::atoi(argv[arg]);
         const int k = std::atoi(argv[arg + 1]);
         const int n = std::atoi(argv[arg + 2]);

@@ -670,15 +670,17 @@ void WriteBlasBatch(const TempDir& dir)
 }
 
 // Runs the program with args in folder, under a limit (prlimit's "--as=" or
-// "--data=" and its bytes; none when limit is empty), stopped after a
-// minute: a run that does not end gives exit status 124.
+// "--data=" and its bytes, as soft and hard limit, or as the soft limit
+// followed by hard, ":unlimited" say; none when limit is empty), stopped
+// after a minute: a run that does not end gives exit status 124.
 ProcessResult RunUnderLimitWithTimeout(const std::string& limit, std::uint64_t bytes,
                                        const std::vector<std::string>& args,
-                                       const std::string& folder)
+                                       const std::string& folder, const std::string& hard = "")
 {
     std::vector<std::string> command = {"--kill-after=5", "60"};
     if (!limit.empty())
-        command.insert(command.end(), {"/usr/bin/prlimit", limit + std::to_string(bytes)});
+        command.insert(command.end(),
+                       {"/usr/bin/prlimit", limit + std::to_string(bytes) + hard});
     command.push_back(LumivexTest::ProgramPath());
     command.insert(command.end(), args.begin(), args.end());
     return LumivexTest::RunProcess("/usr/bin/timeout", command, folder);
@@ -810,6 +812,8 @@ TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithou
 //   564 SIFT descriptors of rocket.jpg, under a limit that leaves room for
 //   the buffer only in memory the heap already holds (OpenBLAS's fallback to
 //   malloc), or for neither.
+// A soft limit below an unlimited hard one holds as the limit: the system
+// refuses what passes the soft limit.
 TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunWithoutALimit)
 {
     if (const std::string why = WhyNoLimitedRun(true); !why.empty())
@@ -841,13 +845,18 @@ TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunW
         const std::vector<std::string>& args;
         const char* limit;
         std::uint64_t bytes;
+        const char* hard; // what follows the soft limit for prlimit
     };
     const Case cases[] = {
-        {"4 words under 150 MiB of address space", small, "--as=", 150 * kMiB},
-        {"4 words under 64 MiB of data", small, "--data=", 64 * kMiB},
-        {"564 words under 150 MiB of address space", large, "--as=", 150 * kMiB},
-        {"564 words under 186 MiB of address space", large, "--as=", 186 * kMiB},
-        {"564 words under 100 MiB of data", large, "--data=", 100 * kMiB},
+        {"4 words under 150 MiB of address space", small, "--as=", 150 * kMiB, ""},
+        {"4 words under 64 MiB of data", small, "--data=", 64 * kMiB, ""},
+        {"564 words under 150 MiB of address space", large, "--as=", 150 * kMiB, ""},
+        {"564 words under 186 MiB of address space", large, "--as=", 186 * kMiB, ""},
+        {"564 words under 100 MiB of data", large, "--data=", 100 * kMiB, ""},
+        {"564 words under a soft limit of 150 MiB of address space, the hard one unlimited",
+         large, "--as=", 150 * kMiB, ":unlimited"},
+        {"564 words under a soft limit of 100 MiB of data, the hard one unlimited", large,
+         "--data=", 100 * kMiB, ":unlimited"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -858,7 +867,7 @@ TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunW
         args.back() = "limited.txt";
         std::filesystem::remove(dir.File("limited.txt"));
         std::filesystem::remove(dir.File("errors.log"));
-        result = RunUnderLimitWithTimeout(c.limit, c.bytes, args, dir.Path());
+        result = RunUnderLimitWithTimeout(c.limit, c.bytes, args, dir.Path(), c.hard);
         ASSERT_NE(result.exitStatus, 124) << "the run did not end";
         const std::string log = LumivexTest::StripLogTimeStamps(result.out);
         EXPECT_EQ(result.exitStatus, 0) << log << result.err;
