@@ -8,19 +8,15 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-
-#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Oskavi {
 namespace Core {
 namespace Matrix {
 
 namespace {
-
-// OpenBLAS's fallback asks malloc for the buffer and a page more (4 KiB on
-// x86-64); a block of this much more is tried, so that the largest pages of
-// other processors are covered too.
-const std::uint64_t kFallbackExtraBytes = std::uint64_t(64) << 10;
 
 // An address-space or data limit: only these make the system refuse the
 // BLAS's request. A memory limit of a control group refuses no request; it
@@ -35,23 +31,33 @@ bool UnderAddressSpaceOrDataLimit()
     return false;
 }
 
-// Whether the BLAS's request for bytes could be had now, tried the way the
-// BLAS asks: a private anonymous readable and writable mapping, and failing
-// that, its fallback, a block from malloc. Either is handed back at once, so
+// Whether a private anonymous readable and writable mapping of bytes, as the
+// BLAS asks for its buffer, can be had now; it is handed back at once, so
 // that the BLAS's own request, made next, finds the room.
-bool RoomForRequest(std::uint64_t bytes)
+bool MappingCanBeHad(std::uint64_t bytes)
 {
     void* mapping =
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping != MAP_FAILED) {
-        munmap(mapping, bytes);
-        return true;
-    }
-    if (bytes > SIZE_MAX - kFallbackExtraBytes)
+    if (mapping == MAP_FAILED)
         return false;
-    void* block = std::malloc(bytes + kFallbackExtraBytes);
-    std::free(block);
-    return block != nullptr;
+    munmap(mapping, bytes);
+    return true;
+}
+
+// Whether the BLAS's request for bytes would be granted as a mapping now,
+// so that its fallback to malloc never happens. Free memory at the top of
+// the heap counts against the limit, though no mapping can use it: it is
+// handed back to the system before the room is taken as missing.
+bool RoomForRequest(std::uint64_t bytes)
+{
+    if (MappingCanBeHad(bytes))
+        return true;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+    return MappingCanBeHad(bytes);
+#else
+    return false;
+#endif
 }
 
 template <class Function>

@@ -20,14 +20,20 @@
 //   watched in a child process (BlasBufferRequest), which tells whether the
 //   BLAS asks for a buffer for it, and for how much, without the request
 //   being made. A product it makes without asking goes to it. For one it
-//   asks for, the room for the request is tried as the BLAS would ask: a
-//   mapping of that size, and failing that a block of it from malloc, its
-//   fallback. With room, the BLAS takes its buffer at once, through its own
-//   call, and makes the product; from then on it holds the buffer and makes
-//   every product, nothing watched. Without room, or when the child could
-//   not tell, MatMulByLoop makes the product and a WARN says so once per
-//   run; the next product is watched again, as images freed since may have
-//   left room.
+//   asks for, the room for the request is tried as the BLAS asks first: a
+//   mapping of that size (after the heap has handed its free top back to
+//   the system). With room, the BLAS takes its buffer at once, through its
+//   own call, and makes the product; from then on it holds the buffer and
+//   makes every product, nothing watched. Without room, or when the child
+//   could not tell, MatMulByLoop makes the product and a WARN says so once
+//   per run; the next product is watched again, as images freed since may
+//   have left room.
+// - The BLAS's fallback when its mapping is refused, a block from malloc, is
+//   never let happen, though the heap may hold the room: malloc aligns a
+//   block to 16 bytes only, and some of OpenBLAS's kernels (Sandybridge's
+//   dgemm) load the packed operands in it with aligned 32-byte loads, which
+//   end the process with SIGSEGV when the block lies at an odd 16 bytes, as
+//   the heap's history decides.
 // - A BLAS without these calls keeps no such buffer: every product goes to
 //   it.
 //

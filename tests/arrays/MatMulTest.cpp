@@ -145,6 +145,7 @@ struct ProbeProducts
     std::vector<long long> growths;
     unsigned long long loopProducts = 99;
     int held = -1;
+    std::string buffer;
 };
 
 struct ProductShape
@@ -153,11 +154,11 @@ struct ProductShape
 };
 
 ProbeProducts RunProbe(const std::string& limit, int headroomMiB,
-                       const std::vector<ProductShape>& shapes, bool warm = false)
+                       const std::vector<ProductShape>& shapes, const std::string& setting = "")
 {
     std::vector<std::string> args = {limit, std::to_string(headroomMiB)};
-    if (warm)
-        args.push_back("warm");
+    if (!setting.empty())
+        args.push_back(setting);
     for (const ProductShape& s : shapes)
         args.insert(args.end(), {std::to_string(s.m), std::to_string(s.k), std::to_string(s.n)});
     LumivexTest::TempDir dir;
@@ -187,6 +188,8 @@ ProbeProducts RunProbe(const std::string& limit, int headroomMiB,
             lines >> word >> products.loopProducts;
         } else if (word == "held") {
             lines >> products.held;
+        } else if (word == "buffer") {
+            lines >> products.buffer;
         }
     }
     return products;
@@ -234,6 +237,12 @@ std::uint64_t BlasProductHash(const ProductShape& s)
 //   directly (the program does not know it holds one), neither product needs
 //   a buffer, on any processor: the BLAS makes both, to the bit as without a
 //   limit, and maps nothing more.
+// - The BLAS's buffer is never a block from malloc, its fallback when the
+//   mapping is refused (some of its kernels fault in a block so aligned):
+//   with room for the buffer only in free memory that the heap holds below
+//   a block in use, the loop makes the product that needs the buffer; with
+//   that free memory at the top of the heap, the heap hands it back and the
+//   BLAS maps its buffer there.
 TEST(MatMul, ProductsUnderALimitAreMadeByTheBlasWhereItCanHaveItsBufferAndByTheLoopElsewhere)
 {
     if (LumivexTest::kUnderAddressSanitizer)
@@ -263,31 +272,43 @@ TEST(MatMul, ProductsUnderALimitAreMadeByTheBlasWhereItCanHaveItsBufferAndByTheL
     {
         const char* limit;
         int headroomMiB;
-        bool room;
-        bool warm;
-    } cases[] = {{"as", 64, false, false}, {"data", 64, false, false}, {"as", 512, true, false},
-                 {"data", 512, true, false},  {"as", 64, false, true},    {"data", 64, false, true}};
+        const char* setting; // of the probe, made before the limit
+        bool room;           // for the buffer, as a mapping
+    } cases[] = {
+        {"as", 64, "", false},
+        {"data", 64, "", false},
+        {"as", 512, "", true},
+        {"data", 512, "", true},
+        {"as", 64, "warm", false},
+        {"data", 64, "warm", false},
+        {"as", 64, "freeHeap", false},
+        {"data", 64, "freeHeap", false},
+        {"as", 64, "freeHeapTop", true},
+        {"data", 64, "freeHeapTop", true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.limit) + " with " + std::to_string(c.headroomMiB) +
-                     " MiB of headroom" + (c.warm ? ", the BLAS holding its buffer" : ""));
-        const ProbeProducts products = RunProbe(c.limit, c.headroomMiB, shapes, c.warm);
+                     " MiB of headroom, setting " + c.setting);
+        const bool warm = std::string(c.setting) == "warm";
+        const ProbeProducts products = RunProbe(c.limit, c.headroomMiB, shapes, c.setting);
         ASSERT_EQ(products.outcomes, std::vector<std::string>(shapes.size(), "made"));
         unsigned long long byLoop = 0;
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             SCOPED_TRACE("product " + std::to_string(i));
             EXPECT_LE(products.errors[i], 1e-15 * shapes[i].k);
-            const bool blas = c.room || c.warm || !needsBuffer[i];
+            const bool blas = c.room || warm || !needsBuffer[i];
             EXPECT_EQ(products.makers[i], blas ? "blas" : "loop");
             if (blas) {
                 EXPECT_EQ(products.hashes[i], blasHashes[i]);
             }
-            if (c.warm) {
+            if (warm) {
                 EXPECT_LE(products.growths[i], 8ll * shapes[i].m * shapes[i].n + (1 << 20));
             }
             byLoop += !blas;
         }
         EXPECT_EQ(products.loopProducts, byLoop);
         EXPECT_EQ(products.held, c.room ? 1 : 0);
+        EXPECT_EQ(products.buffer, c.room ? "mapping" : "none");
     }
 }
 

@@ -8,19 +8,31 @@
 // during the product) or "product M K N refused", then "loop products N"
 // and "held 0|1". The test judges the figures.
 //
-// Arguments: as|data|none, the headroom in MiB, optionally "warm", then
+// Arguments: as|data|none, the headroom in MiB, optionally a setting, then
 // M K N for each product. The operands are ProbeOperand(row, column, salt)
-// with salt 1 for A and 2 for B, as the test makes them too. With "warm",
-// the BLAS is asked for a product of 300 x 200 x 300 directly before the
-// limit is set, so that it holds its working buffer while the program does
-// not know it: then no product needs a buffer, on any processor.
+// with salt 1 for A and 2 for B, as the test makes them too. The settings,
+// each made before the limit is set:
+// - warm: the BLAS is asked for a product of 300 x 200 x 300 directly, so
+//   that it holds its working buffer while the program does not know it:
+//   then no product needs a buffer, on any processor;
+// - freeHeap: the heap holds 160 MiB of free memory below a block in use,
+//   which malloc hands out but no mapping can use;
+// - freeHeapTop: the same at the top of the heap, which the heap keeps
+//   rather than handing it back to the system.
+// With the headroom smaller than the BLAS's buffer, a mapping for it is
+// refused and its fallback, a block from malloc, is not. After the products
+// a line "buffer heap|mapping" says where the working buffer lies that the
+// BLAS was seen to take, or "buffer none".
 
 #include "arrays/BlasWorkingBuffer.h"
 #include "arrays/MatMul.h"
 
 #include <cblas.h>
+#include <dlfcn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,17 +98,63 @@ double RelativeError(const Array2dScalarReal64& a, const Array2dScalarReal64& b,
     return worst;
 }
 
+// Leaves bytes of free memory in the heap: pieces below malloc's mapping
+// threshold, so that they come from the heap, freed but the last, which
+// keeps them below it, or with it, the trim threshold raised so that the
+// heap keeps them at its top.
+void LeaveFreeHeapMemory(std::size_t bytes, bool atTop)
+{
+    const std::size_t piece = std::size_t(64) << 10;
+    if (atTop)
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
+    std::vector<void*> pieces;
+    pieces.reserve(bytes / piece + 1);
+    for (std::size_t i = 0; i <= bytes / piece; ++i)
+        pieces.push_back(std::malloc(piece));
+    if (!atTop)
+        pieces.pop_back();
+    for (void* p : pieces)
+        std::free(p);
+}
+
+// Where the working buffer lies that the BLAS holds: in the heap, that is a
+// block from malloc, or in a mapping of its own.
+const char* WhereTheBufferLies()
+{
+    typedef void* (*TakeBuffer)(int);
+    typedef void (*GiveBackBuffer)(void*);
+    const TakeBuffer take = reinterpret_cast<TakeBuffer>(dlsym(RTLD_DEFAULT, "blas_memory_alloc"));
+    const GiveBackBuffer giveBack =
+        reinterpret_cast<GiveBackBuffer>(dlsym(RTLD_DEFAULT, "blas_memory_free"));
+    if (!take || !giveBack)
+        return "unknown";
+    void* buffer = take(0);
+    giveBack(buffer);
+    const unsigned long long at = reinterpret_cast<unsigned long long>(buffer);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long begin = 0, end = 0;
+        if (line.find("[heap]") != std::string::npos &&
+            std::sscanf(line.c_str(), "%llx-%llx", &begin, &end) == 2 && begin <= at && at < end)
+            return "heap";
+    }
+    return "mapping";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool warm = argc > 3 && std::strcmp(argv[3], "warm") == 0;
-    const int first = warm ? 4 : 3;
+    const std::string setting = argc > 3 && !std::isdigit(argv[3][0]) ? argv[3] : "";
+    const int first = setting.empty() ? 3 : 4;
     if (argc < first || (argc - first) % 3 != 0)
         return 2;
     const std::string kind = argv[1];
     const long long headroom = std::atoll(argv[2]) << 20;
-    if (warm) {
+    if (setting == "freeHeap" || setting == "freeHeapTop") {
+        LeaveFreeHeapMemory(std::size_t(160) << 20, setting == "freeHeapTop");
+    } else if (setting == "warm") {
         std::vector<double> a(300 * 200, 1.0), b(200 * 300, 1.0), c(300 * 300);
         cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 300, 300, 200, 1.0, a.data(), 200,
                     b.data(), 300, 0.0, c.data(), 300);
@@ -134,7 +192,8 @@ int main(int argc, char** argv)
         else
             std::printf("product %d %d %d refused\n", m, k, n);
     }
-    std::printf("loop products %llu\nheld %d\n",
-                static_cast<unsigned long long>(blas.LoopProducts()), blas.Held() ? 1 : 0);
+    std::printf("loop products %llu\nheld %d\nbuffer %s\n",
+                static_cast<unsigned long long>(blas.LoopProducts()), blas.Held() ? 1 : 0,
+                blas.Held() ? WhereTheBufferLies() : "none");
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "arrays/Array2dTem.h"
 #include "arrays/ReadJpg.h"
+#include "support/CodebookFiles.h"
 #include "support/DriverRunSupport.h"
 #include "support/JpegFixture.h"
-#include "support/DriverRunSupport.h"
 #include "support/PngFixture.h"
 #include "support/Sanitizer.h"
 #include "support/TestSupport.h"
@@ -675,7 +675,8 @@ void WriteBlasBatch(const TempDir& dir)
 // after a minute: a run that does not end gives exit status 124.
 ProcessResult RunUnderLimitWithTimeout(const std::string& limit, std::uint64_t bytes,
                                        const std::vector<std::string>& args,
-                                       const std::string& folder, const std::string& hard = "")
+                                       const std::string& folder, const std::string& hard = "",
+                                       const std::vector<std::string>& extraEnv = {})
 {
     std::vector<std::string> command = {"--kill-after=5", "60"};
     if (!limit.empty())
@@ -683,7 +684,7 @@ ProcessResult RunUnderLimitWithTimeout(const std::string& limit, std::uint64_t b
                        {"/usr/bin/prlimit", limit + std::to_string(bytes) + hard});
     command.push_back(LumivexTest::ProgramPath());
     command.insert(command.end(), args.begin(), args.end());
-    return LumivexTest::RunProcess("/usr/bin/timeout", command, folder);
+    return LumivexTest::RunProcess("/usr/bin/timeout", command, folder, extraEnv);
 }
 
 // Runs the batch of WriteBlasBatch under an address-space limit (none for 0).
@@ -810,8 +811,8 @@ TEST(MemoryLimitRun, CodebookRunWithRoomForTheBlasBufferWritesWhatItWritesWithou
 //   small-matrix kernels, and with it on others;
 // - a large one: the SIFT descriptors of chelsea.png and a codebook of the
 //   564 SIFT descriptors of rocket.jpg, under a limit that leaves room for
-//   the buffer only in memory the heap already holds (OpenBLAS's fallback to
-//   malloc), or for neither.
+//   the buffer only once the heap hands its free top back to the system
+//   (where OpenBLAS itself would fall back to malloc), or not at all.
 // A soft limit below an unlimited hard one holds as the limit: the system
 // refuses what passes the soft limit.
 TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunWithoutALimit)
@@ -877,6 +878,77 @@ TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunW
         EXPECT_TRUE(LumivexTest::PathExists(dir.File("limited.txt")));
         EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("limited.txt")) ==
                     LumivexTest::ReadWholeFile(dir.File("free.txt")));
+    }
+}
+
+// SIFT codebook runs with a reduction, under address-space and data limits
+// around the room for the BLAS's 128 MiB buffer, end as a run without a
+// limit does. Where a mapping for the buffer is refused but the heap holds
+// room for it, OpenBLAS would take its buffer from malloc, which aligns it
+// to 16 bytes only, and its Sandybridge kernel, which loads its packed
+// operands with aligned 32-byte loads, would end the run with SIGSEGV, or
+// not, as the heap happened to lie. The runs use that kernel where the
+// processor has AVX, and output names of two lengths, which move the heap's
+// blocks by other amounts.
+TEST(MemoryLimitRun, CodebookRunsAroundTheRoomForTheBlasBufferEndAsRunsWithoutALimit)
+{
+    if (const std::string why = WhyNoLimitedRun(true); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    LumivexTest::CopyFixture(dir, "chelsea.png", "chelsea.png");
+    std::vector<std::vector<double>> reduction(128, std::vector<double>(16));
+    for (int r = 0; r < 128; ++r)
+        for (int c = 0; c < 16; ++c)
+            reduction[r][c] = ((r * 37 + c * 11) % 101 - 50) / 50.0;
+    std::vector<std::vector<double>> words(64, std::vector<double>(16));
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 16; ++c)
+            words[r][c] = ((r * 13 + c * 29) % 97 - 48) / 40.0;
+    LumivexTest::WriteWholeFile(
+        dir.File("reduce.raw"),
+        LumivexTest::CodebookFileBytes(*LumivexTest::MatrixOf(reduction),
+                                       LumivexTest::CodebookKind::Raw));
+    LumivexTest::WriteWholeFile(dir.File("words.raw"),
+                                LumivexTest::CodebookFileBytes(*LumivexTest::MatrixOf(words),
+                                                               LumivexTest::CodebookKind::Raw));
+    std::vector<std::string> env;
+    if (__builtin_cpu_supports("avx"))
+        env.push_back("OPENBLAS_CORETYPE=Sandybridge");
+    const std::vector<std::string> args = {"chelsea.png", "--descriptor", "sift",
+                                           "--descriptorReduce", "reduce.raw", "--codebook",
+                                           "words.raw", "--output"};
+    std::vector<std::string> free = args;
+    free.push_back("free.txt");
+    ProcessResult result = RunUnderLimitWithTimeout("", 0, free, dir.Path(), "", env);
+    ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
+    const std::string expected = LumivexTest::ReadWholeFile(dir.File("free.txt"));
+
+    const std::uint64_t kMiB = 1 << 20;
+    struct Limit
+    {
+        const char* limit;
+        std::uint64_t bytes;
+    };
+    const Limit limits[] = {
+        {"--as=", 180 * kMiB}, {"--as=", 183 * kMiB}, {"--as=", 186 * kMiB},
+        {"--data=", 136 * kMiB}, {"--data=", 139 * kMiB},
+    };
+    for (const Limit& l : limits) {
+        for (const std::string output : {"o.txt", "ooooooooooooo.txt"}) {
+            SCOPED_TRACE(std::string(l.limit) + std::to_string(l.bytes / kMiB) + " MiB, " + output);
+            std::vector<std::string> limited = args;
+            limited.push_back(output);
+            std::filesystem::remove(dir.File(output));
+            std::filesystem::remove(dir.File("errors.log"));
+            result = RunUnderLimitWithTimeout(l.limit, l.bytes, limited, dir.Path(), "", env);
+            ASSERT_NE(result.exitStatus, 124) << "the run did not end";
+            const std::string log = LumivexTest::StripLogTimeStamps(result.out);
+            EXPECT_EQ(result.exitStatus, 0) << log << result.err;
+            EXPECT_FALSE(Contains(log, "ERROR")) << log;
+            EXPECT_LE(Occurrences(log, kProductsWithoutTheBlas), 1u) << log;
+            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+            EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File(output)) == expected);
+        }
     }
 }
 
