@@ -104,10 +104,10 @@ bool BlasWorkingBuffer::BlasMayMake(const std::function<void()>& call)
     const std::uint64_t request = BlasBufferRequest::Watch(call);
     if (request == BlasBufferRequest::sNoRequest)
         return true;
-    // The watch learns nothing off x86-64, where no child can be started (a
-    // process limit), or where the system refuses the child its system-call
-    // filter (a kernel without seccomp, a container that forbids it): every
-    // product under the limit then goes to the loop.
+    // The watch learns nothing on a system other than Linux on x86-64, when
+    // no child can be started (a process limit), or when the system refuses
+    // the child its system-call filter (a kernel without seccomp, a container
+    // that forbids it): every product under the limit then goes to the loop.
     const char* why = "the BLAS's working buffer cannot be weighed here";
     if (request != BlasBufferRequest::sUnknown) {
         LOG_DEBUG(sLog, "The BLAS asks for " << request << " bytes for its buffer");
