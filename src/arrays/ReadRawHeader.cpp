@@ -1,0 +1,135 @@
+#include "arrays/ReadRaw.h"
+
+#include "arrays/HeaderPattern.h"
+#include "arrays/RawArrayFormat.h"
+#include "arrays/RawHeaderArea.h"
+#include "foundation/Log.h"
+#include "foundation/StringUtil.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Oskavi {
+namespace Core {
+namespace Array {
+
+namespace {
+
+// A header's text as a message shows it: whole, since it is no longer than
+// the header's area, with its control bytes as '?'.
+std::string ShownHeader(const std::string& header)
+{
+    return StringShownInMessage(header, static_cast<std::size_t>(kRawHeaderBytes));
+}
+
+} // namespace
+
+template <class ArrayT>
+bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
+                   long long* elemSize, long long* width, long long* height, long long* nr,
+                   std::string& compressor, long long* rowsPerBlock)
+{
+    static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawHeader");
+    HeaderArea area(buf);
+    const std::string header = area.Text();
+    *version = 0;
+    if (std::sscanf(header.c_str(), "version: %lld", version) != 1) {
+        LOG_ERROR(sLog, "Could not determine version");
+        return false;
+    }
+    *rowsPerBlock = 0;
+    *binary = 0;
+    *elemSize = 0;
+    *nr = 0;
+
+    const std::string type = StorageTypeName<typename ArrayT::StorType>::Get();
+    const long long expectedElemSize = ArrayT::N;
+    int expectedFields = 0;
+    std::string name;
+    HeaderMatch match;
+    if (*version == 1) {
+        expectedFields = 5;
+        match = MatchHeaderPattern(header,
+                                   "version: 1, binary: %lld, type: " + type +
+                                       ", elemSize: %lld, width: %lld, height: %lld, nr: %lld",
+                                   {binary, elemSize, width, height, nr});
+    } else if (*version == 2) {
+        expectedFields = 3;
+        match = MatchHeaderPattern(
+            header, "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld",
+            {binary, elemSize, nr});
+    } else if (*version == 3) {
+        expectedFields = 7;
+        match = MatchHeaderPattern(header,
+                                   "version: 3, binary: %lld, type: " + type +
+                                       ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, "
+                                       "%4s: %lld",
+                                   {binary, elemSize, width, height, nr, rowsPerBlock}, &name);
+        compressor = name;
+    } else {
+        LOG_ERROR(sLog, "Unknown version " << *version);
+        return false;
+    }
+    if (match.mOutOfRange) {
+        LOG_ERROR(sLog, "Out of the range of int64 at line "
+                            << area.LineAt(match.mEnd) << " of " << buf->GetNameForMessages()
+                            << ": \""
+                            << StringShownInMessage(header.data() + match.mEnd,
+                                                    header.data() + match.mNumberEnd)
+                            << "\" (header type " << *version << ")");
+        return false;
+    }
+    if (!match.mComplete || *elemSize != expectedElemSize) {
+        LOG_ERROR(sLog, "Header type " << *version << " is not compatible: res==" << match.mFields
+                                       << " (should be " << expectedFields << "), elemSize=="
+                                       << *elemSize << " (should be " << expectedElemSize
+                                       << "), buf==[" << ShownHeader(header) << "]");
+        return false;
+    }
+    // Only zlib blocks are read. The text form holds no blocks, and with 0
+    // rows per block the binary values are plain: there the name plays no
+    // part, whatever it is.
+    if (*version == 3 && *binary != 0 && *rowsPerBlock != 0 && name != "zlib") {
+        LOG_ERROR(sLog, "Unknown compressor at line " << area.LineAt(match.mWordStart) << " of "
+                                                      << buf->GetNameForMessages() << ": \""
+                                                      << StringShownInMessage(name)
+                                                      << "\" (only zlib is read)");
+        return false;
+    }
+    const std::string text = area.TextToItsEnd(*binary == 0);
+    const std::size_t lastEnd = LastNumberWrittenEnd(text, match);
+    if (lastEnd != match.mEnd) {
+        const std::size_t lastStart = match.mNumberStarts.back();
+        LOG_ERROR(sLog, "Not a whole number at line "
+                            << area.LineAt(static_cast<long long>(lastStart)) << " of "
+                            << buf->GetNameForMessages() << ": \""
+                            << StringShownInMessage(text.data() + lastStart, text.data() + lastEnd)
+                            << "\" (the last field of header type " << *version << ")");
+        return false;
+    }
+    return true;
+}
+
+bool StartsWithRawHeader(const char* bytes, long long size)
+{
+    // The header reader reads the version as scanf reads "version: %lld",
+    // whose blank takes any white space, none included: a raw header opens
+    // with "version:" alone, and the reader judges what follows.
+    static const char kOpening[] = "version:";
+    const long long length = static_cast<long long>(sizeof(kOpening) - 1);
+    return size >= length && std::memcmp(bytes, kOpening, static_cast<std::size_t>(length)) == 0;
+}
+
+template bool ReadRawHeader<Array2dScalarReal64>(Util::IOBuffer*, long long*, long long*,
+                                                 long long*, long long*, long long*, long long*,
+                                                 std::string&, long long*);
+template bool ReadRawHeader<Array2dScalarUInt64>(Util::IOBuffer*, long long*, long long*,
+                                                 long long*, long long*, long long*, long long*,
+                                                 std::string&, long long*);
+template bool ReadRawHeader<Array2dVec3UInt8>(Util::IOBuffer*, long long*, long long*, long long*,
+                                              long long*, long long*, long long*, std::string&,
+                                              long long*);
+
+} // namespace Array
+} // namespace Core
+} // namespace Oskavi
