@@ -18,6 +18,31 @@ namespace Array {
 
 namespace {
 
+// Logs why the text value numbered index (from 0) of the count an array
+// takes was not read. Kept out of the value loop, which it would otherwise
+// crowd: it runs at most once per record.
+template <class ArrayT>
+[[gnu::cold]] [[gnu::noinline]] void ReportTextValueNotRead(Util::IOBuffer* buf,
+                                                             TextValues::Got got,
+                                                             const TextValues* text,
+                                                             long long index, long long count,
+                                                             log4cpp::Category& log)
+{
+    if (got == TextValues::Got::kEnd) {
+        LOG_ERROR(log, "read " << index << " values instead of " << count);
+    } else if (got == TextValues::Got::kOutOfRange) {
+        LOG_ERROR(log, "Out of the range of "
+                           << StorageTypeName<typename ArrayT::StorType>::Get() << " at line "
+                           << text->TokenLine() << " of " << buf->GetNameForMessages() << ": \""
+                           << text->Token() << "\" (value " << index + 1 << " of " << count << ")");
+    } else {
+        LOG_ERROR(log, "Not a number at line " << text->TokenLine() << " of "
+                                               << buf->GetNameForMessages() << ": \""
+                                               << text->Token() << "\" (value " << index + 1
+                                               << " of " << count << ")");
+    }
+}
+
 // Reads the values of one array into dst (border-less, of the record's size).
 // False, after an ERROR, when not all of them were there. Kept out of line:
 // inlined into the record readers, its loop over text values takes about a
@@ -33,19 +58,7 @@ template <class ArrayT>
             const TextValues::Got got = text->Next(value + i);
             if (got == TextValues::Got::kValue)
                 continue;
-            if (got == TextValues::Got::kEnd) {
-                LOG_ERROR(log, "read " << i << " values instead of " << count);
-            } else if (got == TextValues::Got::kOutOfRange) {
-                LOG_ERROR(log, "Out of the range of "
-                                   << StorageTypeName<typename ArrayT::StorType>::Get() << " at line "
-                                   << text->TokenLine() << " of " << buf->GetNameForMessages() << ": \""
-                                   << text->Token() << "\" (value " << i + 1 << " of " << count << ")");
-            } else {
-                LOG_ERROR(log, "Not a number at line " << text->TokenLine() << " of "
-                                                       << buf->GetNameForMessages()
-                                                       << ": \"" << text->Token() << "\" (value "
-                                                       << i + 1 << " of " << count << ")");
-            }
+            ReportTextValueNotRead<ArrayT>(buf, got, text, i, count, log);
             return false;
         }
         return true;
