@@ -60,7 +60,7 @@ HeaderMatch MatchHeaderPattern(const std::string& text, const std::string& patte
                 const long long value = std::strtoll(text.c_str() + at, nullptr, 10);
                 if (errno == ERANGE) {
                     match.mOutOfRange = true;
-                    match.mNumberEnd = end;
+                    match.mOutOfRangeEnd = end;
                     return match;
                 }
                 *destination = value;

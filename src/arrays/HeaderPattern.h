@@ -31,13 +31,15 @@ struct HeaderMatch
     // complete, else where the text and the pattern part. At a number too
     // large for 64 bits, its first character.
     std::size_t mEnd = 0;
-    // A number too large for 64 bits stopped the match: it ends at mNumberEnd.
+    // A number too large for 64 bits stopped the match. It starts at mEnd
+    // and ends at mOutOfRangeEnd.
     bool mOutOfRange = false;
-    std::size_t mNumberEnd = 0;
+    std::size_t mOutOfRangeEnd = 0;
     // Where the "%4s" word starts in the text, when it was read.
     std::size_t mWordStart = 0;
     // Where each number that was read starts in the text (at its sign or its
-    // first digit) and ends, in the order of the pattern.
+    // first digit) and where it ends, in the order of the pattern; a number
+    // too large for 64 bits is not among them.
     std::vector<std::size_t> mNumberStarts;
     std::vector<std::size_t> mNumberEnds;
 };

@@ -75,7 +75,7 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                             << area.LineAt(match.mEnd) << " of " << buf->GetNameForMessages()
                             << ": \""
                             << StringShownInMessage(header.data() + match.mEnd,
-                                                    header.data() + match.mNumberEnd)
+                                                    header.data() + match.mOutOfRangeEnd)
                             << "\" (header type " << *version << ")");
         return false;
     }

@@ -131,7 +131,7 @@ bool ReadFirstLine(const std::string& header, Util::IOBuffer* buf, long long sta
     if (match.mOutOfRange) {
         LOG_ERROR(log, "Header of " << file << " is not compatible: size=="
                                     << StringShownInMessage(header.data() + match.mEnd,
-                                                            header.data() + match.mNumberEnd)
+                                                            header.data() + match.mOutOfRangeEnd)
                                     << " (should be 0 to " << INT_MAX << "), startPos==" << start);
         return false;
     }

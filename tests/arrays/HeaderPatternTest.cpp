@@ -64,7 +64,7 @@ TEST(HeaderPattern, NumbersBeyond64BitsStopTheMatch)
     {
         const char* text;
         int fields;
-        std::size_t end, numberEnd;
+        std::size_t end, outOfRangeEnd;
     };
     const Case cases[] = {
         {"v: 9223372036854775808, n: 2", 0, 3, 22},
@@ -79,7 +79,7 @@ TEST(HeaderPattern, NumbersBeyond64BitsStopTheMatch)
         EXPECT_FALSE(match.mComplete);
         EXPECT_EQ(match.mFields, c.fields);
         EXPECT_EQ(match.mEnd, c.end);
-        EXPECT_EQ(match.mNumberEnd, c.numberEnd);
+        EXPECT_EQ(match.mOutOfRangeEnd, c.outOfRangeEnd);
         EXPECT_EQ(n, 0);
     }
 }
