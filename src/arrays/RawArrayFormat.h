@@ -10,6 +10,11 @@ namespace Array {
 
 // The header area in front of the values of the binary forms.
 const long long kRawHeaderBytes = 200;
+// A text header line holds its header text in its first 199 bytes: files
+// have always been read with a line reading of the 200-byte area that
+// stops one byte short of it, as fgets leaves room for its zero. A longer
+// line holds the record's first values from byte 199 on.
+const long long kRawTextHeaderBytes = kRawHeaderBytes - 1;
 // A compressed block is cut into pieces of at most this many plain bytes.
 const long long kRawPieceBytes = 16777216;
 // Every compressed block starts with its piece count (4 bytes) and its plain

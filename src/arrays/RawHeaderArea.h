@@ -12,21 +12,40 @@ namespace Array {
 
 // The bytes a header is read from: at most the 200 of the header area, up to
 // the line feed that ends the header line. Reading them leaves the buffer
-// after that line feed, or after the 200 bytes when the line goes on: what a
-// text header line holds past the area is the record's first values.
+// after that line feed, or after the 200 bytes when the line goes on.
+//
+// The binary forms take the whole area as header text, since their values
+// start after it. The text form's header text is the line's first 199 bytes
+// at most, and a longer line holds the record's first values from byte 199
+// on: a value that starts there reads whole, and one that runs across the
+// cut (a byte that is neither white space nor zero on each side of it) is
+// refused, never read as another value.
 class HeaderArea
 {
 public:
     explicit HeaderArea(Util::IOBuffer* buf);
 
-    // The header text: its line up to the first zero byte.
+    // The header text of the binary forms: its line up to the first zero
+    // byte.
     std::string Text() const;
 
-    // The header text as far as its last number may run on: in the text
-    // form, a line that goes on past the area takes the byte after it too.
-    // A zero byte ends it in every form (the text a header's fields are read
-    // from has always ended there).
-    std::string TextToItsEnd(bool textForm) const;
+    // The header text of the text form: its line, of at most 199 bytes, up
+    // to the first zero byte.
+    std::string TextFormText() const;
+
+    // Whether the text form's header line runs on past its 199 bytes with a
+    // value across the cut: a byte that is neither white space nor zero on
+    // each side of it.
+    bool TextFormCutsAValue() const;
+
+    // The cut value's bytes on each side of the cut, as a message shows them.
+    // Leaves the position where it was.
+    std::string CutValueBefore() const;
+    std::string CutValueAfter() const;
+
+    // Leaves the buffer where the text form's values start: after the header
+    // line's line feed, or at byte 199 of a longer line.
+    void StartTextValues() const;
 
     // The line of the buffer on which the byte at the offset from the
     // header's start stands. Leaves the position where it was.
@@ -35,8 +54,7 @@ public:
 private:
     Util::IOBuffer* mBuf;
     long long mStart;
-    char mBytes[kRawHeaderBytes + 1];
-    std::size_t mGot = 0;
+    char mBytes[kRawHeaderBytes];
     std::size_t mHeld = 0;
     std::size_t mLineEnd = 0;
 };

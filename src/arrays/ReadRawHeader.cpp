@@ -6,8 +6,11 @@
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Oskavi {
 namespace Core {
@@ -22,6 +25,14 @@ std::string ShownHeader(const std::string& header)
     return StringShownInMessage(header, static_cast<std::size_t>(kRawHeaderBytes));
 }
 
+// The number written from begin to end, or 0 when 64 bits do not hold it.
+long long NumberIfItFits(const std::string& text, std::size_t begin, std::size_t end)
+{
+    errno = 0;
+    const long long value = std::strtoll(text.substr(begin, end - begin).c_str(), nullptr, 10);
+    return errno == ERANGE ? 0 : value;
+}
+
 } // namespace
 
 template <class ArrayT>
@@ -31,7 +42,7 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
 {
     static log4cpp::Category& sLog = OSKAVI_FUNCTION_CATEGORY("Oskavi.Core.Array.ReadRawHeader");
     HeaderArea area(buf);
-    const std::string header = area.Text();
+    std::string header = area.Text();
     *version = 0;
     if (std::sscanf(header.c_str(), "version: %lld", version) != 1) {
         LOG_ERROR(sLog, "Could not determine version");
@@ -45,31 +56,56 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     const std::string type = StorageTypeName<typename ArrayT::StorType>::Get();
     const long long expectedElemSize = ArrayT::N;
     int expectedFields = 0;
-    std::string name;
-    HeaderMatch match;
+    std::string pattern;
+    std::vector<long long*> numbers;
     if (*version == 1) {
         expectedFields = 5;
-        match = MatchHeaderPattern(header,
-                                   "version: 1, binary: %lld, type: " + type +
-                                       ", elemSize: %lld, width: %lld, height: %lld, nr: %lld",
-                                   {binary, elemSize, width, height, nr});
+        pattern = "version: 1, binary: %lld, type: " + type +
+                  ", elemSize: %lld, width: %lld, height: %lld, nr: %lld";
+        numbers = {binary, elemSize, width, height, nr};
     } else if (*version == 2) {
         expectedFields = 3;
-        match = MatchHeaderPattern(
-            header, "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld",
-            {binary, elemSize, nr});
+        pattern = "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld";
+        numbers = {binary, elemSize, nr};
     } else if (*version == 3) {
         expectedFields = 7;
-        match = MatchHeaderPattern(header,
-                                   "version: 3, binary: %lld, type: " + type +
-                                       ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, "
-                                       "%4s: %lld",
-                                   {binary, elemSize, width, height, nr, rowsPerBlock}, &name);
-        compressor = name;
+        pattern = "version: 3, binary: %lld, type: " + type +
+                  ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, %4s: %lld";
+        numbers = {binary, elemSize, width, height, nr, rowsPerBlock};
     } else {
         LOG_ERROR(sLog, "Unknown version " << *version);
         return false;
     }
+    std::string name;
+    HeaderMatch match = MatchHeaderPattern(header, pattern, numbers, &name);
+    // The binary field, the first, says which form's header text this is.
+    // The text form's header line holds its header text in its first 199
+    // bytes: it is matched again there, and its values start after it.
+    if (match.mFields >= 1 && *binary == 0) {
+        if (area.TextFormCutsAValue()) {
+            LOG_ERROR(sLog, "Value cut where the header text ends, at byte "
+                                << kRawTextHeaderBytes << " of line "
+                                << area.LineAt(kRawTextHeaderBytes) << " of "
+                                << buf->GetNameForMessages() << ": \"" << area.CutValueBefore()
+                                << "\" before it, \"" << area.CutValueAfter() << "\" after it");
+            return false;
+        }
+        area.StartTextValues();
+        header = area.TextFormText();
+        *rowsPerBlock = 0;
+        *elemSize = 0;
+        *nr = 0;
+        // The rows per block cut only binary values into blocks: here the
+        // number plays no part, and is taken whatever its size.
+        if (*version == 3)
+            numbers.back() = nullptr;
+        match = MatchHeaderPattern(header, pattern, numbers, &name);
+        if (*version == 3 && match.mComplete)
+            *rowsPerBlock = NumberIfItFits(header, match.mNumberStarts.back(),
+                                           match.mNumberEnds.back());
+    }
+    if (*version == 3)
+        compressor = name;
     if (match.mOutOfRange) {
         LOG_ERROR(sLog, "Out of the range of int64 at line "
                             << area.LineAt(match.mEnd) << " of " << buf->GetNameForMessages()
@@ -96,14 +132,14 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                                                       << "\" (only zlib is read)");
         return false;
     }
-    const std::string text = area.TextToItsEnd(*binary == 0);
-    const std::size_t lastEnd = LastNumberWrittenEnd(text, match);
+    const std::size_t lastEnd = LastNumberWrittenEnd(header, match);
     if (lastEnd != match.mEnd) {
         const std::size_t lastStart = match.mNumberStarts.back();
         LOG_ERROR(sLog, "Not a whole number at line "
                             << area.LineAt(static_cast<long long>(lastStart)) << " of "
                             << buf->GetNameForMessages() << ": \""
-                            << StringShownInMessage(text.data() + lastStart, text.data() + lastEnd)
+                            << StringShownInMessage(header.data() + lastStart,
+                                                    header.data() + lastEnd)
                             << "\" (the last field of header type " << *version << ")");
         return false;
     }

@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <type_traits>
 
 namespace {
@@ -278,6 +281,9 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          0},
         {"text, the values past byte 200 of the header line",
          text + std::string(210 - text.size(), ' ') + "1.5 -2\n", 0, 0},
+        // A zero byte is no part of a value: nothing runs across the cut.
+        {"text, a zero byte at byte 198 and the values from byte 199 on",
+         text + std::string(198 - text.size(), ' ') + std::string(1, '\0') + "1.5 -2\n", 0, 0},
         {"text, version 3, bzip", "version: 3, binary: 0, " + fields + ", bzip: 5\n" + words, 0,
          5},
         {"text, version 3, gzip", "version: 3, binary: 0, " + fields + ", gzip: 1\n" + words, 0,
@@ -307,8 +313,8 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(rows, c.rowsPerBlock);
         if (c.binary == 0) {
             const long long lineEnd = static_cast<long long>(c.bytes.find('\n')) + 1;
-            EXPECT_EQ(buf->GetPosition(), std::min(lineEnd, 200LL))
-                << "the values start after the header line, or after its 200 bytes";
+            EXPECT_EQ(buf->GetPosition(), lineEnd <= 200 ? lineEnd : 199)
+                << "the values start after the header line, or at byte 199 of a longer one";
         }
 
         auto again = MemoryBufferWith(c.bytes);
@@ -345,10 +351,28 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 1-" +
              std::string(1, '\0') + "\n" + words,
          notWhole("1-", 1)},
-        {"text, a last number that runs on past byte 200",
+        // The values start there: the header text has no last field.
+        {"text, a last number that starts at byte 199",
          "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
              std::string(199 - 74, ' ') + "12\n" + words,
-         notWhole("12", 1)},
+         "Header type 1 is not compatible: res==4 (should be 5), elemSize==1 (should be 1), "
+         "buf==[version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
+             std::string(199 - 74, ' ') + "]"},
+        {"text, a last number cut at byte 199",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
+             std::string(198 - 74, ' ') + "12\n" + words,
+         "Value cut where the header text ends, at byte 199 of line 1 of a memory buffer: \"1\" "
+         "before it, \"2\" after it"},
+        {"text, rows per block cut at byte 199",
+         "version: 3, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 1, zlib:" +
+             std::string(196 - 83, ' ') + "123456\n" + words,
+         "Value cut where the header text ends, at byte 199 of line 1 of a memory buffer: \"123\" "
+         "before it, \"456\" after it"},
+        {"text, an info text across byte 199",
+         text + ", info: " + std::string(300, 'i') + "\n" + words,
+         "Value cut where the header text ends, at byte 199 of line 1 of a memory buffer: \"" +
+             std::string(40, 'i') + "...\" before it, \"" + std::string(40, 'i') +
+             "...\" after it"},
         {"text, version 3, rows per block 2x",
          "version: 3, binary: 0, " + fields + ", gzip: 2x\n" + words, notWhole("2x", 3)},
         {"width beyond 64 bits",
@@ -394,18 +418,20 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{std::string(kHeader) + ": " + c.message});
     }
 
-    // Within its 200 bytes, a header line holds no values: values after its
-    // last field there are left unread. Past them, whatever the line holds is
-    // read as values, and must be the record's values and nothing more.
+    // Within its 199 bytes, a header line holds no values: values after its
+    // last field there are left unread. From byte 199 on, whatever the line
+    // holds is read as values, and must be the record's values and nothing
+    // more.
     const Refused onTheLine[] = {
-        {"values within the 200 bytes", text + " 1.5 -2\n",
+        {"values within the 199 bytes", text + " 1.5 -2\n",
          "Header declares 1 arrays of 2 x 1 but only 0 bytes follow"},
-        {"a value more past the 200 bytes",
+        {"a value more past the 199 bytes",
          text + std::string(10000 - text.size(), ' ') + "7\n" + words,
          "Text after the last value at line 2 of a memory buffer: \"-2\" (the header declares 2 "
          "values)"},
-        {"an info text running past the 200 bytes",
-         text + ", info: " + std::string(300, 'i') + "\n" + words,
+        {"an info text from byte 199 on",
+         text + ", info:" + std::string(199 - text.size() - 7, ' ') + std::string(300, 'i') +
+             "\n" + words,
          "Not a number at line 1 of a memory buffer: \"" + std::string(40, 'i') +
              "...\" (value 1 of 2)"},
     };
@@ -430,6 +456,116 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
                         "Not a whole number at line 3 of a memory buffer: \"1x\" (the last field "
                         "of header type 1)"))
         << ::testing::PrintToString(log.Lines());
+}
+
+// A text header line holds its header text in its first 199 bytes, and a
+// longer line its first values from byte 199 on: a value that starts there
+// or later reads whole, one that a line within the 199 bytes holds after the
+// last field is left unread, and a line whose byte 198 and byte 199 both
+// belong to a value (neither white space nor zero) is refused, never read as
+// another value. The values of each line are worked out here from its bytes
+// alone, and the reader must take the same ones or give the one refusal.
+TEST(ReadRaw, TextHeaderLineHoldsItsValuesFromByte199)
+{
+    const std::string header =
+        "version: 1, binary: 0, type: real64, elemSize: 1, width: 12, height: 1, nr: 1";
+    const std::string values = "1.5 -2 0.25 300 7e-1 42 0.125 -3.75 9 1e2 0.5 11";
+    const auto isValueByte = [](char c) {
+        return c != '\0' && !std::isspace(static_cast<unsigned char>(c));
+    };
+    const auto tokens = [](const std::string& text) {
+        std::vector<double> read;
+        std::istringstream stream(text);
+        for (std::string token; stream >> token;)
+            read.push_back(std::strtod(token.c_str(), nullptr));
+        return read;
+    };
+    const auto cutMessage = [&](const std::string& line) {
+        std::size_t begin = 199;
+        while (begin > 0 && isValueByte(line[begin - 1]))
+            --begin;
+        std::size_t end = 199;
+        while (end < line.size() && isValueByte(line[end]))
+            ++end;
+        return std::string(kHeader) +
+               ": Value cut where the header text ends, at byte 199 of line 1 of a memory "
+               "buffer: \"" + line.substr(begin, 199 - begin) + "\" before it, \"" +
+               line.substr(199, end - 199) + "\" after it";
+    };
+    int cuts = 0, whole = 0, shortOfValues = 0;
+    for (std::size_t at = 185; at <= 215; ++at) {
+        // The values from byte at on, each then set off by tabs in place of
+        // one blank in turn, so that a value's end meets the cut in more ways.
+        for (const char* blank : {" ", "\t"}) {
+            SCOPED_TRACE("values from byte " + std::to_string(at) +
+                         (*blank == '\t' ? ", tabs" : ""));
+            std::string spaced = values;
+            std::replace(spaced.begin(), spaced.end(), ' ', *blank);
+            const std::string line = header + std::string(at - header.size(), ' ') + spaced + "\n";
+            LogCapture log;
+            auto buf = MemoryBufferWith(line);
+            Array2dScalarReal64* a = nullptr;
+            ReadRawFile(a, buf.get());
+            std::unique_ptr<Array2dScalarReal64> owner(a);
+            if (isValueByte(line[198]) && isValueByte(line[199])) {
+                ++cuts;
+                EXPECT_EQ(a, nullptr);
+                EXPECT_EQ(log.Of("ERROR"), std::vector<std::string>{cutMessage(line)});
+                continue;
+            }
+            const std::vector<double> expected = tokens(line.substr(199));
+            if (expected.size() < 12) {
+                ++shortOfValues;
+                EXPECT_EQ(a, nullptr);
+                EXPECT_EQ(log.Of("ERROR"),
+                          std::vector<std::string>{std::string(kReadRaw) + ": read " +
+                                                   std::to_string(expected.size()) +
+                                                   " values instead of 12"});
+                continue;
+            }
+            ++whole;
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(log.Count("ERROR"), 0u) << ::testing::PrintToString(log.Lines());
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(a->Value(i, 0), expected[i]) << i;
+        }
+    }
+    // Each way a line can go is taken.
+    EXPECT_GT(cuts, 5);
+    EXPECT_GT(whole, 30);
+    EXPECT_GT(shortOfValues, 5);
+
+    // Past the line feed of a shorter header line, bytes 198 and 199 are
+    // values of their own: the value across them reads whole.
+    const std::string below =
+        header + "\n" + std::string(197 - header.size() - 1, ' ') + values + "\n";
+    ASSERT_TRUE(isValueByte(below[198]) && isValueByte(below[199]));
+    auto buf = MemoryBufferWith(below);
+    Array2dScalarReal64* a = nullptr;
+    ReadRawFile(a, buf.get());
+    std::unique_ptr<Array2dScalarReal64> owner(a);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Value(0, 0), 1.5);
+    EXPECT_EQ(a->Value(1, 0), -2.0);
+
+    // A record among others: the next one starts on the line after the long
+    // header line, whose values past byte 199 are the first record's.
+    const std::string ids =
+        "version: 1, binary: 0, type: uint64, elemSize: 1, width: 3, height: 1, nr: 1";
+    const std::string first =
+        ids + std::string(210 - ids.size(), ' ') + "7 8 18446744073709551615\n";
+    auto records = MemoryBufferWith(first + ids + "\n4 5 6\n");
+    Array2dScalarUInt64* column = nullptr;
+    ReadRaw(column, records.get());
+    std::unique_ptr<Array2dScalarUInt64> ownColumn(column);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->Value(2, 0), 18446744073709551615ull);
+    EXPECT_EQ(records->GetPosition(), static_cast<long long>(first.size()));
+    Array2dScalarUInt64* next = nullptr;
+    ReadRaw(next, records.get());
+    std::unique_ptr<Array2dScalarUInt64> ownNext(next);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Value(0, 0), 4u);
 }
 
 // A zlib-compressed record of a 2 x 3 array, one block of all three rows.

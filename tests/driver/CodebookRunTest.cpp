@@ -984,8 +984,9 @@ std::string WithTextAfterLastField(std::string bytes, std::size_t at, const std:
 // their raw headers as a raw image does: what a blank or a comma sets off
 // after the last field is not read (up to the text form's line feed, or the
 // binary forms' zero byte, past which nothing is read), and a header of text
-// values names any compressor and rows per block. Every spelling gives the
-// codewords of the raw codebook, and the reduction, the identity, keeps them.
+// values names any compressor and rows per block, of any size. Every spelling
+// gives the codewords of the raw codebook, and the reduction, the identity,
+// keeps them.
 TEST(Driver, CodebookHeadersPassOverTextAfterTheirLastField)
 {
     TempDir dir;
@@ -1068,11 +1069,14 @@ TEST(Driver, CodebookHeadersPassOverTextAfterTheirLastField)
         {"text, ZLIB 2", text("3", ", ZLIB: 2")},
         {"text, abcd 3", text("3", ", abcd: 3")},
         {"text, zlib 4 and a level", text("3", ", zlib: 4, level: 6")},
+        {"text, rows per block beyond 64 bits", text("3", ", zlib: 99999999999999999999")},
         {"plain, bytes after the zero byte", [&](const Matrix& m) { return plain(junk, m); }},
         {"plain, an extra field", [&](const Matrix& m) { return plain(", extra: 5", m); }},
         {"compressed, a level", [&](const Matrix& m) { return compressed(", level: 6", m); }},
         {"table of text records, gzip 1 and an info text",
          [&](const Matrix& m) { return textTable("3", ", gzip: 1, info: a column", m); }},
+        {"table of text records, rows per block beyond 64 bits",
+         [&](const Matrix& m) { return textTable("3", ", zlib: -99999999999999999999", m); }},
         {"table of plain records, bytes after the zero byte",
          [&](const Matrix& m) { return table(junk, m); }},
     };

@@ -718,11 +718,11 @@ TEST(Driver, RawImageWithBytesAfterItsValuesCannotBeRead)
 // file does: white space as the header pattern allows it, carriage returns,
 // signs and leading zeros, any binary number other than 0, text that a blank
 // or a comma sets off after the last field (up to the text form's line feed,
-// or the binary forms' zero byte, past which nothing is read), values past
-// the 200 bytes of a text header line, a version 3 header of plain values
+// or the binary forms' zero byte, past which nothing is read), values from
+// byte 199 of a text header line on, a version 3 header of plain values
 // whatever compressor it names, and a text header of version 3 whatever
-// compressor and rows per block it names. A file named .png or .jpg is known
-// for a raw image by the same header rule.
+// compressor and rows per block (of any size) it names. A file named .png or
+// .jpg is known for a raw image by the same header rule.
 TEST(Driver, RawImageHeaderIsReadWhole)
 {
     const int side = 24;
@@ -771,7 +771,13 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"text-extra.raw", textHeader + ", extra: 5\n" + text, ""},
         {"text-x.raw", textHeader + " x\r\n" + text, ""},
         {"text-info.raw", textHeader + ", info: my codebook\n" + text, ""},
-        // The values start after the 200 bytes of a longer header line.
+        // The rows per block play no part in the text form, whatever their
+        // size.
+        {"text-rows-huge.raw",
+         "version: 3, binary: 0, " + fields + ", zlib: 99999999999999999999\n" + text, ""},
+        {"text-rows-huge-negative.raw",
+         "version: 3, binary: 0, " + fields + ", zlib: -99999999999999999999\n" + text, ""},
+        // The values start at byte 199 of a longer header line.
         {"header200.raw",
          textHeader + std::string(210 - textHeader.size(), ' ') + text.substr(0, text.size() - 1) +
              "\n",
@@ -788,12 +794,18 @@ TEST(Driver, RawImageHeaderIsReadWhole)
         {"nr1abc.raw", padded("version: 1, binary: 1, " + fields + "abc") + bytes,
          "Not a whole number at line 1 of nr1abc.raw: \"1abc\" (the last field of header type "
          "1)"},
-        // Past the 200 bytes of the header line, an info text is read as
-        // values.
-        {"info300.raw", textHeader + ", info: " + std::string(300, 'i') + "\n" + text,
-         "Not a number at line 1 of info300.raw: \"" + std::string(40, 'i') +
+        // From byte 199 of the header line on, an info text is read as
+        // values; one that runs across that byte is cut there.
+        {"info199.raw",
+         textHeader + ", info:" + std::string(199 - textHeader.size() - 7, ' ') +
+             std::string(300, 'i') + "\n" + text,
+         "Not a number at line 1 of info199.raw: \"" + std::string(40, 'i') +
              "...\" (value 1 of 1728)",
          "Oskavi.Core.Array.ReadRaw"},
+        {"info300.raw", textHeader + ", info: " + std::string(300, 'i') + "\n" + text,
+         "Value cut where the header text ends, at byte 199 of line 1 of info300.raw: \"" +
+             std::string(40, 'i') + "...\" before it, \"" + std::string(40, 'i') +
+             "...\" after it"},
         {"zlib.raw", padded("version: 3, binary: 1, " + fields + ", zlib: 0.5") + bytes,
          "Not a whole number at line 1 of zlib.raw: \"0.5\" (the last field of header type 3)"},
         {"text-gzip2x.raw", "version: 3, binary: 0, " + fields + ", gzip: 2x\n" + text,
