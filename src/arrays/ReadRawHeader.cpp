@@ -7,7 +7,6 @@
 #include "foundation/StringUtil.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,10 +43,17 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     HeaderArea area(buf);
     std::string header = area.Text();
     *version = 0;
-    if (std::sscanf(header.c_str(), "version: %lld", version) != 1) {
+    // The version is read as scanf reads "version: %lld", but kept as
+    // written too: one beyond 64 bits is named as it stands.
+    const HeaderMatch opening = MatchHeaderPattern(header, "version: %lld", {nullptr});
+    if (!opening.mComplete) {
         LOG_ERROR(sLog, "Could not determine version");
         return false;
     }
+    const std::size_t versionStart = opening.mNumberStarts.front();
+    const std::string versionWritten =
+        header.substr(versionStart, opening.mNumberEnds.front() - versionStart);
+    *version = std::strtoll(versionWritten.c_str(), nullptr, 10);
     *rowsPerBlock = 0;
     *binary = 0;
     *elemSize = 0;
@@ -73,7 +79,9 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                   ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, %4s: %lld";
         numbers = {binary, elemSize, width, height, nr, rowsPerBlock};
     } else {
-        LOG_ERROR(sLog, "Unknown version " << *version);
+        LOG_ERROR(sLog, "Unknown version " << StringShownInMessage(versionWritten) << " at line "
+                                           << area.LineAt(static_cast<long long>(versionStart))
+                                           << " of " << buf->GetNameForMessages());
         return false;
     }
     std::string name;

@@ -140,10 +140,18 @@ TEST(ReadRaw, RefusedHeaders)
     struct Case
     {
         std::string header;
-        const char* message;
+        std::string message;
     } cases[] = {
         {Header("garbage"), "Could not determine version"},
-        {Header("version: 4, binary: 1"), "Unknown version 4"},
+        {Header("version: 4, binary: 1"), "Unknown version 4 at line 1 of a memory buffer"},
+        // A version is named as it is written, whatever its size.
+        {Header("version: +04, binary: 1"), "Unknown version +04 at line 1 of a memory buffer"},
+        {Header("version: 99999999999999999999, binary: 1"),
+         "Unknown version 99999999999999999999 at line 1 of a memory buffer"},
+        {Header("version:\t-9223372036854775809, binary: 1"),
+         "Unknown version -9223372036854775809 at line 1 of a memory buffer"},
+        {Header("version: " + std::string(60, '9')),
+         "Unknown version " + std::string(40, '9') + "... at line 1 of a memory buffer"},
         {Header("version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1"),
          "Header type 1 is not compatible: res==1 (should be 5), elemSize==0 (should be 1), "
          "buf==[version: 1, binary: 1, type: uint8, elemSize: 3, width: 2, height: 1, nr: 1]"},

@@ -817,6 +817,11 @@ TEST(Driver, RawImageHeaderIsReadWhole)
          "Unknown compressor at line 1 of bzip1.raw: \"bzip\" (only zlib is read)"},
         {"bzip1.png", padded("version:3, binary: 1, " + fields + ", bzip: 1") + bytes,
          "Unknown compressor at line 1 of bzip1.png: \"bzip\" (only zlib is read)"},
+        // A version is named as it is written, with the file.
+        {"v4.raw", padded("version: 4, binary: 1, " + fields) + bytes,
+         "Unknown version 4 at line 1 of v4.raw"},
+        {"v20.raw", "version: 99999999999999999999, binary: 0, " + fields + "\n" + text,
+         "Unknown version 99999999999999999999 at line 1 of v20.raw"},
     };
     ExpectRawImagesDescribedAsPlainOrRefused(dir, cases, "Oskavi.Core.Array.ReadRawHeader",
                                              "nr29.raw", "text.raw");
