@@ -164,6 +164,15 @@ bool ReadRecordHeader(Util::IOBuffer* buf, RawRecord& r, bool wholeFile, log4cpp
         return false;
     }
     const long long dataStart = r.mBinary != 0 ? start + kRawHeaderBytes : buf->GetPosition();
+    // The binary values start after the whole header area: a record cut
+    // short inside it holds none of them, even when it declares none.
+    if (r.mBinary != 0 && buf->Size() < dataStart) {
+        LOG_ERROR(log, "Header area cut short at byte " << buf->Size() << " of "
+                                                        << buf->GetNameForMessages()
+                                                        << ": the values start at byte "
+                                                        << dataStart);
+        return false;
+    }
     const long long available = buf->Size() - dataStart;
     bool fits = false;
     if (r.mBinary == 0) {

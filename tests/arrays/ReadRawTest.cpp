@@ -646,6 +646,16 @@ TEST(ReadRaw, RecordsWhoseValuesAreNotAllThereGiveNoArray)
         {"plain, second array short", Real64Header(2, 1, 2) + Bytes<double>({1, 2, 3}),
          "read 8 bytes instead of 16"},
         {"plain, no values", Real64Header(2, 1, 1), "read 0 bytes instead of 16"},
+        // Cut short inside the header area, whether the arrays declared
+        // hold values or not.
+        {"plain, cut inside the header area", Real64Header(2, 1, 1).substr(0, 120),
+         "Header area cut short at byte 120 of a memory buffer: the values start at byte 200"},
+        {"plain, an empty array cut inside the header area", Real64Header(0, 4, 1).substr(0, 199),
+         "Header area cut short at byte 199 of a memory buffer: the values start at byte 200"},
+        {"compressed, an empty array cut inside the header area",
+         Header("version: 3, binary: 1, type: real64, elemSize: 1, width: 3, height: 0, nr: 1, "
+                "zlib: 1").substr(0, 90),
+         "Header area cut short at byte 90 of a memory buffer: the values start at byte 200"},
         {"plain, huge and nearly empty", Real64Header(3000, 3000, 1) + std::string(100, '\0'),
          "read 100 bytes instead of 72000000"},
         {"text, last value missing",

@@ -585,6 +585,106 @@ TEST(Driver, DamagedRawImageIsAnImageThatCannotBeRead)
     }
 }
 
+// A binary raw array of no values (width or height 0) in a file that ends
+// inside its 200-byte header area is cut short, as one with values is: as an
+// image it cannot be read, and --exitOnErrorLogged ends the run on the
+// reader's ERROR naming the file; as a codebook it stops the run; as a column
+// of a table codebook it is named at its byte of the table file. A text
+// header of no values, which has no header area, is read whole without its
+// line feed as with it.
+TEST(Driver, EmptyRawArrayCutInsideItsHeaderAreaIsCutShort)
+{
+    TempDir dir;
+    const auto cutAt = [](const std::string& header, std::size_t size) {
+        std::string bytes = header;
+        bytes.resize(size, '\0');
+        return bytes;
+    };
+    const std::string image = "version: 1, binary: 1, type: uint8, elemSize: 3, width: 0, "
+                              "height: 4, nr: 1";
+    WriteWholeFile(dir.File("empty.raw"), cutAt(image, 150));
+    const std::string refused =
+        "- [Oskavi.Core.Array.ReadRaw ] Header area cut short at byte 150 of empty.raw: the "
+        "values start at byte 200\n";
+    const std::vector<std::string> args = {"empty.raw", "--detector", "dense", "--output",
+                                           "out.txt"};
+    ProcessResult result = RunLumivex(args, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), refused + "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not "
+                                               "read input file: is it really a valid image? "
+                                               "empty.raw\n");
+    ::remove(dir.File("errors.log").c_str());
+    std::vector<std::string> exiting = args;
+    exiting.push_back("--exitOnErrorLogged");
+    result = RunLumivex(exiting, dir.Path());
+    EXPECT_EQ(result.exitStatus, 42) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), refused);
+    EXPECT_FALSE(PathExists(dir.File("out.txt")));
+
+    // A compressed record of no rows, cut in the same way.
+    ::remove(dir.File("errors.log").c_str());
+    WriteWholeFile(dir.File("empty.raw"),
+                   cutAt("version: 3, binary: 1, type: uint8, elemSize: 3, width: 4, height: 0, "
+                         "nr: 1, zlib: 1",
+                         150));
+    result = RunLumivex(exiting, dir.Path());
+    EXPECT_EQ(result.exitStatus, 42) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir), refused);
+
+    CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::vector<std::string> encode = {"small.jpg", "--descriptor", "sift", "--codebook",
+                                             "", "--output", "out.txt"};
+    WriteWholeFile(dir.File("cb.raw"),
+                   cutAt("version: 1, binary: 1, type: real64, elemSize: 1, width: 128, height: "
+                         "0, nr: 1",
+                         100));
+    ::remove(dir.File("errors.log").c_str());
+    std::vector<std::string> run = encode;
+    run[4] = "cb.raw";
+    result = RunLumivex(run, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_EQ(ErrorLogMessages(dir),
+              "- [Oskavi.Core.Array.ReadRaw ] Header area cut short at byte 100 of cb.raw: the "
+              "values start at byte 200\n- [Sandbox.yorn.mainLumivex ] SetCodebook: no values "
+              "read from cb.raw\n");
+
+    // A table of no rows whose identifier column, a binary record at byte
+    // 1152, is cut inside its header area.
+    std::string table = "oskavitableversion: 2, columns: 2, size: 0\n";
+    table.resize(1152, '\0');
+    WriteWholeFile(dir.File("cb.tab"),
+                   table + cutAt("version: 1, binary: 1, type: uint64, elemSize: 1, width: 0, "
+                                 "height: 2, nr: 1",
+                                 150));
+    ::remove(dir.File("errors.log").c_str());
+    run[4] = "cb.tab";
+    result = RunLumivex(run, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_TRUE(Contains(ErrorLogMessages(dir),
+                         "- [Oskavi.Core.Array.ReadRaw ] Header area cut short at byte 1302 of "
+                         "cb.tab: the values start at byte 1352\n"))
+        << ErrorLogMessages(dir);
+    EXPECT_FALSE(Contains(ErrorLogMessages(dir), "SetPosition")) << ErrorLogMessages(dir);
+
+    // The text form: its header is a line, and all of it is there.
+    const std::string text = "version: 1, binary: 0, type: uint8, elemSize: 3, width: 0, "
+                             "height: 4, nr: 1";
+    std::string withLineFeed;
+    for (const std::string& bytes : {text + "\n", text}) {
+        ::remove(dir.File("errors.log").c_str());
+        WriteWholeFile(dir.File("empty.raw"), bytes);
+        result = RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out;
+        const std::string errors = ErrorLogMessages(dir);
+        EXPECT_FALSE(Contains(errors, "ReadRaw")) << errors;
+        if (withLineFeed.empty()) {
+            withLineFeed = errors;
+        } else {
+            EXPECT_EQ(errors, withLineFeed);
+        }
+    }
+}
+
 // A version 3 raw record of 8-bit RGB values: one zlib block of all the rows
 // (one piece), as the layout of a compressed record has it.
 // The text given after the header's last field, in its 200-byte area.
