@@ -24,7 +24,10 @@ bool IsValueByte(char c)
 
 HeaderArea::HeaderArea(Util::IOBuffer* buf) : mBuf(buf), mStart(buf->GetPosition())
 {
-    mHeld = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes)));
+    // One byte more than the area shows whether a text header's line, and
+    // a last number that takes the area's last byte, go on past it.
+    mGot = static_cast<std::size_t>(std::max(0LL, buf->Read(mBytes, kRawHeaderBytes + 1)));
+    mHeld = std::min(mGot, static_cast<std::size_t>(kRawHeaderBytes));
     mLineEnd = static_cast<std::size_t>(std::find(mBytes, mBytes + mHeld, '\n') - mBytes);
     buf->SetPosition(mStart + static_cast<long long>(mLineEnd + (mLineEnd < mHeld ? 1 : 0)));
 }
@@ -37,6 +40,12 @@ std::string HeaderArea::Text() const
 std::string HeaderArea::TextFormText() const
 {
     const std::size_t end = std::min(mLineEnd, kTextHeaderBytes);
+    return std::string(mBytes, std::find(mBytes, mBytes + end, '\0'));
+}
+
+std::string HeaderArea::TextToItsEnd(bool textForm) const
+{
+    const std::size_t end = textForm && mLineEnd == mHeld ? mGot : mLineEnd;
     return std::string(mBytes, std::find(mBytes, mBytes + end, '\0'));
 }
 

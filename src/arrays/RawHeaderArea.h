@@ -19,7 +19,8 @@ namespace Array {
 // at most, and a longer line holds the record's first values from byte 199
 // on: a value that starts there reads whole, and one that runs across the
 // cut (a byte that is neither white space nor zero on each side of it) is
-// refused, never read as another value.
+// refused, never read as another value. Only a header that needs byte 199
+// for its last field takes it from the whole area.
 class HeaderArea
 {
 public:
@@ -32,6 +33,12 @@ public:
     // The header text of the text form: its line, of at most 199 bytes, up
     // to the first zero byte.
     std::string TextFormText() const;
+
+    // The header text as far as its last number may run on: in the text
+    // form, a line that goes on past the area takes the byte after it too.
+    // A zero byte ends it in every form (the text a header's fields are read
+    // from has always ended there).
+    std::string TextToItsEnd(bool textForm) const;
 
     // Whether the text form's header line runs on past its 199 bytes with a
     // value across the cut: a byte that is neither white space nor zero on
@@ -54,7 +61,8 @@ public:
 private:
     Util::IOBuffer* mBuf;
     long long mStart;
-    char mBytes[kRawHeaderBytes];
+    char mBytes[kRawHeaderBytes + 1];
+    std::size_t mGot = 0;
     std::size_t mHeld = 0;
     std::size_t mLineEnd = 0;
 };

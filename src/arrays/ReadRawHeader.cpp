@@ -86,28 +86,45 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     }
     std::string name;
     HeaderMatch match = MatchHeaderPattern(header, pattern, numbers, &name);
+    // Where the last number is seen to end: the header text, but for a last
+    // field that takes the header area's last byte.
+    std::string lastNumberText = header;
     // The binary field, the first, says which form's header text this is.
-    // The text form's header line holds its header text in its first 199
-    // bytes: it is matched again there, and its values start after it.
     if (match.mFields >= 1 && *binary == 0) {
-        if (area.TextFormCutsAValue()) {
-            LOG_ERROR(sLog, "Value cut where the header text ends, at byte "
-                                << kRawTextHeaderBytes << " of line "
-                                << area.LineAt(kRawTextHeaderBytes) << " of "
-                                << buf->GetNameForMessages() << ": \"" << area.CutValueBefore()
-                                << "\" before it, \"" << area.CutValueAfter() << "\" after it");
-            return false;
-        }
-        area.StartTextValues();
-        header = area.TextFormText();
+        // The rows per block cut only binary values into blocks: in the text
+        // form the number plays no part, and is taken whatever its size.
+        if (*version == 3)
+            numbers.back() = nullptr;
         *rowsPerBlock = 0;
         *elemSize = 0;
         *nr = 0;
-        // The rows per block cut only binary values into blocks: here the
-        // number plays no part, and is taken whatever its size.
-        if (*version == 3)
-            numbers.back() = nullptr;
-        match = MatchHeaderPattern(header, pattern, numbers, &name);
+        const std::string text = area.TextFormText();
+        const HeaderMatch inText = MatchHeaderPattern(text, pattern, numbers, &name);
+        if (inText.mComplete || inText.mOutOfRange) {
+            // A longer header line holds values from byte 199 on.
+            if (inText.mComplete && area.TextFormCutsAValue()) {
+                LOG_ERROR(sLog, "Value cut where the header text ends, at byte "
+                                    << kRawTextHeaderBytes << " of line "
+                                    << area.LineAt(kRawTextHeaderBytes) << " of "
+                                    << buf->GetNameForMessages() << ": \""
+                                    << area.CutValueBefore() << "\" before it, \""
+                                    << area.CutValueAfter() << "\" after it");
+                return false;
+            }
+            area.StartTextValues();
+            header = text;
+            lastNumberText = text;
+            match = inText;
+        } else {
+            // A header whose last field takes byte 199, the area's last,
+            // needs it: there it is no value. It is read from the whole area,
+            // a last number that runs on past it is no whole number, and the
+            // values start after the area.
+            *elemSize = 0;
+            *nr = 0;
+            match = MatchHeaderPattern(header, pattern, numbers, &name);
+            lastNumberText = area.TextToItsEnd(true);
+        }
         if (*version == 3 && match.mComplete)
             *rowsPerBlock = NumberIfItFits(header, match.mNumberStarts.back(),
                                            match.mNumberEnds.back());
@@ -140,14 +157,14 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
                                                       << "\" (only zlib is read)");
         return false;
     }
-    const std::size_t lastEnd = LastNumberWrittenEnd(header, match);
+    const std::size_t lastEnd = LastNumberWrittenEnd(lastNumberText, match);
     if (lastEnd != match.mEnd) {
         const std::size_t lastStart = match.mNumberStarts.back();
         LOG_ERROR(sLog, "Not a whole number at line "
                             << area.LineAt(static_cast<long long>(lastStart)) << " of "
                             << buf->GetNameForMessages() << ": \""
-                            << StringShownInMessage(header.data() + lastStart,
-                                                    header.data() + lastEnd)
+                            << StringShownInMessage(lastNumberText.data() + lastStart,
+                                                    lastNumberText.data() + lastEnd)
                             << "\" (the last field of header type " << *version << ")");
         return false;
     }

@@ -236,6 +236,9 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         std::string bytes;
         long long binary;
         long long rowsPerBlock;
+        // Where a text form's values start, when not after the header line
+        // or at byte 199 of a longer one.
+        long long valuesAt = -1;
     };
     const Accepted accepted[] = {
         {"as the writer writes it", Header(v1) + values, 1, 0},
@@ -289,6 +292,16 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          0},
         {"text, the values past byte 200 of the header line",
          text + std::string(210 - text.size(), ' ') + "1.5 -2\n", 0, 0},
+        // A header that needs byte 199, the area's last, for its last field
+        // takes it there: its values start after the area.
+        {"text, the last field at byte 199",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
+             std::string(199 - 74, ' ') + "1\n" + words,
+         0, 0, 200},
+        {"text, version 3, rows per block at byte 199",
+         "version: 3, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr: 1, zlib:" +
+             std::string(199 - 83, ' ') + "7 " + words,
+         0, 7, 200},
         // A zero byte is no part of a value: nothing runs across the cut.
         {"text, a zero byte at byte 198 and the values from byte 199 on",
          text + std::string(198 - text.size(), ' ') + std::string(1, '\0') + "1.5 -2\n", 0, 0},
@@ -321,7 +334,8 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
         EXPECT_EQ(rows, c.rowsPerBlock);
         if (c.binary == 0) {
             const long long lineEnd = static_cast<long long>(c.bytes.find('\n')) + 1;
-            EXPECT_EQ(buf->GetPosition(), lineEnd <= 200 ? lineEnd : 199)
+            EXPECT_EQ(buf->GetPosition(),
+                      c.valuesAt >= 0 ? c.valuesAt : lineEnd <= 200 ? lineEnd : 199)
                 << "the values start after the header line, or at byte 199 of a longer one";
         }
 
@@ -360,12 +374,12 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
              std::string(1, '\0') + "\n" + words,
          notWhole("1-", 1)},
         // The values start there: the header text has no last field.
-        {"text, a last number that starts at byte 199",
+        // A last field the header needs takes byte 199, the area's last,
+        // and runs on past it.
+        {"text, a last number that runs on past byte 199",
          "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
              std::string(199 - 74, ' ') + "12\n" + words,
-         "Header type 1 is not compatible: res==4 (should be 5), elemSize==1 (should be 1), "
-         "buf==[version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
-             std::string(199 - 74, ' ') + "]"},
+         notWhole("12", 1)},
         {"text, a last number cut at byte 199",
          "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
              std::string(198 - 74, ' ') + "12\n" + words,

@@ -68,7 +68,8 @@ std::string ValuesFrom(const std::string& header, std::size_t at, const std::str
 // 199 or later, and refused with the reader's ERROR naming the file, line 1
 // and the cut where a value runs across byte 199. Values that the header text
 // holds after its last field are not read, so an image whose values start
-// before byte 199 and that no cut divides lacks them.
+// before byte 199 and that no cut divides lacks them. The header's own last
+// field reads whole up to byte 199, which it takes when the header needs it.
 TEST(Driver, RawImageValuesStartAtByte199OfALongHeaderLine)
 {
     const int side = 24;
@@ -121,6 +122,35 @@ TEST(Driver, RawImageValuesStartAtByte199OfALongHeaderLine)
     }
     EXPECT_EQ(described, 12);
     EXPECT_GT(cut, 2);
+
+    // The header's own last field: within the 199 bytes, or taking byte 199,
+    // the area's last, which the header then needs, it is read whole, and the
+    // values follow on the next line. Past the area it is no header's.
+    const std::string withoutLast = header.substr(0, header.size() - 1);
+    for (std::size_t at = 196; at <= 202; ++at) {
+        const std::string name = "nr" + std::to_string(at) + ".raw";
+        SCOPED_TRACE(name);
+        ::remove(dir.File("errors.log").c_str());
+        ::remove(dir.File("out.txt").c_str());
+        const std::string line = withoutLast + std::string(at - withoutLast.size(), ' ') + "1";
+        WriteWholeFile(dir.File(name), line + "\n" + values + "\n");
+        run = args;
+        run.insert(run.begin(), name);
+        result = RunLumivex(run, dir.Path());
+        if (at <= 199) {
+            EXPECT_EQ(result.exitStatus, 0) << result.out;
+            EXPECT_EQ(ErrorLogMessages(dir), "");
+            EXPECT_EQ(ReadWholeFile(dir.File("out.txt")), expected);
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 1) << result.out;
+        EXPECT_EQ(ErrorLogMessages(dir),
+                  "- [Oskavi.Core.Array.ReadRawHeader ] Header type 1 is not compatible: res==4 "
+                  "(should be 5), elemSize==3 (should be 3), buf==[" +
+                      line.substr(0, 200) +
+                      "]\n- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is "
+                      "it really a valid image? " + name + "\n");
+    }
 }
 
 // The encoding of small.jpg's dense rgbhistogram descriptors on the codebook
