@@ -3,9 +3,12 @@
 // A bounded list of key/value pairs, most recently added or found first. When
 // a new element pushes the count over the capacity, the least recently used
 // element is dropped; a cache that owns its values disposes of the dropped
-// value (deletes it, or hands it to the disposer it was given).
+// value (deletes it, or hands it to the disposer it was given). Keys are
+// names (the channel pool's server texts), and its DEBUG messages show them
+// as messages show names.
 
 #include "foundation/Log.h"
+#include "foundation/StringUtil.h"
 
 #include <log4cpp/Category.hh>
 
@@ -70,11 +73,11 @@ public:
                 value = it->mValue;
                 mElements.erase(it);
                 AddElement(key, value);
-                LOG_DEBUG(sLog, "get: found elem @ " << key);
+                LOG_DEBUG(sLog, "get: found elem @ " << NameShownInMessage(key));
                 return true;
             }
         }
-        LOG_DEBUG(sLog, "get: elem @ " << key << " not found");
+        LOG_DEBUG(sLog, "get: elem @ " << NameShownInMessage(key) << " not found");
         return false;
     }
 

@@ -26,9 +26,6 @@ namespace Util {
 
 namespace {
 
-// An error reply of this length or less is logged whole; a longer one is cut.
-const size_t kLoggedReplyLength = 4096;
-
 long long NowMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -315,10 +312,11 @@ int Channel::SendRequest(int payloadLength)
     const int length = received - sHeaderLength;
     mBuffer[received] = '\0';
     if (IsErrorReply(length)) {
-        std::string reply = ReplyText(length);
-        if (reply.size() > kLoggedReplyLength)
-            reply = reply.substr(0, kLoggedReplyLength) + "...";
-        HandleError("SendRequest to " + mServer + " got " + reply, false);
+        // The server's text may quote a name, and is shown as names are:
+        // cut after as many bytes, its control bytes as '?'.
+        HandleError("SendRequest to " + NameShownInMessage(mServer) + " got " +
+                        StringShownInMessage(ReplyText(length), kShownNameBytes),
+                    false);
         // The server's answer to a request, not a fault of the connection.
         --mErrorCount;
     }

@@ -90,4 +90,26 @@ TEST(Cache, LogsItsMovesAndHandsDroppedValuesToItsDisposer)
     EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Util.Cache", "get: found elem @ two"));
 }
 
+// The keys are names, and its messages show them as names are shown: each
+// control or non-ASCII byte as '?', and a key of more than 4096 bytes cut
+// after them with "...".
+TEST(Cache, ShowsKeysInItsMessagesAsNames)
+{
+    LumivexTest::LogCapture log;
+    Cache<std::string, int*> cache(2, false);
+    int value = 0;
+    const std::string escaped("host\x1b[2K\r\0\xff:1", 13);
+    const std::string longKey = std::string(4096, 'k') + "x";
+    cache.AddElement(escaped, &value);
+    int* found = nullptr;
+    EXPECT_TRUE(cache.GetElement(escaped, found));
+    EXPECT_FALSE(cache.GetElement(longKey, found));
+    EXPECT_FALSE(cache.GetElement(longKey.substr(0, 4096), found));
+    EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Util.Cache", "get: found elem @ host?[2K???:1"));
+    EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Util.Cache",
+                        "get: elem @ " + std::string(4096, 'k') + "... not found"));
+    EXPECT_TRUE(log.Has("DEBUG", "Oskavi.Util.Cache",
+                        "get: elem @ " + std::string(4096, 'k') + " not found"));
+}
+
 } // namespace

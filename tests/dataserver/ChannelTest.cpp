@@ -14,6 +14,7 @@
 #include <log4cpp/Category.hh>
 #include <log4cpp/LoggingEvent.hh>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,29 @@ TEST_F(ChannelTest, ErrorRepliesAreLoggedButLeaveTheChannelUsable)
     EXPECT_EQ(SendText(channel, "anything"), 3);
     EXPECT_FALSE(channel.IsErrorReply(3));
     EXPECT_EQ(log.Count("ERROR"), 0u);
+}
+
+// The server's text is shown as a name is: whole up to 4096 bytes, cut
+// after them with "...", and each control or non-ASCII byte (an escape, a
+// carriage return that would redraw the line, DEL, a UTF-8 letter) as '?'.
+TEST_F(ChannelTest, ErrorRepliesAreShownBoundedWithControlBytesAsQuestionMarks)
+{
+    Channel channel("127.0.0.1", mServer.Port());
+    const std::string lead = "ERROR \x1b[2J\r\x7f\xc3\xa9 ";
+    const std::string leadShown = "ERROR ?[2J???? ";
+    for (const std::size_t length : {4095u, 4096u, 4097u, 100000u}) {
+        SCOPED_TRACE(length);
+        LogCapture log;
+        mServer.InjectFault("", Fault::kErrorReply, 0,
+                            lead + std::string(length - lead.size(), 'r'));
+        EXPECT_EQ(SendText(channel, "anything"), static_cast<int>(length));
+        const std::size_t shown = std::min<std::size_t>(length, 4096);
+        EXPECT_EQ(log.Of("ERROR"),
+                  std::vector<std::string>{"Oskavi.Util.Channel: SendRequest to 127.0.0.1 got " +
+                                           leadShown + std::string(shown - lead.size(), 'r') +
+                                           (length > 4096 ? "..." : "")});
+        EXPECT_EQ(channel.GetErrorCount(), 0);
+    }
 }
 
 TEST_F(ChannelTest, ServerClosingTheConnectionGivesMinus20WithoutAnError)
