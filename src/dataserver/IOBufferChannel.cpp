@@ -28,7 +28,7 @@ const int kNativeTextArea = 1024;
 log4cpp::Category& IOBufferChannel::sLog = Oskavi::GetLogCategory("Oskavi.Util.IOBufferChannel");
 
 IOBufferChannel::IOBufferChannel(const std::string& name, bool readMode, Channel* channel)
-    : mReadMode(readMode), mFileName(name), mFileId(-1), mChannel(channel)
+    : mFileName(name), mFileId(-1), mChannel(channel)
 {
     if (!mChannel) {
         const CmdOptions* options = CmdOptions::GetInstance();

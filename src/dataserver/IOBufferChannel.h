@@ -62,7 +62,6 @@ private:
     // Sends the seek for p; the position the server reports, or -1.
     long long SeekRemote(long long p);
 
-    bool mReadMode;
     std::string mFileName;
     int mFileId;
     Channel* mChannel;
