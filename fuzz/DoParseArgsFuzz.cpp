@@ -30,11 +30,8 @@ void ReadSettings(const Oskavi::CmdOptions& options)
     LumivexFuzz::Touch(options.GetBool("batch") ? 1.0 : 0.0);
     LumivexFuzz::Touch(static_cast<double>(options.GetArgument(0).size()));
     Oskavi::Core::Feature::InterestPointFeature feature(properties);
-    try {
-        feature.ConfigurePyramid(properties);
-    } catch (const char*) {
-        // The driver ends the run here.
-    }
+    // A refusal ends the run in the driver.
+    LumivexFuzz::Touch(static_cast<double>(feature.ConfigurePyramid(properties).size()));
     LumivexFuzz::Touch(static_cast<double>(feature.GetFeatureDefinition().AsString().size()));
     for (double scale : feature.GetDenseScales())
         LumivexFuzz::Touch(scale);

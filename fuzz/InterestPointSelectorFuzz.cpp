@@ -1,8 +1,7 @@
 // The pointSelector text, as the driver turns it into the cells of the
-// spatial pyramid: ConfigurePyramid of the pipeline object (a cell text the
-// selectors do not know throws its text, which ends the run), then every cell
-// asked about points of a few image sizes as the projections ask, the far
-// positions of a point file included.
+// spatial pyramid: ConfigurePyramid of the pipeline object (a text it refuses
+// ends the run), then every cell asked about points of a few image sizes as
+// the projections ask, the far positions of a point file included.
 
 #include "FuzzSupport.h"
 
@@ -43,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         properties.Add("borderWidth", border);
         properties.Add("noRandomizeSeed", "1");
         InterestPointFeature feature(properties);
-        try {
-            feature.ConfigurePyramid(properties);
-        } catch (const char*) {
+        const std::string refusal = feature.ConfigurePyramid(properties);
+        if (!refusal.empty()) {
+            LumivexFuzz::Touch(static_cast<double>(refusal.size()));
             continue;
         }
         AskEveryCell(feature);

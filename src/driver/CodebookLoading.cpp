@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -99,13 +98,12 @@ bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFea
     feature.SetReduction(reduction.release());
     if (!feature.CheckCodebookMode(properties.GetString("codebookMode", "")))
         return false;
-    // The selectors' thrown text names neither the value nor the cell that
-    // failed, which a long list or a batch of ini files needs.
-    std::string refusal;
-    try {
-        feature.ConfigurePyramid(properties, &refusal);
-    } catch (const char* text) {
-        throw std::runtime_error(refusal.empty() ? std::string(text) : refusal);
+    // The refusal names the value and the cell that failed, which a long
+    // list or a batch of ini files needs.
+    const std::string refusal = feature.ConfigurePyramid(properties);
+    if (!refusal.empty()) {
+        LOG_ERROR(sLog, "Stopped before the first image: " << refusal);
+        return false;
     }
     LOG_INFO(sLog, "Loaded codebook at " << Timer::Format(timer.SplitTime()));
     return true;

@@ -28,10 +28,10 @@ namespace Yorn {
 //   cannot be used is reported;
 // - a codebook that cannot serve the setting "codebookMode"
 //   (InterestPointFeature::CheckCodebookMode has logged why, and for a mode
-//   this program cannot serve, which ones it can).
-// A pointSelector that the selectors refuse (see MakePyramidSelectors) throws
-// a std::runtime_error whose text is their "Unknown pointSelector" followed
-// by the value and what fails in it.
+//   this program cannot serve, which ones it can);
+// - a pointSelector that ConfigurePyramid refuses (ERROR "Stopped before the
+//   first image: " and its refusal, "Unknown pointSelector" followed by the
+//   value and what fails in it).
 bool LoadCodebook(Util::PropertySet& properties, Core::Feature::InterestPointFeature& feature,
                   Timer& timer);
 

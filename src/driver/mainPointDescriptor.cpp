@@ -290,8 +290,8 @@ int mainLumivex(int argc, char** argv)
     std::vector<std::string> images;
     const std::string* current = nullptr;
     try {
-        // A codebook or reduction file that cannot be used, or a codebook
-        // mode that cannot be served, has said why.
+        // A codebook or reduction file that cannot be used, a codebook mode
+        // that cannot be served, or a refused pointSelector has said why.
         if (!LoadCodebook(properties, *pipeline, timer))
             return 1;
         if (!MakeImageList(options->GetArgument(0), batch, images))

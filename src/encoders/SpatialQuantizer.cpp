@@ -33,8 +33,12 @@ log4cpp::Category& SpatialQuantizer::sLog =
     Oskavi::GetLogCategory("Oskavi.Core.Feature.SpatialQuantizer");
 
 SpatialQuantizer::SpatialQuantizer(std::string pyramid, int border)
-    : mSelectors(MakePyramidSelectors(pyramid, border))
 {
+    std::string refusal;
+    mSelectors = MakePyramidSelectors(pyramid, border, refusal);
+    // The quantizer's callers know the selector's own text alone.
+    if (!refusal.empty())
+        throw Geometry::InterestPointSelector::sUnknownText;
 }
 
 SpatialQuantizer::~SpatialQuantizer()

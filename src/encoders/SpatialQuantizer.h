@@ -45,8 +45,9 @@ public:
 
     // One selector per cell of the pyramid text, each given the border: the
     // single cell "P1x1#0" for an empty text, the cells of a pyramid name, or
-    // the text itself as a cell list. A cell the selector does not know makes
-    // it throw "Unknown pointSelector"; no quantizer is made then.
+    // the text itself as a cell list. A text that MakePyramidSelectors
+    // refuses (a cell the selector does not know, among others) throws the
+    // selector's "Unknown pointSelector"; no quantizer is made then.
     SpatialQuantizer(std::string pyramid, int border);
     virtual ~SpatialQuantizer();
     SpatialQuantizer(const SpatialQuantizer&) = delete;

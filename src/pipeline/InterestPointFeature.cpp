@@ -140,21 +140,23 @@ InterestPointFeature::~InterestPointFeature()
     delete mClusterInputData;
 }
 
-void InterestPointFeature::ConfigurePyramid(Util::PropertySet& properties, std::string* refusal)
+std::string InterestPointFeature::ConfigurePyramid(Util::PropertySet& properties)
 {
     for (Geometry::InterestPointSelector* selector : mPointSelectors)
         delete selector;
     mPointSelectors.clear();
 
     const std::string pointSelector = properties.GetString("pointSelector", "");
+    std::string refusal;
     mPointSelectors = MakePyramidSelectors(pointSelector, mBorderWidth, refusal);
-    if (pointSelector.empty())
-        return;
+    if (!refusal.empty() || pointSelector.empty())
+        return refusal;
     // The name keeps to the characters a feature definition's string form
     // and file names tolerate.
     const std::string withoutPlus = StringReplaceAll(pointSelector, "+", "", false, 0);
     mFeatureDefinition.AddParameter<std::string>("ps",
                                                  StringReplaceAll(withoutPlus, "#", "x", false, 0));
+    return refusal;
 }
 
 void InterestPointFeature::SetCodebook(Matrix* codebook)

@@ -61,11 +61,11 @@ public:
 
     // Replaces the selectors by one per cell of the property "pointSelector"
     // (see PyramidCells.h) and, for a non-empty value, records it as the
-    // parameter "ps". A cell text the selector does not know throws its
-    // "Unknown pointSelector", leaving no selector; so does a text that
-    // yields no cell or would lose cells (see MakePyramidSelectors, which
-    // says why in a `refusal` given).
-    void ConfigurePyramid(Util::PropertySet& properties, std::string* refusal = nullptr);
+    // parameter "ps"; returns "". A value that MakePyramidSelectors refuses
+    // (a cell text the selector does not know, or a text that yields no cell
+    // or would lose cells) leaves no selector and no "ps", and the result is
+    // why, beginning with the selector's "Unknown pointSelector".
+    std::string ConfigurePyramid(Util::PropertySet& properties);
 
     // A new point table, owned by the caller, from the detector of that name
     // (exact, case-sensitive) run on the image, its feature definition parsed

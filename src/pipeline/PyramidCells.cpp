@@ -128,16 +128,10 @@ std::vector<std::string> PyramidCellTexts(const std::string& pointSelector)
 }
 
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
-                                                                   int border, std::string* refusal)
+                                                                   int border, std::string& refusal)
 {
-    std::string why;
     std::vector<std::unique_ptr<Geometry::InterestPointSelector>> made =
-        MakeSelectors(pointSelector, border, why);
-    if (!why.empty()) {
-        if (refusal)
-            *refusal = why;
-        throw Geometry::InterestPointSelector::sUnknownText;
-    }
+        MakeSelectors(pointSelector, border, refusal);
     std::vector<Geometry::InterestPointSelector*> selectors;
     selectors.reserve(made.size());
     for (auto& selector : made)

@@ -28,20 +28,19 @@ std::string PyramidCellList(const std::string& pointSelector);
 std::vector<std::string> PyramidCellTexts(const std::string& pointSelector);
 
 // One new selector per cell text, each built with the border; the caller owns
-// them. Throws "Unknown pointSelector", as the selector does for a text it
-// does not accept (a cell of neither kind, or one with a field that is
-// missing or is not wholly a number of its kind: "P2.5x2#0", "B1#nan/1#5"),
-// after freeing the selectors already made. It throws it also for a
-// pointSelector that yields no cell ("+", "++P1x1#0") and for one that holds
-// more than blanks after the empty piece that ends the cut ("P1x1#0+++P2x2#0",
-// whose P2x2#0 the cut would leave out). Before it throws, a `refusal` given
-// receives why, for the message of a run that stops there: the thrown text,
-// then the value and what fails in it, the cell the selectors do not know
-// (with its place in the list, counted from 1), the cells an empty piece
-// would leave out, or that it names no cell.
+// them, and `refusal` is left empty. None, with `refusal` saying why, for a
+// pointSelector that holds a cell text the selector does not accept (a cell
+// of neither kind, or one with a field that is missing or is not wholly a
+// number of its kind: "P2.5x2#0", "B1#nan/1#5"), that yields no cell ("+",
+// "++P1x1#0"), or that holds more than blanks after the empty piece that ends
+// the cut ("P1x1#0+++P2x2#0", whose P2x2#0 the cut would leave out). The
+// reason is for the message of a run that stops there: the selector's
+// "Unknown pointSelector", then the value and what fails in it, the cell the
+// selector does not know (with its place in the list, counted from 1), the
+// cells an empty piece would leave out, or that it names no cell.
 std::vector<Geometry::InterestPointSelector*> MakePyramidSelectors(const std::string& pointSelector,
                                                                    int border,
-                                                                   std::string* refusal = nullptr);
+                                                                   std::string& refusal);
 
 } // namespace Feature
 } // namespace Core

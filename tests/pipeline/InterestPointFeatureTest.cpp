@@ -311,7 +311,7 @@ TEST(InterestPointFeature, ConfigurePyramid)
         PropertySet properties =
             DefaultProperties({{"descriptor", "sift"}, {"pointSelector", c.pointSelector}});
         InterestPointFeature feature(properties);
-        feature.ConfigurePyramid(properties);
+        EXPECT_EQ(feature.ConfigurePyramid(properties), "") << c.pointSelector;
         EXPECT_EQ(feature.GetPointSelectors().size(), c.selectors) << c.pointSelector;
         EXPECT_EQ(feature.GetFeatureDefinition().AsString(), c.definition) << c.pointSelector;
     }
@@ -368,15 +368,12 @@ TEST(InterestPointFeature, ConfigurePyramidReplacesAndRefusesUnknownCells)
 
     for (const char* bad : {"pyramid-2x2", "Pyramid-1x1", "P1x1#0+X"}) {
         properties.Add("pointSelector", bad);
-        bool thrown = false;
-        try {
-            feature.ConfigurePyramid(properties);
-        } catch (const char* text) {
-            thrown = true;
-            EXPECT_STREQ(text, "Unknown pointSelector");
-        }
-        EXPECT_TRUE(thrown) << bad;
+        const std::string refusal = feature.ConfigurePyramid(properties);
+        EXPECT_EQ(refusal.rfind("Unknown pointSelector \"" + std::string(bad) + "\": ", 0), 0u)
+            << refusal;
         EXPECT_TRUE(feature.GetPointSelectors().empty()) << bad;
+        EXPECT_EQ(feature.GetFeatureDefinition().AsString(), "harrislaplace-sift_ps_P1x1x0")
+            << bad;
     }
 }
 

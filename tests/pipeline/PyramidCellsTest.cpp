@@ -76,8 +76,11 @@ TEST(PyramidCells, ListsAreCutAtPlusUpToTheFirstEmptyPiece)
 
 TEST(PyramidCells, SelectorsTakeTheBorderAndFailWithoutLeaking)
 {
-    std::vector<InterestPointSelector*> selectors = MakePyramidSelectors("B1#10/1#10+P2x2#3", 4);
+    std::string refusal = "not cleared";
+    std::vector<InterestPointSelector*> selectors =
+        MakePyramidSelectors("B1#10/1#10+P2x2#3", 4, refusal);
     ASSERT_EQ(selectors.size(), 2u);
+    EXPECT_EQ(refusal, "");
     std::unique_ptr<InterestPointSelector> box(selectors[0]);
     std::unique_ptr<InterestPointSelector> cell(selectors[1]);
     EXPECT_TRUE(box->IsBox());
@@ -92,14 +95,8 @@ TEST(PyramidCells, SelectorsTakeTheBorderAndFailWithoutLeaking)
     // reports a leak otherwise).
     for (const char* bad : {"P1x1#0+P2x2#0+pyramid-2x2", "pyramid-2x2", "Pyramid-1x1",
                             "P1x1#0+P2.5x2#0", "B1#100/1#50+B1#nan/1#5"}) {
-        bool thrown = false;
-        try {
-            MakePyramidSelectors(bad, 0);
-        } catch (const char* text) {
-            thrown = true;
-            EXPECT_STREQ(text, "Unknown pointSelector");
-        }
-        EXPECT_TRUE(thrown) << bad;
+        EXPECT_TRUE(MakePyramidSelectors(bad, 0, refusal).empty()) << bad;
+        EXPECT_EQ(refusal.rfind("Unknown pointSelector \"", 0), 0u) << refusal;
     }
 }
 
@@ -140,25 +137,19 @@ TEST(PyramidCells, ListsThatYieldNoCellOrLoseCellsAreRefused)
         {"", 1},
     };
     for (const Case& c : cases) {
-        std::vector<InterestPointSelector*> selectors;
-        const char* thrown = nullptr;
         std::string refusal;
-        try {
-            selectors = MakePyramidSelectors(c.pointSelector, 0, &refusal);
-        } catch (const char* text) {
-            thrown = text;
-        }
+        const std::vector<InterestPointSelector*> selectors =
+            MakePyramidSelectors(c.pointSelector, 0, refusal);
         const int made = static_cast<int>(selectors.size());
         for (InterestPointSelector* selector : selectors)
             delete selector;
-        // The message of a refusal is there exactly when the text is refused.
+        // The message of a refusal is there exactly when the text is refused,
+        // and then no selector is.
         EXPECT_EQ(refusal.empty(), c.cells >= 0)
             << "\"" << c.pointSelector << "\"";
+        EXPECT_EQ(made, c.cells < 0 ? 0 : c.cells) << "\"" << c.pointSelector << "\"";
         if (c.cells < 0) {
-            EXPECT_STREQ(thrown, "Unknown pointSelector") << "\"" << c.pointSelector << "\"";
-        } else {
-            EXPECT_EQ(thrown, nullptr) << "\"" << c.pointSelector << "\"";
-            EXPECT_EQ(made, c.cells) << "\"" << c.pointSelector << "\"";
+            EXPECT_EQ(refusal.rfind("Unknown pointSelector \"", 0), 0u) << refusal;
         }
     }
 }
