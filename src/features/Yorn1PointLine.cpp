@@ -1,6 +1,5 @@
 #include "features/Yorn1PointLine.h"
 
-#include "foundation/DecimalText.h"
 #include "foundation/Log.h"
 #include "foundation/StringParser.h"
 #include "foundation/StringUtil.h"
@@ -28,26 +27,6 @@ const std::size_t kFirstTokenCheck = 64;
 // What the region part of a point of this system begins with.
 const char kCircleWord[] = "<CIRCLE ";
 const std::size_t kCircleWordLength = sizeof(kCircleWord) - 1;
-
-// Whether [begin, end), with its sign (if any) up to word, is one of the
-// words "nan", "inf" and "infinity" in any case ("nan" also with a
-// parenthesised tag, as some C libraries print it).
-bool IsNumberWord(const char* begin, const char* word, const char* end)
-{
-    if (IsInfinityWord(std::string(begin, end)))
-        return true;
-    std::string lower(word, end);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "nan")
-        return true;
-    if (lower.size() < 5 || lower.compare(0, 4, "nan(") != 0 || lower.back() != ')')
-        return false;
-    for (std::size_t k = 4; k + 1 < lower.size(); ++k)
-        if (!std::isalnum(static_cast<unsigned char>(lower[k])) && lower[k] != '_')
-            return false;
-    return true;
-}
 
 // Past an optional sign at p.
 const char* PassSign(const char* p, const char* end)
@@ -78,6 +57,43 @@ const char* PassDigits(const char* p, const char* end)
     return q;
 }
 
+// Whether the letters [begin, end) begin `word` (lower case), in any case.
+bool BeginsWord(const char* begin, const char* end, const char* word)
+{
+    for (; begin < end; ++begin, ++word)
+        if (*word == '\0' || std::tolower(static_cast<unsigned char>(*begin)) != *word)
+            return false;
+    return true;
+}
+
+// How far [begin, end) goes in one of the words that a value may be instead
+// of digits: "inf", "infinity" and "nan" in any case, and "nan" with a
+// parenthesised tag of letters, digits and "_", as some C libraries print it.
+enum class NumberWord
+{
+    kNone,  // no word begins so
+    kBegun, // a word begins so, and is not whole yet
+    kWhole, // a whole word ("inf", which "infinity" may still go on from)
+};
+
+NumberWord ReadNumberWord(const char* begin, const char* end)
+{
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    if (BeginsWord(begin, end, "infinity"))
+        return length == 3 || length == 8 ? NumberWord::kWhole : NumberWord::kBegun;
+    if (BeginsWord(begin, end, "nan"))
+        return length == 3 ? NumberWord::kWhole : NumberWord::kBegun;
+    if (length < 4 || !BeginsWord(begin, begin + 4, "nan("))
+        return NumberWord::kNone;
+    for (const char* p = begin + 4; p < end; ++p) {
+        if (*p == ')')
+            return p + 1 == end ? NumberWord::kWhole : NumberWord::kNone;
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_')
+            return NumberWord::kNone;
+    }
+    return NumberWord::kBegun;
+}
+
 // Whether [begin, end) is one number as the point file writers print it:
 // decimal or exponent notation with an optional sign, or one of the words
 // above with an optional sign. The value reader reads such a text whole;
@@ -101,16 +117,7 @@ bool IsNumber(const char* begin, const char* end)
     }
     if (p != mantissa)
         return false; // a point without digits
-    return IsNumberWord(begin, p, end);
-}
-
-// Whether the letters [begin, end) begin `word` (lower case), in any case.
-bool BeginsWord(const char* begin, const char* end, const char* word)
-{
-    for (; begin < end; ++begin, ++word)
-        if (*word == '\0' || std::tolower(static_cast<unsigned char>(*begin)) != *word)
-            return false;
-    return true;
+    return ReadNumberWord(p, end) == NumberWord::kWhole;
 }
 
 // Whether some text that begins with [begin, end) is a number as IsNumber
@@ -130,17 +137,7 @@ bool CanBeginNumber(const char* begin, const char* end)
     }
     if (p != mantissa)
         return false; // a point without digits, then more
-    if (BeginsWord(p, end, "infinity") || BeginsWord(p, end, "nan"))
-        return true;
-    if (end - p < 4 || !BeginsWord(p, p + 4, "nan("))
-        return false;
-    for (p += 4; p < end; ++p) {
-        if (*p == ')')
-            return p + 1 == end;
-        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_')
-            return false;
-    }
-    return true;
+    return ReadNumberWord(p, end) != NumberWord::kNone;
 }
 
 // The last byte of [begin, end) other than a blank or a carriage return;
@@ -189,10 +186,15 @@ void Yorn1PointLine::AddToExcerpt(char c)
         mExcerptOpen = false;
 }
 
+bool Yorn1PointLine::IsOtherRegion() const
+{
+    return mPointRow && mRegionWordWhole &&
+           mRegionHead.compare(0, kCircleWordLength, kCircleWord) != 0;
+}
+
 void Yorn1PointLine::CheckRegionWord()
 {
-    if (!mPointRow || !mRegionEnded || !mRegionWordWhole ||
-        mRegionHead.compare(0, kCircleWordLength, kCircleWord) == 0)
+    if (!mRegionEnded || !IsOtherRegion())
         return;
     LOG_ERROR(mLog, "Unsupported region: " << StringShownInMessage(mRegionHead));
     throw "Unsupported serialization type!";
@@ -253,11 +255,6 @@ void Yorn1PointLine::EndDescriptorValues()
 
 const char* Yorn1PointLine::TakeDescriptorValues(const char* begin, const char* end)
 {
-    // The region part has ended: a blank anywhere here makes its word whole.
-    if (!mRegionWordWhole && std::memchr(begin, ' ', static_cast<std::size_t>(end - begin))) {
-        mRegionWordWhole = true;
-        CheckRegionWord();
-    }
     const char* p = begin;
     while (p < end && mFault == Fault::kNone) {
         if (*p == ' ') {
@@ -299,8 +296,7 @@ const char* Yorn1PointLine::TakeRegion(const char* begin, const char* end)
         mRegionWordWhole = true;
     // A whole word of another region refuses the line once the part has
     // ended; its values are not read.
-    if (mPointRow && mRegionWordWhole &&
-        mRegionHead.compare(0, kCircleWordLength, kCircleWord) != 0)
+    if (IsOtherRegion())
         SetFault(Fault::kOtherRegion, 0);
     if (LastByteNotBlank(begin, regionEnd))
         mEndsWithSemicolon = false;
@@ -391,12 +387,15 @@ void Yorn1PointLine::Take(const char* begin, const char* end)
             // After a fault, only what decides the messages is left to see:
             // a blank that makes the region word whole, the ";" that closes
             // the descriptor part, and whether the line ends with its ";".
-            // The line is not read any more, however long it runs on.
+            // The line is not read any more, however long it runs on. A
+            // region part that ended before a blank holds no point values,
+            // which is a fault: only here can a blank be the first after the
+            // region part.
             if (mPart == Part::kDescriptorValues && std::memchr(p, ';', end - p)) {
                 mDescriptorPartClosed = true;
                 mPart = Part::kRest;
             }
-            if (mPointRow && !mRegionWordWhole && std::memchr(p, ' ', end - p)) {
+            if (!mRegionWordWhole && std::memchr(p, ' ', end - p)) {
                 mRegionWordWhole = true;
                 CheckRegionWord();
             }
@@ -408,11 +407,6 @@ void Yorn1PointLine::Take(const char* begin, const char* end)
             mEndsWithSemicolon = true;
         else if (c != ' ' && c != '\r')
             mEndsWithSemicolon = false;
-        if (c == ' ' && mPart != Part::kLead && !mRegionWordWhole) {
-            mRegionWordWhole = true;
-            if (mRegionEnded)
-                CheckRegionWord();
-        }
         switch (mPart) {
         case Part::kLead:
             if (c == ';') {

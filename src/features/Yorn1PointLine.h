@@ -105,8 +105,11 @@ private:
     void SetFault(Fault fault, int count);
     // Adds to the excerpt of the fault, up to what its message shows.
     void AddToExcerpt(char c);
-    // Throws the region refusal when the region word is known to be whole
-    // and other than "<CIRCLE" and the region part has ended.
+    // The region word is whole and other than "<CIRCLE", where the points are
+    // asked for: the line is of another region type.
+    bool IsOtherRegion() const;
+    // Throws the region refusal when the line is of another region type and
+    // the region part has ended.
     void CheckRegionWord();
     std::string Where() const;
 
