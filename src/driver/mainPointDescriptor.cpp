@@ -67,14 +67,35 @@ std::string KindOtherThanRegularFile(const std::string& name)
     return "a file of another kind";
 }
 
+// Bytes of a list line kept as they are: every name that can name a file
+// has fewer than kShownNameBytes bytes, and one more byte makes a message
+// show a longer line as it shows the whole line, its first kShownNameBytes
+// bytes and "...".
+const std::size_t kNameKept = kShownNameBytes + 1;
+
+// A list line as the run uses it. A line of more than kNameKept bytes names
+// no file: the run shows it, fails to open it, and names its point files
+// after its stem (FileNameBase), which may be a short name after its last
+// separator. So it is kept as its first kNameKept bytes, "/", the first
+// kNameKept bytes of its stem and ".", which leave that stem the stem of the
+// name kept: a line of many megabytes costs 8 KiB in the list, and each
+// message, failure and point file is that of the whole line.
+std::string NameKept(std::string line)
+{
+    if (line.size() <= kNameKept)
+        return line;
+    return line.substr(0, kNameKept) + "/" + FileNameBase(line, kNameKept) + ".";
+}
+
 // The images of the run: the argument itself, or in batch mode the lines of
-// the list file it names, of any length, taken unchanged, without empty lines
-// and lines that start with "#". A line ends at its line feed, or before it at
-// its first carriage return or zero byte. An empty argument ("nil", "empty")
-// names no image, and in batch mode no list. False when the list is not a
-// regular file, or cannot be read (the persistency layer has said why): a run
-// over a list it never saw has not succeeded, while an empty list (a shard
-// left empty) is a run of no images.
+// the list file it names, of any length, each taken as written (a long one as
+// NameKept keeps it), without empty lines and lines that start with "#". A
+// line ends at its line feed, or before it at its first carriage return or
+// zero byte. An empty argument ("nil", "empty") names no image, and in batch
+// mode no list. False when the list is not a regular file, or cannot be read
+// (the persistency layer has said why): a run over a list it never saw has
+// not succeeded, while an empty list (a shard left empty) is a run of no
+// images.
 bool MakeImageList(const std::string& argument, bool batch, std::vector<std::string>& images)
 {
     images.clear();
@@ -105,11 +126,9 @@ bool MakeImageList(const std::string& argument, bool batch, std::vector<std::str
     // list costs the memory of the names it takes.
     Util::LineReader lines(buffer.get());
     std::string line;
-    // Each name is handed over, not copied: a name of many megabytes is
-    // held once.
     while (lines.NextCutAtReturnOrZero(line))
         if (!line.empty() && line[0] != '#')
-            images.push_back(std::move(line));
+            images.push_back(NameKept(std::move(line)));
     return true;
 }
 
@@ -120,10 +139,8 @@ File PointFile(const std::string& option, const std::string& image, bool batch, 
 {
     if (option.empty())
         return File();
-    // The name is made in one piece and becomes the file's path: the stem of
-    // a name of many megabytes is held once.
     return Persistency::RepositoryGetFile(
-        batch ? FileNameBaseInFolder(option, image, ".bin") : option, forWrite, false);
+        batch ? FileNameConcat(option, FileNameBase(image) + ".bin") : option, forWrite, false);
 }
 
 // Point files written in this run, with the image each was written for: two
@@ -159,7 +176,7 @@ private:
 // has said how much) is no fault of its file: it fails as an image whose
 // description ran out of memory does, and the next image is read.
 int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& images,
-               const CmdOptions& options, bool batch, Timer& timer, const std::string*& current)
+               const CmdOptions& options, bool batch, Timer& timer, std::string& current)
 {
     const std::string loadRegions = options.GetString("loadRegions", "");
     const std::string saveRegions = options.GetString("saveRegions", "");
@@ -168,7 +185,7 @@ int ExtractAll(InterestPointFeature& pipeline, const std::vector<std::string>& i
     for (const std::string& entry : images) {
         if (entry.empty())
             continue;
-        current = &entry;
+        current = entry;
         const File imageFile = Persistency::RepositoryGetFile(entry, false, false);
         const File loadFile = PointFile(loadRegions, entry, batch, false);
         const File saveFile = PointFile(saveRegions, entry, batch, true);
@@ -222,15 +239,15 @@ void WarnOfUnusedArguments(const std::vector<std::string>& arguments)
 }
 
 // A text thrown below the driver ends the run in order: the files written so
-// far stay, and the image it came from is named. The text is shown as outside
-// text is, since a library's may carry anything.
-int StopOnThrown(const char* text, const std::string* current)
+// far stay, and the image it came from (none yet when empty) is named. The
+// text is shown as outside text is, since a library's may carry anything.
+int StopOnThrown(const char* text, const std::string& current)
 {
     const std::string shown = LibraryTextShownInMessage(text);
-    if (!current)
+    if (current.empty())
         LOG_ERROR(DriverLog(), "Stopped before the first image: " << shown);
     else
-        LOG_ERROR(DriverLog(), "Stopped at " << NameShownInMessage(*current) << ": " << shown);
+        LOG_ERROR(DriverLog(), "Stopped at " << NameShownInMessage(current) << ": " << shown);
     return 1;
 }
 
@@ -284,16 +301,14 @@ int mainLumivex(int argc, char** argv)
     timer.Start();
     const std::unique_ptr<InterestPointFeature> pipeline(new InterestPointFeature(properties));
 
-    // The image being read or described, for a message: it points into the
-    // list, which outlives the handlers below, rather than holding a copy of
-    // a name that may be of any length.
-    std::vector<std::string> images;
-    const std::string* current = nullptr;
+    // The image being read or described, for a message.
+    std::string current;
     try {
         // A codebook or reduction file that cannot be used, a codebook mode
         // that cannot be served, or a refused pointSelector has said why.
         if (!LoadCodebook(properties, *pipeline, timer))
             return 1;
+        std::vector<std::string> images;
         if (!MakeImageList(options->GetArgument(0), batch, images))
             return 1;
         const int status = ExtractAll(*pipeline, images, *options, batch, timer, current);

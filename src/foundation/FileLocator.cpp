@@ -8,13 +8,8 @@ namespace Persistency {
 log4cpp::Category& FileLocator::sLog =
     Oskavi::GetLogCategory("Oskavi.Persistency.FileLocator");
 
-FileLocator::FileLocator(const std::string& name) : Locator(AsWritten()), mName(name)
+FileLocator::FileLocator(const std::string& name) : Locator("file:", "direct"), mName(name)
 {
-}
-
-Locator FileLocator::AsWritten()
-{
-    return Locator("file:", "direct");
 }
 
 FileLocator::FileLocator(const Locator& locator, const std::string& name)

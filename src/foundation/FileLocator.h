@@ -17,8 +17,6 @@ class FileLocator : public Locator
 public:
     // Protocol "file", no host, data set "direct": the name is used as written.
     explicit FileLocator(const std::string& name);
-    // The locator part of FileLocator(name), for a name handed on alone.
-    static Locator AsWritten();
     FileLocator(const Locator& locator, const std::string& name);
 
     const std::string& GetName() const { return mName; }

@@ -1,7 +1,7 @@
 #include "foundation/FileName.h"
 
+#include <algorithm>
 #include <cctype>
-#include <utility>
 
 namespace Oskavi {
 
@@ -21,17 +21,19 @@ size_t BaseNameEnd(const std::string& path, size_t start)
     return dot != std::string::npos && dot >= start ? dot : path.size();
 }
 
-} // namespace
-
+// Whether a folder joined to a file leaves the file as it is: an empty
+// folder or ".".
 bool FolderAddsNothing(const std::string& folder)
 {
     return folder.empty() || folder == ".";
 }
 
-std::string FileNameBase(const std::string& path)
+} // namespace
+
+std::string FileNameBase(const std::string& path, std::size_t keep)
 {
     const size_t start = BaseNameStart(path);
-    return path.substr(start, BaseNameEnd(path, start) - start);
+    return path.substr(start, std::min(BaseNameEnd(path, start) - start, keep));
 }
 
 std::string FileNameExt(const std::string& path, bool toLower)
@@ -56,30 +58,6 @@ std::string FileNameConcat(const std::string& folder, const std::string& file)
     if (folder.back() == '/')
         return folder + file;
     return folder + "/" + file;
-}
-
-std::string FileNameConcat(const std::string& folder, std::string&& file)
-{
-    if (FolderAddsNothing(folder))
-        return std::move(file);
-    return FileNameConcat(folder, static_cast<const std::string&>(file));
-}
-
-std::string FileNameBaseInFolder(const std::string& folder, const std::string& path,
-                                 const std::string& suffix)
-{
-    const size_t start = BaseNameStart(path);
-    const size_t length = BaseNameEnd(path, start) - start;
-    if (length == 0 && suffix.empty())
-        return FileNameConcat(folder, std::string());
-    const bool joined = !FolderAddsNothing(folder);
-    const bool slash = joined && folder.back() != '/';
-    std::string name;
-    name.reserve((joined ? folder.size() : 0) + (slash ? 1 : 0) + length + suffix.size());
-    if (joined)
-        name.append(folder).append(slash ? "/" : "");
-    name.append(path, start, length).append(suffix);
-    return name;
 }
 
 std::string PathJoin(std::string first, std::string second)

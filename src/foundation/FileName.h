@@ -3,33 +3,23 @@
 // Composing and taking apart file names and paths. "/" and "\" both count as
 // folder separators when a name is taken apart.
 
+#include <cstddef>
 #include <string>
 
 namespace Oskavi {
 
 // The name after the last separator, without its extension: "a/b.c/file"
 // gives "file", "x.tar.gz" gives "x.tar", ".profile" and "dir/" give "".
-std::string FileNameBase(const std::string& path);
+// Of a longer one, its first `keep` bytes.
+std::string FileNameBase(const std::string& path, std::size_t keep = std::string::npos);
 
 // The extension without its dot, lower-cased when asked; "" when the name has
 // none ("dir.d/file", "name.").
 std::string FileNameExt(const std::string& path, bool toLower);
 
-// Whether a folder joined to a file leaves the file as it is: an empty
-// folder or ".".
-bool FolderAddsNothing(const std::string& folder);
-
 // Folder and file joined with "/"; an empty folder or "." gives the file
 // alone, an empty file the folder alone.
 std::string FileNameConcat(const std::string& folder, const std::string& file);
-// The same, the file's own string becoming the result where it is the result
-// whole: a name of any length is then not held twice.
-std::string FileNameConcat(const std::string& folder, std::string&& file);
-
-// FileNameConcat(folder, FileNameBase(path) + suffix), made in one piece: the
-// stem of a name of many megabytes is not held again on the way.
-std::string FileNameBaseInFolder(const std::string& folder, const std::string& path,
-                                 const std::string& suffix);
 
 // Two path parts joined with "/", the first backslash of each part turned into
 // "/"; a second part that is absolute replaces the first.

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace Oskavi {
 namespace Persistency {
@@ -132,17 +131,17 @@ bool FileSystem::SendTextRequest(int length, std::string& reply)
     return true;
 }
 
-std::string FileSystem::GetFilePath(const std::string& folder, std::string name, bool forWrite,
-                                    bool silent)
+std::string FileSystem::GetFilePath(const std::string& folder, const std::string& name,
+                                    bool forWrite, bool silent)
 {
     if (!mDataServer.empty() && !mChannel)
         return std::string();
-    std::string candidate = FileNameConcat(folder, std::move(name));
+    const std::string candidate = FileNameConcat(folder, name);
     if (!mChannel) {
-        return forWrite ? GetWritableFileLocal(mSearchPath.begin(), mSearchPath.end(),
-                                               std::move(candidate), silent)
-                        : GetReadableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate,
-                                               silent);
+        return forWrite
+                   ? GetWritableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate, silent)
+                   : GetReadableFileLocal(mSearchPath.begin(), mSearchPath.end(), candidate,
+                                          silent);
     }
     // Both values travel between double quotes: one that holds a quote, a line
     // break or a zero byte would change the request, and is refused.
@@ -172,12 +171,7 @@ std::string FileSystem::GetReadableFileLocal(PathIterator begin, PathIterator en
     std::string unreadableShown;
     int unreadableError = 0;
     for (PathIterator folder = begin; folder != end; ++folder) {
-        // A folder that adds nothing leaves the name itself as the candidate,
-        // which is then not copied.
-        const std::string expanded = ExpandFolder(*folder);
-        std::string joined;
-        const std::string& candidate =
-            FolderAddsNothing(expanded) ? name : (joined = FileNameConcat(expanded, name));
+        const std::string candidate = FileNameConcat(ExpandFolder(*folder), name);
         LOG_DEBUG(sLog, "GetReadableFile: trying " << NameShownInMessage(candidate));
         const int error = ReadError(candidate);
         if (error == 0)
@@ -200,17 +194,16 @@ std::string FileSystem::GetReadableFileLocal(PathIterator begin, PathIterator en
     return std::string();
 }
 
-std::string FileSystem::GetWritableFileLocal(PathIterator begin, PathIterator end, std::string name,
-                                             bool silent)
+std::string FileSystem::GetWritableFileLocal(PathIterator begin, PathIterator end,
+                                             const std::string& name, bool silent)
 {
     if (begin == end) {
         LOG_ERROR(sLog, "GetWritableFile: no search path");
         return std::string();
     }
     const std::string folder = ExpandFolder(*begin);
-    std::string candidate = StringStartsWith(name, folder + "/")
-                                ? std::move(name)
-                                : FileNameConcat(folder, std::move(name));
+    const std::string candidate =
+        StringStartsWith(name, folder + "/") ? name : FileNameConcat(folder, name);
     LOG_DEBUG(sLog, "GetWritableFile: trying " << NameShownInMessage(candidate));
     if (CandidateExists(candidate) && !mOverride && !silent) {
         LOG_ERROR(sLog, NameShownInMessage(candidate) << " already exists, will not override!");

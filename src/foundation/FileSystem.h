@@ -33,14 +33,12 @@ public:
     // The path of folder/name: for reading the first candidate found along the
     // search path, for writing the candidate in the first folder; "" on
     // failure. With silent, a missing file to read is not reported, and a file
-    // to write that exists is taken without the override check. A name handed
-    // over whole (std::move) becomes the path where it is the path, so that a
-    // name of any length is not held twice.
-    std::string GetFilePath(const std::string& folder, std::string name, bool forWrite,
+    // to write that exists is taken without the override check.
+    std::string GetFilePath(const std::string& folder, const std::string& name, bool forWrite,
                             bool silent);
     std::string GetReadableFileLocal(PathIterator begin, PathIterator end, const std::string& name,
                                      bool silent);
-    std::string GetWritableFileLocal(PathIterator begin, PathIterator end, std::string name,
+    std::string GetWritableFileLocal(PathIterator begin, PathIterator end, const std::string& name,
                                      bool silent);
 
     // Creates dir in the first folder of the search path (or on the data

@@ -5,8 +5,7 @@
 // path is invalid; it travels on and is refused when a buffer is asked of it.
 // It also keeps the name it was resolved from, as a message shows it, so
 // that a file that could not be resolved can still be named: shown, since a
-// name that resolves to nothing may be anything (a damaged list's line of
-// many megabytes), and a file holds it for as long as it lives.
+// name that resolves to nothing may hold anything (a damaged list's line).
 
 #include <log4cpp/Category.hh>
 

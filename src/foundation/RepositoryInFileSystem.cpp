@@ -7,8 +7,6 @@
 #include "foundation/Mpi.h"
 #include "foundation/StringUtil.h"
 
-#include <utility>
-
 namespace Oskavi {
 namespace Persistency {
 
@@ -79,25 +77,17 @@ FileSystem* RepositoryInFileSystem::GetFS(const Locator& locator)
 
 File RepositoryInFileSystem::GetFile(const FileLocator& locator, bool forWrite, bool silent)
 {
-    return GetFile(locator, locator.GetName(), forWrite, silent);
-}
-
-File RepositoryInFileSystem::GetFile(const Locator& locator, std::string name, bool forWrite,
-                                     bool silent)
-{
     FileSystem* fileSystem = GetFS(locator);
+    const std::string& name = locator.GetName();
     if (forWrite && !silent)
         fileSystem->MakeDir(FolderOf(name));
-    std::string nameShown = NameShownInMessage(name);
-    std::string path = fileSystem->GetFilePath("", std::move(name), forWrite, silent);
-    return File(std::move(path), fileSystem, forWrite, std::move(nameShown));
+    return File(fileSystem->GetFilePath("", name, forWrite, silent), fileSystem, forWrite,
+                NameShownInMessage(name));
 }
 
-File RepositoryGetFile(std::string name, bool forWrite, bool silent)
+File RepositoryGetFile(const std::string& name, bool forWrite, bool silent)
 {
-    // The locator of FileLocator(name), without its copy of the name.
-    return RepositoryInFileSystem::GetInstance()->GetFile(FileLocator::AsWritten(),
-                                                          std::move(name), forWrite, silent);
+    return RepositoryInFileSystem::GetInstance()->GetFile(FileLocator(name), forWrite, silent);
 }
 
 } // namespace Persistency

@@ -29,10 +29,6 @@ public:
     // Resolves the file name of the locator; for writing (and not silent) its
     // folders are made first. An unresolved name gives an invalid file.
     File GetFile(const FileLocator& locator, bool forWrite, bool silent);
-    // The same for a name in the locator's file system, whose string becomes
-    // the file's path where the name is the path: a name of any length is
-    // then held once.
-    File GetFile(const Locator& locator, std::string name, bool forWrite, bool silent);
 
 private:
     RepositoryInFileSystem() = default;
@@ -46,9 +42,8 @@ private:
 };
 
 // GetFile of FileLocator(name) on the process-wide repository: the name is used
-// as written, relative to the working folder. A name handed over whole
-// (std::move) becomes the file's path without a copy.
-File RepositoryGetFile(std::string name, bool forWrite, bool silent);
+// as written, relative to the working folder.
+File RepositoryGetFile(const std::string& name, bool forWrite, bool silent);
 
 } // namespace Persistency
 } // namespace Oskavi

@@ -95,6 +95,87 @@ TEST(Driver, BatchListLinesOfAnyLength)
     EXPECT_EQ(ErrorLogMessages(dir), "");
 }
 
+// Whether a path names no file whatever is on disk: 4096 bytes or more (a
+// path has fewer), or a piece between slashes of more than 255 bytes.
+bool NamesNoFile(const std::string& path)
+{
+    std::size_t piece = 0;
+    for (const char c : path) {
+        piece = c == '/' ? 0 : piece + 1;
+        if (piece > 255)
+            return true;
+    }
+    return path.size() >= 4096;
+}
+
+// A name as messages show it: whole up to 4096 bytes, else its first 4096
+// bytes and "..." (the names here are printable).
+std::string ShownName(const std::string& name)
+{
+    return name.size() > 4096 ? name.substr(0, 4096) + "..." : name;
+}
+
+// A list line names no file from 4096 bytes on, and the run names it as
+// written however little of it it keeps: its messages show its first 4096
+// bytes and "...", and its point files take its whole stem, which may come
+// after those bytes (a short name after the last "/", or a stem up to a last
+// "." far on), and are missing or refused as theirs, in a folder or in the
+// working folder. Every length around the bound, and lines that run on
+// after it.
+TEST(Driver, BatchListLineThatNamesNoFileIsNamedAsWritten)
+{
+    const struct
+    {
+        const char* name;
+        std::string (*line)(std::size_t);
+        std::string (*stem)(std::size_t);
+    } shapes[] = {
+        {"a stem after the last slash",
+         [](std::size_t length) {
+             // "d/d/.../img.raw": pieces that a file system takes, and a
+             // short stem after them.
+             std::string line;
+             while (line.size() + 2 + 7 <= length)
+                 line += "d/";
+             return std::string(length - line.size() - 7, 'd') + line + "img.raw";
+         },
+         [](std::size_t) { return std::string("img"); }},
+        {"a stem up to a last dot far on",
+         [](std::size_t length) { return "x.y" + std::string(length - 7, 'a') + ".raw"; },
+         [](std::size_t length) { return "x.y" + std::string(length - 7, 'a'); }},
+    };
+    const std::string cannotRead = "- [Oskavi.Persistency.FileSystem ] Cannot read ";
+    const std::string unableToFind = "- [Oskavi.Persistency.FileSystem ] Unable to find ";
+    const auto missing = [&](const std::string& name) {
+        return NamesNoFile(name) ? cannotRead + ShownName(name) + ": File name too long\n"
+                                 : unableToFind + name + " in path \n";
+    };
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("regions"));
+    for (const std::string folder : {"regions/", ""}) {
+        for (const auto& shape : shapes) {
+            for (const std::size_t length : {4094, 4095, 4096, 4097, 4098, 4099, 4300}) {
+                const std::string line = shape.line(length);
+                SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(length) +
+                             " bytes, in \"" + folder + "\"");
+                ASSERT_EQ(line.size(), length);
+                LumivexTest::WriteWholeFile(dir.File("list.txt"), line + "\n");
+                std::remove(dir.File("errors.log").c_str());
+                const LumivexTest::ProcessResult result = RunLumivex(
+                    {"--batch", "list.txt", "--loadRegions", folder.empty() ? "." : folder,
+                     "--output", "out"},
+                    dir.Path());
+                EXPECT_EQ(result.exitStatus, 1) << result.out.substr(0, 2000);
+                EXPECT_EQ(ErrorLogMessages(dir),
+                          missing(line) + missing(folder + shape.stem(length) + ".bin") +
+                              "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: "
+                              "is it really a valid image? " +
+                              ShownName(line) + "\n");
+            }
+        }
+    }
+}
+
 // The driver's ERROR for a batch list that is there but is not a regular
 // file; kind is what it is ("a folder", "a pipe", ...).
 std::string NotARegularFile(const std::string& list, const std::string& kind)

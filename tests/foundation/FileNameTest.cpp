@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -30,6 +30,29 @@ TEST(FileName, Base)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Oskavi::FileNameBase(c.path), c.expected) << c.path;
+}
+
+// Of a stem longer than the bytes kept, its first ones; a shorter one whole.
+TEST(FileName, BaseCutAfterTheBytesKept)
+{
+    struct Case
+    {
+        const char* path;
+        std::size_t keep;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a/b.c/file", 3, "fil"},
+        {"a/b.c/file", 4, "file"},
+        {"a/b.c/file", 5, "file"},
+        {"photos.d/x.tar.gz", 4, "x.ta"},
+        {"photos.d/x.tar.gz", 5, "x.tar"},
+        {"c:\\img\\photo.JPG", 1, "p"},
+        {"dir/", 1, ""},
+        {"plain", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Oskavi::FileNameBase(c.path, c.keep), c.expected) << c.path << " " << c.keep;
 }
 
 TEST(FileName, Ext)
@@ -71,39 +94,8 @@ TEST(FileName, Concat)
         {"out\\", "a.bin", "out\\/a.bin"},
         {"./", "a.bin", "./a.bin"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(Oskavi::FileNameConcat(c.folder, c.file), c.expected) << c.folder << " + " << c.file;
-        // Handed over whole, the file's name gives the same result.
-        EXPECT_EQ(Oskavi::FileNameConcat(c.folder, std::string(c.file)), c.expected)
-            << c.folder << " + " << c.file;
-    }
-}
-
-// Where the file's name is the result, its string becomes the result: the
-// name is not copied.
-TEST(FileName, ConcatOfANameHandedOverKeepsItsString)
-{
-    for (const char* folder : {"", "."}) {
-        std::string file(1000, 'x');
-        const char* const bytes = file.data();
-        const std::string joined = Oskavi::FileNameConcat(folder, std::move(file));
-        EXPECT_EQ(joined.data(), bytes) << folder;
-    }
-}
-
-// The file of a path's stem and a suffix in a folder is what the stem and the
-// folder joined give.
-TEST(FileName, BaseInFolder)
-{
-    const char* const folders[] = {"", ".", "out", "out/", "./", "out\\"};
-    const char* const paths[] = {"photos/a.jpg", "x.y/img", "img.tar.gz", "dir/", "plain",
-                                 "c:\\img\\photo.JPG", ".profile", ""};
-    for (const char* folder : folders)
-        for (const char* path : paths)
-            for (const char* suffix : {".bin", ""})
-                EXPECT_EQ(Oskavi::FileNameBaseInFolder(folder, path, suffix),
-                          Oskavi::FileNameConcat(folder, Oskavi::FileNameBase(path) + suffix))
-                    << folder << " | " << path << " | " << suffix;
 }
 
 TEST(FileName, PathJoin)

@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -195,19 +194,15 @@ TEST_F(RepositoryTest, ReadsAPhotographThroughAFileBuffer)
     EXPECT_EQ(magic[2], 0xFF);
 }
 
-// A name handed over whole becomes the path of the file resolved from it,
-// without a copy: a batch list's name of many megabytes is held once. A
-// name that resolves to nothing is kept, and named in messages, as a
-// message shows outside text.
-TEST_F(RepositoryTest, NameHandedOverIsThePathAndAnUnresolvedNameIsKeptShown)
+// A name becomes the path of the file resolved from it. A name that
+// resolves to nothing is kept, and named in messages, as a message shows
+// outside text.
+TEST_F(RepositoryTest, NameIsThePathAndAnUnresolvedNameIsKeptShown)
 {
-    std::string name = "out/" + std::string(5000, 'x') + ".bin";
-    const std::string expected = name;
-    const char* const bytes = name.data();
-    const File written = RepositoryGetFile(std::move(name), true, false);
-    EXPECT_EQ(written.GetPath(), expected);
-    EXPECT_EQ(written.GetPath().data(), bytes);
-    EXPECT_EQ(written.GetNameShown(), expected.substr(0, 4096) + "...");
+    const std::string name = "out/" + std::string(5000, 'x') + ".bin";
+    const File written = RepositoryGetFile(name, true, false);
+    EXPECT_EQ(written.GetPath(), name);
+    EXPECT_EQ(written.GetNameShown(), name.substr(0, 4096) + "...");
 
     LogCapture log;
     const File missing = RepositoryGetFile("gone\t\x1b[2J.bin", false, false);
