@@ -198,6 +198,9 @@ TEST(Driver, DamagedTextPointFileFailsTheImage)
         {"short point part", header + "<CIRCLE 30 40>; 5 6;\n" + good,
          "Damaged YORN1 file: line 4 of points.txt: 2 point values, fewer than the 5 of x, y, scale, "
          "orientation and cornerness"},
+        {"one point value short", header + "<CIRCLE 20 30 2 0>; 1 2 3 4;\n" + good,
+         "Damaged YORN1 file: line 4 of points.txt: 4 point values, fewer than the 5 of x, y, "
+         "scale, orientation and cornerness"},
         {"short descriptor part", header + "<CIRCLE 20 30 2 0 0>; 5 6;\n" + good,
          "Damaged YORN1 file: line 4 of points.txt: 2 descriptor values, not the 4 of the header"},
         {"long descriptor part", header + "<CIRCLE 20 30 2 0 0>; 5 6 7 8 9;\n" + good,
