@@ -587,6 +587,33 @@ TEST(Driver, PointFileTextsInMessagesAreShownInPartWithControlBytesAsQuestionMar
     EXPECT_TRUE(Contains(result.out, "Data type of file read is not CIRCLE, but '?[2JCIRC'"))
         << result.out;
     EXPECT_FALSE(Contains(result.out, "\x1b")) << result.out;
+
+    // The reader names a point file as a message shows a name: a terminal
+    // escape and a carriage return in it as '?'.
+    const struct
+    {
+        const char* bytes;
+        const char* error;
+    } named[] = {
+        {"YORN1\n4\n",
+         "Truncated YORN1 file: the descriptor and point counts of p?[2J?.txt are missing"},
+        {"YORN1\n0\n1\n<CIRCLE 1 2 3 4 5>; 6;\n",
+         "Damaged YORN1 file: line 4 of p?[2J?.txt: 1 descriptor values, not the 0 of the header"},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.bytes);
+        TempDir escaped;
+        CopyFixture(escaped, "rocket_small.jpg", "small.jpg");
+        LumivexTest::WriteWholeFile(escaped.File("p\x1b[2J\r.txt"), c.bytes);
+        const LumivexTest::ProcessResult run = RunLumivex(
+            {"small.jpg", "--loadRegions", "p\x1b[2J\r.txt", "--output", "out.txt"},
+            escaped.Path());
+        EXPECT_EQ(run.exitStatus, 0) << run.out;
+        EXPECT_EQ(ErrorLogMessages(escaped),
+                  "- [Core.Feature.PointDescriptorIO.ReadBINDESC1FromBuffer ] " +
+                      std::string(c.error) + failed);
+        EXPECT_FALSE(Contains(run.out, "\x1b")) << run.out;
+    }
 }
 
 // A point file that cannot be written fails the image, and the ERROR names

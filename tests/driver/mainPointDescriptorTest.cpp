@@ -248,6 +248,40 @@ TEST(Driver, LoggingSetUpFromFiles)
     EXPECT_TRUE(Contains(result.out, "ERROR [Oskavi.CmdOptions ] Unknown option --bad\n")) << result.out;
 }
 
+// A library's text in a warning, here log4cpp's refusal of a properties file
+// in the working folder that names an appender type of its own, is shown as
+// a name is: each control byte as '?', and cut after 4096 bytes with "...".
+TEST(Driver, LibraryTextInAWarningIsShownAsANameIs)
+{
+    const std::string before =
+        "WARNING [LogSystem] log4cpp rejected the properties file ./log4cpp.properties (";
+    const std::string after = "), using the console instead\n";
+    for (const std::string& type : {std::string("No\x1b[2J\rthing"), std::string(5000, 'Q')}) {
+        SCOPED_TRACE(type.substr(0, 20));
+        TempDir dir;
+        LumivexTest::WriteWholeFile(dir.File("log4cpp.properties"),
+                                    "log4cpp.rootCategory=INFO, X\nlog4cpp.appender.X=" + type +
+                                        "\n");
+        const LumivexTest::ProcessResult result = RunLumivex({"nil"}, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0);
+        ASSERT_GT(result.err.size(), before.size() + after.size()) << result.err;
+        EXPECT_EQ(result.err.substr(0, before.size()), before);
+        EXPECT_EQ(result.err.substr(result.err.size() - after.size()), after);
+        const std::string shown =
+            result.err.substr(before.size(), result.err.size() - before.size() - after.size());
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [](char c) { return c < 0x20 || c > 0x7e; }),
+                  0)
+            << shown;
+        if (type.size() > 4096) {
+            EXPECT_EQ(shown.size(), 4099u);
+            EXPECT_EQ(shown.substr(4096), "...");
+        } else {
+            EXPECT_TRUE(Contains(shown, "No?[2J?thing")) << shown;
+        }
+    }
+}
+
 TEST(Driver, ExitStatusOfTheRun)
 {
     struct Case
