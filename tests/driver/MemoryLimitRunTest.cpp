@@ -578,13 +578,14 @@ TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
 
 // A point line that runs on for more than the memory the process may have
 // costs no memory: its values are read as they come and of the rest no more
-// is kept than a message shows. So, under a limit as a batch job would have,
-// a --loadRegions file damaged after the start of a line (zero bytes, as a
-// file cut short on some file systems reads) fails its image with the
-// reader's own ERROR and the batch goes on, a line of another region type
-// stops the run at its image with its own ERROR (never an abort while its
-// message is made), and such a codebook ends the run with the reader's
-// ERROR. Each limit leaves room for the run without the long line.
+// is kept than a message shows; so does a first line or a line after the
+// last point line, which only a message names. So, under a limit as a batch
+// job would have, a --loadRegions file damaged after the start of a line
+// (zero bytes, as a file cut short on some file systems reads) fails its
+// image with the reader's own ERROR and the batch goes on, a line of another
+// region type stops the run at its image with its own ERROR (never an abort
+// while its message is made), and such a codebook ends the run with the
+// reader's ERROR. Each limit leaves room for the run without the long line.
 TEST(MemoryLimitRun, PointLineThatRunsOnCostsNoMemory)
 {
     if (const std::string why = WhyNoLimitedRun(); !why.empty())
@@ -622,6 +623,20 @@ TEST(MemoryLimitRun, PointLineThatRunsOnCostsNoMemory)
          reader + "Unsupported region: <ELLIPSE " + std::string(31, '?') +
              "...\n- [Sandbox.yorn.mainLumivex ] Stopped at b.jpg: Unsupported serialization "
              "type!\n"},
+        {"zero bytes after YORN1 on the first line",
+         {"YORN1", "\n0\n1\n<CIRCLE 3 4 1.5 0 0>;;\n"},
+         {"a.bin", "c.bin"},
+         0,
+         reader + "Unsupported region format: YORN1" + std::string(35, '?') +
+             "...\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed "
+             "somehow.\n"},
+        {"a line of zero bytes after the last point line",
+         {"YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>;;\n", "\n"},
+         {"a.bin", "c.bin"},
+         0,
+         reader + "Damaged YORN1 file: line 5 of regions/b.bin: \"" + zeros40 +
+             "\" after the 1 point lines of the header\n- [Sandbox.yorn.mainLumivex ] Extracting "
+             "interest points/descriptors failed somehow.\n"},
     };
     const std::string good = "YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>;;\n";
     for (const Case& c : cases) {
