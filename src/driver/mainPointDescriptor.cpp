@@ -2,6 +2,7 @@
 
 #include "arrays/ArraySystem.h"
 #include "arrays/Quid.h"
+#include "driver/BatchListLine.h"
 #include "driver/CodebookLoading.h"
 #include "driver/DriverLog.h"
 #include "driver/OptionValues.h"
@@ -27,7 +28,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Oskavi::Sandbox::Yorn {
@@ -67,35 +67,15 @@ std::string KindOtherThanRegularFile(const std::string& name)
     return "a file of another kind";
 }
 
-// Bytes of a list line kept as they are: every name that can name a file
-// has fewer than kShownNameBytes bytes, and one more byte makes a message
-// show a longer line as it shows the whole line, its first kShownNameBytes
-// bytes and "...".
-const std::size_t kNameKept = kShownNameBytes + 1;
-
-// A list line as the run uses it. A line of more than kNameKept bytes names
-// no file: the run shows it, fails to open it, and names its point files
-// after its stem (FileNameBase), which may be a short name after its last
-// separator. So it is kept as its first kNameKept bytes, "/", the first
-// kNameKept bytes of its stem and ".", which leave that stem the stem of the
-// name kept: a line of many megabytes costs 8 KiB in the list, and each
-// message, failure and point file is that of the whole line.
-std::string NameKept(std::string line)
-{
-    if (line.size() <= kNameKept)
-        return line;
-    return line.substr(0, kNameKept) + "/" + FileNameBase(line, kNameKept) + ".";
-}
-
 // The images of the run: the argument itself, or in batch mode the lines of
 // the list file it names, of any length, each taken as written (a long one as
-// NameKept keeps it), without empty lines and lines that start with "#". A
-// line ends at its line feed, or before it at its first carriage return or
-// zero byte. An empty argument ("nil", "empty") names no image, and in batch
-// mode no list. False when the list is not a regular file, or cannot be read
-// (the persistency layer has said why): a run over a list it never saw has
-// not succeeded, while an empty list (a shard left empty) is a run of no
-// images.
+// BatchListLine keeps it), without empty lines and lines that start with
+// "#". A line ends at its line feed, or before it at its first carriage
+// return or zero byte. An empty argument ("nil", "empty") names no image, and
+// in batch mode no list. False when the list is not a regular file, or cannot
+// be read (the persistency layer has said why): a run over a list it never
+// saw has not succeeded, while an empty list (a shard left empty) is a run of
+// no images.
 bool MakeImageList(const std::string& argument, bool batch, std::vector<std::string>& images)
 {
     images.clear();
@@ -121,14 +101,9 @@ bool MakeImageList(const std::string& argument, bool batch, std::vector<std::str
         Persistency::RepositoryGetFile(argument, false, false).GetReadBuffer());
     if (!buffer || !buffer->Valid())
         return false;
-    // A read error gives no bytes, which ends the lines. What follows a
-    // line's cut is passed over unheld, and skipped lines are not kept, so a
-    // list costs the memory of the names it takes.
+    // A read error gives no bytes, which ends the lines.
     Util::LineReader lines(buffer.get());
-    std::string line;
-    while (lines.NextCutAtReturnOrZero(line))
-        if (!line.empty() && line[0] != '#')
-            images.push_back(NameKept(std::move(line)));
+    ReadBatchList(lines, images);
     return true;
 }
 

@@ -49,6 +49,20 @@ public:
     // would give: without the line feed and one carriage return before it.
     bool BeginLine();
     bool NextPiece(const char*& begin, const char*& end);
+    // The next line handed, in those pieces, to line.Take(begin, end), for a
+    // reader of a line that keeps only what it uses of it; false when no
+    // byte is left.
+    template <class Line>
+    bool NextInPieces(Line& line)
+    {
+        if (!BeginLine())
+            return false;
+        const char* begin;
+        const char* end;
+        while (NextPiece(begin, end))
+            line.Take(begin, end);
+        return true;
+    }
     // Whether the line Next (or NextPiece) gave last was ended by a line
     // feed, rather than by the end of the buffer.
     bool EndedByLineFeed() const { return mEndedByLineFeed; }

@@ -458,14 +458,15 @@ TEST(MemoryLimitRun, BatchListLineThatRunsOnAfterItsCutCostsNoMemory)
     }
 }
 
-// A batch list whose middle line is a name of 60 MB (no file can have it)
-// between two small images. Under an address-space limit of 200 or 400 MiB,
-// as a batch job may have, the run ends at that name as at any image that
-// cannot be read: the image before it is written, and each ERROR shows the
-// name, and the point file named after it, cut to its first 4096 bytes.
-// Neither the list nor a point file holds the name whole, however many
-// point-file options name one, no message holds it again, and errors.log
-// does not get a copy of it per message.
+// A batch list whose middle line is a name of 60 or 300 MB (no file can have
+// it) between two small images. Under an address-space limit of 200 or 400
+// MiB, as a batch job may have, the run ends at that name as at any image
+// that cannot be read: the image before it is written, and each ERROR shows
+// the name, and the point file named after it, cut to its first 4096 bytes.
+// The line is read in pieces and never held whole, however much longer than
+// the memory the run may have; neither the list nor a point file holds the
+// name, however many point-file options name one, no message holds it
+// again, and errors.log does not get a copy of it per message.
 TEST(MemoryLimitRun, BatchListNameOfManyMegabytesEndsTheRunAsAnUnreadableImage)
 {
     if (const std::string why = WhyNoLimitedRun(); !why.empty())
@@ -483,51 +484,55 @@ TEST(MemoryLimitRun, BatchListNameOfManyMegabytesEndsTheRunAsAnUnreadableImage)
     std::filesystem::create_directory(dir.File("regions"));
     LumivexTest::WriteWholeFile(dir.File("regions/good.bin"),
                                 "YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>;;\n");
-    {
-        // Written a piece at a time: the test holds one piece of the name.
-        std::ofstream list(dir.File("list.txt"), std::ios::binary);
-        list << "good.raw\n";
-        const std::string piece(1000000, 'a');
-        for (int i = 0; i < 60; ++i)
-            list << piece;
-        list << "\ngood.raw\n";
-        ASSERT_TRUE(list.good());
-    }
     const std::string shown = std::string(4096, 'a') + "...";
     const std::string cannotRead = "- [Oskavi.Persistency.FileSystem ] Cannot read ";
     // Three point files: the one to load is looked for before the image is
     // read, and refused as the image is.
     const std::vector<std::string> pointFiles = {"--saveRegions", "saved", "--loadRegions",
                                                  "regions", "--output", "out"};
-    for (const std::uint64_t limit : {200 * kMiB, 400 * kMiB}) {
-        for (const bool loaded : {false, true}) {
-            SCOPED_TRACE(std::to_string(limit / kMiB) +
-                         (loaded ? " MiB, three point files" : " MiB"));
-            std::filesystem::remove_all(dir.File("out"));
-            std::filesystem::remove_all(dir.File("saved"));
-            std::remove(dir.File("errors.log").c_str());
-            std::vector<std::string> args = {"--batch", "list.txt", "--detector", "densesampling"};
-            args.insert(args.end(), loaded ? pointFiles.begin() : pointFiles.end() - 2,
-                        pointFiles.end());
-            const ProcessResult result = RunUnderAddressSpaceLimit(limit, args, dir.Path());
-            EXPECT_EQ(result.exitStatus, 1) << result.out.substr(0, 2000) << result.err;
-            EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
-                      std::vector<std::string>{"good.bin"});
-            if (loaded) {
-                EXPECT_EQ(LumivexTest::ListFolder(dir.File("saved")),
+    for (const int megabytes : {60, 300}) {
+        {
+            // Written a piece at a time: the test holds one piece of the
+            // name.
+            std::ofstream list(dir.File("list.txt"), std::ios::binary);
+            list << "good.raw\n";
+            const std::string piece(1000000, 'a');
+            for (int i = 0; i < megabytes; ++i)
+                list << piece;
+            list << "\ngood.raw\n";
+            ASSERT_TRUE(list.good());
+        }
+        for (const std::uint64_t limit : {200 * kMiB, 400 * kMiB}) {
+            for (const bool loaded : {false, true}) {
+                SCOPED_TRACE(std::to_string(megabytes) + " MB, " + std::to_string(limit / kMiB) +
+                             (loaded ? " MiB, three point files" : " MiB"));
+                std::filesystem::remove_all(dir.File("out"));
+                std::filesystem::remove_all(dir.File("saved"));
+                std::remove(dir.File("errors.log").c_str());
+                std::vector<std::string> args = {"--batch", "list.txt", "--detector",
+                                                 "densesampling"};
+                args.insert(args.end(), loaded ? pointFiles.begin() : pointFiles.end() - 2,
+                            pointFiles.end());
+                const ProcessResult result = RunUnderAddressSpaceLimit(limit, args, dir.Path());
+                EXPECT_EQ(result.exitStatus, 1) << result.out.substr(0, 2000) << result.err;
+                EXPECT_EQ(LumivexTest::ListFolder(dir.File("out")),
                           std::vector<std::string>{"good.bin"});
+                if (loaded) {
+                    EXPECT_EQ(LumivexTest::ListFolder(dir.File("saved")),
+                              std::vector<std::string>{"good.bin"});
+                }
+                // Looked at only once it is known to be small.
+                ASSERT_LT(std::filesystem::file_size(dir.File("errors.log")), 65536u);
+                EXPECT_EQ(LumivexTest::StripLogTimeStamps(
+                              LumivexTest::ReadWholeFile(dir.File("errors.log"))),
+                          cannotRead + shown + ": File name too long\n" +
+                              (loaded ? cannotRead + "regions/" + shown.substr(8) +
+                                            ": File name too long\n"
+                                      : std::string()) +
+                              "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is "
+                              "it really a valid image? " +
+                              shown + "\n");
             }
-            // Looked at only once it is known to be small.
-            ASSERT_LT(std::filesystem::file_size(dir.File("errors.log")), 65536u);
-            EXPECT_EQ(LumivexTest::StripLogTimeStamps(
-                          LumivexTest::ReadWholeFile(dir.File("errors.log"))),
-                      cannotRead + shown + ": File name too long\n" +
-                          (loaded ? cannotRead + "regions/" + shown.substr(8) +
-                                        ": File name too long\n"
-                                  : std::string()) +
-                          "- [Sandbox.yorn.mainLumivex ] [ERROR] Could not read input file: is "
-                          "it really a valid image? " +
-                          shown + "\n");
         }
     }
 }
