@@ -1,16 +1,14 @@
 #include "features/PointDescriptorReader.h"
 
 #include "arrays/MatCreate.h"
+#include "features/Yorn1CountLine.h"
 #include "features/Yorn1PointLine.h"
-#include "foundation/DecimalText.h"
 #include "foundation/LineReader.h"
 #include "foundation/Log.h"
 #include "foundation/StringUtil.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -169,30 +167,22 @@ std::ostream& operator<<(std::ostream& out, const LineOfFile& line)
 // with an optional sign and blanks around it, that an int holds. False, after
 // an ERROR naming the line, for anything else: a count is never read from
 // the digits a line begins with ("2abc", "0.9").
-bool ReadCount(const std::string& text, const char* what, int* count, const LineOfFile& line)
+bool ReadCount(const Yorn1CountLine& countLine, const char* what, int* count,
+               const LineOfFile& line)
 {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    while (end > p && (end[-1] == ' ' || end[-1] == '\t'))
-        --end;
-    const std::string number(p, end);
-    if (!IsIntegerText(number)) {
-        LOG_ERROR(ReaderLog(), "Damaged YORN1 file: "
-                                   << line << ": the " << what << " \""
-                                   << StringShownInMessage(text) << "\" is not one whole number");
+    if (!countLine.IsWholeNumber()) {
+        LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": the " << what << " \""
+                                                      << countLine.LineShown()
+                                                      << "\" is not one whole number");
         return false;
     }
-    errno = 0;
-    const long long value = std::strtoll(number.c_str(), nullptr, 10);
-    if (errno == ERANGE || value > INT_MAX || value < -INT_MAX) {
+    if (!countLine.IsCount()) {
         LOG_ERROR(ReaderLog(), "Damaged YORN1 file: " << line << ": the " << what << " \""
-                                                      << StringShownInMessage(p, end)
+                                                      << countLine.NumberShown()
                                                       << "\" is out of the range of a count");
         return false;
     }
-    *count = static_cast<int>(value);
+    *count = countLine.Count();
     return true;
 }
 
@@ -216,13 +206,16 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     const std::string file = buffer->GetNameForMessages();
     int counts[2] = {0, 0};
     const char* countNames[2] = {"descriptor length", "point count"};
+    // The count lines are read in pieces, as point lines are: one that runs
+    // on (a count and hundreds of megabytes of blanks) is never held.
     for (int k = 0; k < 2; ++k) {
-        if (!lines.Next(text)) {
+        Yorn1CountLine countLine;
+        if (!lines.NextInPieces(countLine)) {
             LOG_ERROR(log, "Truncated YORN1 file: the descriptor and point counts of "
                                << file << " are missing");
             return "";
         }
-        if (!ReadCount(text, countNames[k], &counts[k], {lines.LinesRead(), file}))
+        if (!ReadCount(countLine, countNames[k], &counts[k], {lines.LinesRead(), file}))
             return "";
     }
     const int d = counts[0];
@@ -259,18 +252,14 @@ std::string ReadText(Array2dScalarReal64*& points, Array2dScalarReal64*& descrip
     // shows, however long it runs on.
     const bool descriptorValuesWanted = wantDescriptors && d > 0;
     for (int i = 0; i < n; ++i) {
-        if (!lines.BeginLine()) {
+        Yorn1PointLine line(wantPoints ? pointMatrix->RowPtr(i) : nullptr,
+                            descriptorValuesWanted ? descriptorMatrix->RowPtr(i) : nullptr, d,
+                            lines.LinesRead() + 1, file, log);
+        if (!lines.NextInPieces(line)) {
             LOG_ERROR(log, "Truncated YORN1 file: " << i << " of " << n << " point lines in "
                                                     << file);
             return "";
         }
-        Yorn1PointLine line(wantPoints ? pointMatrix->RowPtr(i) : nullptr,
-                            descriptorValuesWanted ? descriptorMatrix->RowPtr(i) : nullptr, d,
-                            lines.LinesRead() + 1, file, log);
-        const char* begin;
-        const char* end;
-        while (lines.NextPiece(begin, end))
-            line.Take(begin, end);
         if (!line.End(i == n - 1, lines.EndedByLineFeed()))
             return "";
     }

@@ -39,11 +39,13 @@
 //
 // YORN1 lines may be of any length (a descriptor of a million values takes
 // megabytes): they are read with a LineReader, not the buffer's ReadLine,
-// whose file area holds 1 MiB, and a point line is read as its pieces come
-// (Yorn1PointLine), so that of a line that runs on after a damage no more is
-// held than its message shows. Every text of the file that a message quotes
-// is shown as StringShownInMessage shows it: its first 40 bytes, control and
-// non-ASCII bytes as "?".
+// whose file area holds 1 MiB, and the count lines and point lines are read
+// as their pieces come (Yorn1CountLine, Yorn1PointLine), so that of a line
+// that runs on (a count followed by many megabytes of blanks, or a damage)
+// no more is held than what it is read for and what its message shows.
+// Every text of the file that a message quotes is shown as
+// StringShownInMessage shows it: its first 40 bytes, control and non-ASCII
+// bytes as "?".
 //
 // A YORN1 point line whose whole region word is not "<CIRCLE" ("<ELLIPSE 1",
 // "<CIRCLEX 1"; the word begins after the line's leading blanks and one ";")

@@ -584,7 +584,8 @@ TEST(MemoryLimitRun, OldFormTableLinesThatRunOnCostNoMemory)
 // A point line that runs on for more than the memory the process may have
 // costs no memory: its values are read as they come and of the rest no more
 // is kept than a message shows; so does a first line or a line after the
-// last point line, which only a message names. So, under a limit as a batch
+// last point line, which only a message names, and a count line, of which
+// no more is kept than decides it. So, under a limit as a batch
 // job would have, a --loadRegions file damaged after the start of a line
 // (zero bytes, as a file cut short on some file systems reads) fails its
 // image with the reader's own ERROR and the batch goes on, a line of another
@@ -635,6 +636,22 @@ TEST(MemoryLimitRun, PointLineThatRunsOnCostsNoMemory)
          reader + "Unsupported region format: YORN1" + std::string(35, '?') +
              "...\n- [Sandbox.yorn.mainLumivex ] Extracting interest points/descriptors failed "
              "somehow.\n"},
+        {"zero bytes after the point count",
+         {"YORN1\n0\n1", "\n<CIRCLE 3 4 1.5 0 0>;;\n"},
+         {"a.bin", "c.bin"},
+         0,
+         reader + "Damaged YORN1 file: line 3 of regions/b.bin: the point count \"1" +
+             std::string(39, '?') +
+             "...\" is not one whole number\n- [Sandbox.yorn.mainLumivex ] Extracting "
+             "interest points/descriptors failed somehow.\n"},
+        {"a descriptor length of zero bytes",
+         {"YORN1\n", "\n1\n<CIRCLE 3 4 1.5 0 0>;;\n"},
+         {"a.bin", "c.bin"},
+         0,
+         reader + "Damaged YORN1 file: line 2 of regions/b.bin: the descriptor length \"" +
+             zeros40 +
+             "\" is not one whole number\n- [Sandbox.yorn.mainLumivex ] Extracting "
+             "interest points/descriptors failed somehow.\n"},
         {"a line of zero bytes after the last point line",
          {"YORN1\n0\n1\n<CIRCLE 3 4 1.5 0 0>;;\n", "\n"},
          {"a.bin", "c.bin"},
@@ -683,6 +700,53 @@ TEST(MemoryLimitRun, PointLineThatRunsOnCostsNoMemory)
                                       reader + "Damaged YORN1 file: line 4 of words.txt: \"" +
                                           zeros40 + "\" is not a number\n"))
         << LumivexTest::ErrorLogMessages(dir);
+}
+
+// A YORN1 point count of 300 MB, 150 MB of leading zeros and 150 MB of
+// blanks after its digit, is a count as the short one is: under a limit as a
+// batch job would have, read as the points to describe and as the codebook,
+// in one run, it gives the bytes of the short file's run without a limit.
+TEST(MemoryLimitRun, CountLineThatRunsOnIsReadAsTheShortOne)
+{
+    if (const std::string why = WhyNoLimitedRun(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    LumivexTest::CopyFixture(dir, "rocket_small.jpg", "small.jpg");
+    const std::string points = "<CIRCLE 30 40 4 0 0>; 0.5 0.25 0.25;\n"
+                               "<CIRCLE 60 20 6 0 0>; 0 1 0;\n";
+    LumivexTest::WriteWholeFile(dir.File("short.txt"), "YORN1\n3\n2\n" + points);
+    {
+        // Written a piece at a time, and a file the test deletes at its end.
+        std::ofstream out(dir.File("long.txt"), std::ios::binary);
+        out << "YORN1\n3\n";
+        for (const char* piece : {"0", " "}) {
+            const std::string bytes(1000000, piece[0]);
+            for (int i = 0; i < 150; ++i)
+                out << bytes;
+            if (piece[0] == '0')
+                out << "2";
+        }
+        out << "\n" << points;
+        ASSERT_TRUE(out.good());
+    }
+    std::string written[2];
+    for (const char* file : {"short.txt", "long.txt"}) {
+        SCOPED_TRACE(file);
+        const bool limited = std::string(file) == "long.txt";
+        const std::vector<std::string> args = {
+            "small.jpg", "--loadRegions", file, "--codebook", file, "--descriptor",
+            "rgbhistogram", "--descriptorBinCount", "1", "--output", "out.txt"};
+        std::remove(dir.File("errors.log").c_str());
+        const ProcessResult result = limited
+                                         ? RunUnderAddressSpaceLimit(200u << 20, args, dir.Path())
+                                         : LumivexTest::RunLumivex(args, dir.Path());
+        EXPECT_EQ(result.exitStatus, 0) << result.out.substr(0, 2000) << result.err;
+        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+        written[limited] = LumivexTest::ReadWholeFile(dir.File("out.txt"));
+        std::remove(dir.File("out.txt").c_str());
+    }
+    EXPECT_NE(written[0], "");
+    EXPECT_EQ(written[1], written[0]);
 }
 
 // A rocket_small.jpg batch of two images, a codebook of 1000 words of six
