@@ -1,6 +1,5 @@
 #include "foundation/FileName.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace Oskavi {
@@ -30,10 +29,10 @@ bool FolderAddsNothing(const std::string& folder)
 
 } // namespace
 
-std::string FileNameBase(const std::string& path, std::size_t keep)
+std::string FileNameBase(const std::string& path)
 {
     const size_t start = BaseNameStart(path);
-    return path.substr(start, std::min(BaseNameEnd(path, start) - start, keep));
+    return path.substr(start, BaseNameEnd(path, start) - start);
 }
 
 std::string FileNameExt(const std::string& path, bool toLower)

@@ -3,15 +3,13 @@
 // Composing and taking apart file names and paths. "/" and "\" both count as
 // folder separators when a name is taken apart.
 
-#include <cstddef>
 #include <string>
 
 namespace Oskavi {
 
 // The name after the last separator, without its extension: "a/b.c/file"
 // gives "file", "x.tar.gz" gives "x.tar", ".profile" and "dir/" give "".
-// Of a longer one, its first `keep` bytes.
-std::string FileNameBase(const std::string& path, std::size_t keep = std::string::npos);
+std::string FileNameBase(const std::string& path);
 
 // The extension without its dot, lower-cased when asked; "" when the name has
 // none ("dir.d/file", "name.").

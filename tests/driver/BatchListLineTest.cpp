@@ -27,7 +27,7 @@ std::string KeptOfWholeLine(const std::string& line)
     const std::string cut = line.substr(0, line.find_first_of(std::string("\r\0", 2)));
     if (cut.size() <= kKept)
         return cut;
-    return cut.substr(0, kKept) + "/" + Oskavi::FileNameBase(cut, kKept) + ".";
+    return cut.substr(0, kKept) + "/" + Oskavi::FileNameBase(cut).substr(0, kKept) + ".";
 }
 
 // The line handed to a BatchListLine in pieces of random sizes (empty ones

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
 
 namespace {
@@ -30,29 +29,6 @@ TEST(FileName, Base)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Oskavi::FileNameBase(c.path), c.expected) << c.path;
-}
-
-// Of a stem longer than the bytes kept, its first ones; a shorter one whole.
-TEST(FileName, BaseCutAfterTheBytesKept)
-{
-    struct Case
-    {
-        const char* path;
-        std::size_t keep;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a/b.c/file", 3, "fil"},
-        {"a/b.c/file", 4, "file"},
-        {"a/b.c/file", 5, "file"},
-        {"photos.d/x.tar.gz", 4, "x.ta"},
-        {"photos.d/x.tar.gz", 5, "x.tar"},
-        {"c:\\img\\photo.JPG", 1, "p"},
-        {"dir/", 1, ""},
-        {"plain", 0, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Oskavi::FileNameBase(c.path, c.keep), c.expected) << c.path << " " << c.keep;
 }
 
 TEST(FileName, Ext)
