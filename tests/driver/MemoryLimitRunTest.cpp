@@ -822,6 +822,22 @@ std::size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// A codebook run under a limit ended as the run without one did: it ended,
+// with exit status 0, no ERROR, at most one WARN that the program made the
+// products itself, an empty errors.log, and the output bytes `expected`.
+void ExpectEndedAsWithoutALimit(const ProcessResult& result, const TempDir& dir,
+                                const std::string& output, const std::string& expected)
+{
+    ASSERT_NE(result.exitStatus, 124) << "the run did not end";
+    const std::string log = LumivexTest::StripLogTimeStamps(result.out);
+    EXPECT_EQ(result.exitStatus, 0) << log << result.err;
+    EXPECT_FALSE(Contains(log, "ERROR")) << log;
+    EXPECT_LE(Occurrences(log, kProductsWithoutTheBlas), 1u) << log;
+    EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
+    EXPECT_TRUE(LumivexTest::PathExists(dir.File(output)));
+    EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File(output)) == expected);
+}
+
 // The BLAS maps a working buffer of 128 MiB at its first product. Under an
 // address-space limit that leaves no room for it, a run with a codebook (and
 // a reduction) makes its products with the program's own loop: it says so
@@ -974,15 +990,8 @@ TEST(MemoryLimitRun, CodebookRunsWithoutRoomForTheBlasBufferWriteTheBytesOfARunW
         std::filesystem::remove(dir.File("limited.txt"));
         std::filesystem::remove(dir.File("errors.log"));
         result = RunUnderLimitWithTimeout(c.limit, c.bytes, args, dir.Path(), c.hard);
-        ASSERT_NE(result.exitStatus, 124) << "the run did not end";
-        const std::string log = LumivexTest::StripLogTimeStamps(result.out);
-        EXPECT_EQ(result.exitStatus, 0) << log << result.err;
-        EXPECT_FALSE(Contains(log, "ERROR")) << log;
-        EXPECT_LE(Occurrences(log, kProductsWithoutTheBlas), 1u) << log;
-        EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
-        EXPECT_TRUE(LumivexTest::PathExists(dir.File("limited.txt")));
-        EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File("limited.txt")) ==
-                    LumivexTest::ReadWholeFile(dir.File("free.txt")));
+        ExpectEndedAsWithoutALimit(result, dir, "limited.txt",
+                                   LumivexTest::ReadWholeFile(dir.File("free.txt")));
     }
 }
 
@@ -1046,13 +1055,7 @@ TEST(MemoryLimitRun, CodebookRunsAroundTheRoomForTheBlasBufferEndAsRunsWithoutAL
             std::filesystem::remove(dir.File(output));
             std::filesystem::remove(dir.File("errors.log"));
             result = RunUnderLimitWithTimeout(l.limit, l.bytes, limited, dir.Path(), "", env);
-            ASSERT_NE(result.exitStatus, 124) << "the run did not end";
-            const std::string log = LumivexTest::StripLogTimeStamps(result.out);
-            EXPECT_EQ(result.exitStatus, 0) << log << result.err;
-            EXPECT_FALSE(Contains(log, "ERROR")) << log;
-            EXPECT_LE(Occurrences(log, kProductsWithoutTheBlas), 1u) << log;
-            EXPECT_EQ(LumivexTest::ReadWholeFile(dir.File("errors.log")), "");
-            EXPECT_TRUE(LumivexTest::ReadWholeFile(dir.File(output)) == expected);
+            ExpectEndedAsWithoutALimit(result, dir, output, expected);
         }
     }
 }
