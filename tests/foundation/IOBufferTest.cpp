@@ -41,14 +41,31 @@ TEST(IOBuffer, MemoryBufferNeverGrowsBeyondItsDataArea)
     EXPECT_EQ(buffer.Write("x", 1), 0);
 }
 
+// A negative count copies nothing and leaves the stored bytes alone; Gets
+// still consumes a line feed at the position, as it does for every count.
 TEST(IOBuffer, NegativeCountsMoveNothing)
 {
-    IOBuffer buffer(8);
-    char out[8] = {};
-    EXPECT_EQ(buffer.Read(out, -5), 0);
-    EXPECT_EQ(buffer.Write(out, -5), 0);
-    EXPECT_EQ(buffer.Gets(out, -5), 0);
-    EXPECT_EQ(buffer.GetPosition(), 0);
+    struct Case
+    {
+        const char* stored;
+        long long positionAfterGets;
+    };
+    for (const Case& c : {Case{"ab\ncdefg", 0}, Case{"\nabcdefg", 1}}) {
+        IOBuffer buffer(8);
+        ASSERT_EQ(buffer.Write(c.stored, 8), 8);
+        buffer.Rewind();
+        char out[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+        EXPECT_EQ(buffer.Read(out, -5), 0);
+        EXPECT_EQ(buffer.Write(out, -5), 0);
+        EXPECT_EQ(buffer.GetPosition(), 0);
+        EXPECT_EQ(buffer.Gets(out, -5), 0);
+        EXPECT_EQ(buffer.GetPosition(), c.positionAfterGets) << c.stored;
+        EXPECT_EQ(std::string(out, 8), "xxxxxxxx");
+        buffer.Rewind();
+        char stored[8] = {};
+        EXPECT_EQ(buffer.Read(stored, 8), 8);
+        EXPECT_EQ(std::string(stored, 8), std::string(c.stored, 8));
+    }
 }
 
 TEST(IOBuffer, NegativeSizeGivesABufferThatIsNotValid)
