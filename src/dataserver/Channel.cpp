@@ -189,6 +189,9 @@ int Channel::SendLarge(int socket, int payloadLength)
 {
     LOG_DEBUG(sLog, "sending " << payloadLength << " data bytes");
     const int total = payloadLength + sHeaderLength;
+    // The header's bytes after its zero byte mean nothing to the server, but
+    // they leave the process: zeros, never what the area held before.
+    std::memset(mBuffer, 0, sHeaderLength);
     std::snprintf(mBuffer, sHeaderLength, "CTR %d", total);
     LOG_DEBUG(sLog, "send : CTR buf [" << mBuffer << "]");
 

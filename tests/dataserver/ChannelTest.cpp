@@ -115,6 +115,27 @@ TEST_F(ChannelTest, FramesCarryTheirWholeLengthInTheHeader)
     EXPECT_EQ(channel.GetErrorCount(), 0);
 }
 
+// The header's bytes after its zero byte mean nothing to the server, but they
+// leave the process: they are zeros, never what the channel's area held
+// before, such as the server's own reply header, whose bytes there are '7's.
+TEST_F(ChannelTest, FrameHeaderBytesAfterTheZeroByteAreZeros)
+{
+    Channel channel("127.0.0.1", mServer.Port());
+    mServer.PutFile("f", "0123456789");
+    ASSERT_EQ(SendText(channel, "openfilebuffer \"f\" 1"), 4);
+    ASSERT_EQ(SendText(channel, "readfilebuffer 1 4"), 4);
+    mServer.InjectFault("", Fault::kReply, 0, "ok");
+    ASSERT_EQ(channel.SendRequest(0), 2);
+
+    const std::vector<TestDataServer::Request> requests = mServer.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (const TestDataServer::Request& request : requests) {
+        std::string expected = request.header;
+        expected.resize(Channel::sHeaderLength, '\0');
+        EXPECT_EQ(request.headerBytes, expected) << request.text;
+    }
+}
+
 TEST_F(ChannelTest, RepliesAreReadInPlaceAndEndWithAZeroByte)
 {
     Channel channel("127.0.0.1", mServer.Port());

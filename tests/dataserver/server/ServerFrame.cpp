@@ -47,6 +47,7 @@ bool ReadServerFrame(int fd, int stopFd, ReceivedFrame* frame)
     if (!zero || std::strncmp(header, "CTR ", 4) != 0)
         return false;
     frame->header.assign(header, static_cast<size_t>(static_cast<const char*>(zero) - header));
+    frame->headerBytes.assign(header, sizeof header);
     char* end = nullptr;
     const long length = std::strtol(header + 4, &end, 10);
     if (end == header + 4 || *end != 0 || length < kServerHeaderLength || length > kServerLargestFrame)

@@ -17,6 +17,8 @@ struct ReceivedFrame
 {
     // The header text up to its zero byte.
     std::string header;
+    // All the header's bytes, those after the zero byte too.
+    std::string headerBytes;
     // The length the header announced.
     int length = 0;
     std::string payload;

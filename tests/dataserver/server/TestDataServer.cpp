@@ -187,6 +187,7 @@ void TestDataServer::Serve(int fd, int connection)
         Request request;
         request.connection = connection;
         request.header = frame.header;
+        request.headerBytes = frame.headerBytes;
         request.frameLength = frame.length;
         request.text = frame.payload.substr(0, zero);
         if (zero != std::string::npos)

@@ -32,11 +32,12 @@ public:
 
     struct Request
     {
-        int connection = 0;  // 0 for the first connection accepted, and so on
-        std::string header;  // the frame header up to its zero byte
-        int frameLength = 0; // the length the header announced
-        std::string text;    // the request text up to its zero byte
-        std::string data;    // the bytes after that zero (the data of a write)
+        int connection = 0;      // 0 for the first connection accepted, and so on
+        std::string header;      // the frame header up to its zero byte
+        std::string headerBytes; // all 20 bytes of the frame header
+        int frameLength = 0;     // the length the header announced
+        std::string text;        // the request text up to its zero byte
+        std::string data;        // the bytes after that zero (the data of a write)
     };
 
     TestDataServer();
