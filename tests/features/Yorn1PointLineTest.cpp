@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,20 @@ struct Outcome
     std::vector<double> descriptors;
     std::vector<std::string> log; // ERROR and INFO lines
 };
+
+// The values in hexadecimal notation, exact, with a not-a-number's sign, so
+// that two lists compare equal only when every value has the same bits but
+// for the not-a-number's payload.
+std::vector<std::string> Exactly(const std::vector<double>& values)
+{
+    std::vector<std::string> shown;
+    for (const double value : values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%a", value);
+        shown.push_back(text);
+    }
+    return shown;
+}
 
 // Reads the line given as the pieces that begin at the cuts, with the points
 // and descriptors asked for (three descriptor values).
@@ -64,6 +80,8 @@ TEST(Yorn1PointLine, ALineReadsAlikeInAnyPieces)
     const std::string notice = "INFO Oskavi.Util.StringParser: [GetString] delim not found";
     const std::string region = "ERROR " + std::string(kCategory) + ": Unsupported region: ";
     const std::string longValue = "1" + std::string(200, '0');
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct
     {
         const char* name;
@@ -89,6 +107,19 @@ TEST(Yorn1PointLine, ALineReadsAlikeInAnyPieces)
           ": Truncated YORN1 file: line 7 of f, the last point line, is cut short"}},
         {"a value that is not a number", "<CIRCLE 1 2 3 4 5>; 6 7x 8;", false, false, false,
          {1, 2, 3, 4, 5}, {6, -1, -1}, {damaged + "\"7x\" is not a number"}},
+        {"number words", "<CIRCLE -nan(ind) +inf NaN(a_1) INFINITY -Nan>; 6 7 8;", false, true,
+         false, {-nan, inf, nan, inf, -nan}, {6, 7, 8}, {}},
+        {"a number word with text after its tag", "<CIRCLE 20 30 2 0 nan(x)y>; 1 2 3;", false,
+         false, false, {20, 30, 2, 0, -1}, {-1, -1, -1},
+         {damaged + "\"nan(x)y\" is not a number"}},
+        {"an empty tag with text after it", "<CIRCLE 1 2 3 4 5>; 6 nan()x 8;", false, false,
+         false, {1, 2, 3, 4, 5}, {6, -1, -1}, {damaged + "\"nan()x\" is not a number"}},
+        {"two tags", "<CIRCLE 1 2 3 4 5>; 6 7 nan(a)(b);", false, false, false, {1, 2, 3, 4, 5},
+         {6, 7, -1}, {damaged + "\"nan(a)(b)\" is not a number"}},
+        {"a tag that is not closed", "<CIRCLE 1 2 3 4 5>; nan(ab 7 8;", false, false, false,
+         {1, 2, 3, 4, 5}, {-1, -1, -1}, {damaged + "\"nan(ab\" is not a number"}},
+        {"a word that goes on", "<CIRCLE 1 2 3 infinityx 5>; 6 7 8;", false, false, false,
+         {1, 2, 3, -1, -1}, {-1, -1, -1}, {damaged + "\"infinityx\" is not a number"}},
         {"a long value that cannot be a number",
          "<CIRCLE 1 2 3 4 5>; 6 " + std::string(100, 'x') + " 8;", false, false, false,
          {1, 2, 3, 4, 5}, {6, -1, -1},
@@ -137,8 +168,8 @@ TEST(Yorn1PointLine, ALineReadsAlikeInAnyPieces)
             EXPECT_EQ(outcome.thrown, c.thrown);
             EXPECT_EQ(outcome.log, c.log);
             if (c.good) {
-                EXPECT_EQ(outcome.points, c.points);
-                EXPECT_EQ(outcome.descriptors, c.descriptors);
+                EXPECT_EQ(Exactly(outcome.points), Exactly(c.points));
+                EXPECT_EQ(Exactly(outcome.descriptors), Exactly(c.descriptors));
             }
         }
     }
