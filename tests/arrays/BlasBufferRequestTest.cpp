@@ -74,7 +74,8 @@ TEST(BlasBufferRequest, WatchLearnsTheFirstLargeRequestWithoutMakingIt)
 // - A parent that blocks SIGSYS: the child still traps the request and
 //   answers its size.
 // - A parent that blocks or ignores SIGALRM: a request is still answered,
-//   and a call that waits without end is given up after the 1 second given.
+//   and a call that waits without end is given up after the 1 or 2 seconds
+//   given, well before the default 10 seconds.
 TEST(BlasBufferRequest, WatchAnswersOrGivesUpWhateverTheCallAndTheParentsSignals)
 {
     if (!LumivexTest::PathExists("/usr/bin/timeout"))
@@ -83,13 +84,17 @@ TEST(BlasBufferRequest, WatchAnswersOrGivesUpWhateverTheCallAndTheParentsSignals
     {
         const char* name;
         const char* out;
-        double atLeastSeconds;
+        double givenSeconds;
     } cases[] = {
         {"throws", "before\nanswer unknown\n", 0},
         {"blockSigsys", "before\nanswer 134217728\n", 0},
         {"blockSigalrm", "before\nanswer 134217728\nanswer unknown\n", 1},
-        {"ignoreSigalrm", "before\nanswer 134217728\nanswer unknown\n", 1},
+        {"ignoreSigalrm", "before\nanswer 134217728\nanswer unknown\n", 2},
     };
+    // A run that waits longer than the time given plus this has not given up
+    // at that time: still far below the default's 10 seconds.
+    const double slackSeconds = 5;
+    static_assert(BlasBufferRequest::sGiveUpSeconds == 10, "the bound below assumes it");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LumivexTest::TempDir dir;
@@ -102,7 +107,8 @@ TEST(BlasBufferRequest, WatchAnswersOrGivesUpWhateverTheCallAndTheParentsSignals
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.out, c.out);
-        EXPECT_GE(seconds, c.atLeastSeconds);
+        EXPECT_GE(seconds, c.givenSeconds);
+        EXPECT_LT(seconds, c.givenSeconds + slackSeconds);
     }
 }
 

@@ -10,7 +10,7 @@
 // Cases: throws (a call that throws, caught around the watch as a program's
 // handlers would catch it), blockSigsys (SIGSYS blocked), blockSigalrm and
 // ignoreSigalrm (SIGALRM blocked or ignored; a request, then a call that
-// waits without end, given up after 1 second).
+// waits without end, given up after 1 second, or after 2 seconds).
 
 #include "arrays/BlasBufferRequest.h"
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         else
             std::signal(SIGALRM, SIG_IGN);
         PrintAnswer(BlasBufferRequest::Watch(MapAndHandBack));
-        PrintAnswer(BlasBufferRequest::Watch(WaitWithoutEnd, 1));
+        PrintAnswer(BlasBufferRequest::Watch(WaitWithoutEnd, name[0] == 'b' ? 1 : 2));
     } else {
         return 2;
     }
