@@ -34,9 +34,6 @@ void BatchListLine::Take(const char* begin, const char* end)
         // start on.
         const std::size_t fits = kNameKept - mLength;
         mStart.append(begin, fits);
-        mLastPart.clear();
-        mLastPartLength = 0;
-        mLastDot = std::string::npos;
         TakeForLastPart(mStart.data(), mStart.data() + mStart.size());
         begin += fits;
     }
@@ -54,9 +51,7 @@ void BatchListLine::TakeForLastPart(const char* begin, const char* end)
     const char* separator = !slash ? backslash : !backslash ? slash : std::max(slash, backslash);
     if (separator) {
         begin = separator + 1;
-        mLastPart.clear();
-        mLastPartLength = 0;
-        mLastDot = std::string::npos;
+        StartLastPart();
     }
     const std::size_t partLength = static_cast<std::size_t>(end - begin);
     if (const char* dot = static_cast<const char*>(memrchr(begin, '.', partLength)))
@@ -79,10 +74,18 @@ bool BatchListLine::IsNameOfImage() const
     return !mStart.empty() && mStart[0] != '#';
 }
 
+void BatchListLine::StartLastPart()
+{
+    mLastPart.clear();
+    mLastPartLength = 0;
+    mLastDot = std::string::npos;
+}
+
 void BatchListLine::Clear()
 {
     mStart.clear();
     mLength = 0;
+    StartLastPart();
     mCut = false;
 }
 

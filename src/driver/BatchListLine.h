@@ -45,6 +45,9 @@ public:
     void Clear();
 
 private:
+    // Forgets the last part so far: a separator has come, or a line starts.
+    void StartLastPart();
+
     // Takes the next bytes of a line longer than kNameKept, from its start
     // on, for its last part.
     void TakeForLastPart(const char* begin, const char* end);
