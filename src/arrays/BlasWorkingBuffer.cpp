@@ -60,10 +60,9 @@ bool RoomForRequest(std::uint64_t bytes)
 #endif
 }
 
-template <class Function>
-Function LookUp(const char* name)
+bool Exported(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    return dlsym(RTLD_DEFAULT, name) != nullptr;
 }
 
 } // namespace
@@ -80,8 +79,7 @@ BlasWorkingBuffer& BlasWorkingBuffer::Instance()
 // Looked up at run time, so that the program links and runs with a BLAS that
 // has no such calls.
 BlasWorkingBuffer::BlasWorkingBuffer()
-    : mTake(LookUp<TakeBuffer>("blas_memory_alloc")),
-      mGiveBack(LookUp<GiveBackBuffer>("blas_memory_free"))
+    : mKeepsBuffer(Exported("blas_memory_alloc") && Exported("blas_memory_free"))
 {
 }
 
@@ -113,7 +111,10 @@ bool BlasWorkingBuffer::BlasMayMake(const std::function<void()>& call)
         LOG_DEBUG(sLog, "The BLAS asks for " << request << " bytes for its buffer");
         why = "no room for the BLAS's working buffer under the memory limit";
         if (RoomForRequest(request)) {
-            mGiveBack(mTake(0));
+            // The BLAS need not take its buffer ahead of the product: the
+            // product is made next, on this thread with the mutex held, and
+            // the BLAS, held to one thread, asks for its buffer first thing
+            // in it, so nothing can take the room in between.
             mHeld = true;
             return true;
         }
@@ -135,7 +136,7 @@ void BlasWorkingBuffer::Multiply(int m, int n, int k, const double* a, int lda, 
                     c, ldc);
     };
     std::unique_lock<std::mutex> lock(mMutex);
-    if (!mHeld && (!mTake || !mGiveBack || !UnderAddressSpaceOrDataLimit())) {
+    if (!mHeld && (!mKeepsBuffer || !UnderAddressSpaceOrDataLimit())) {
         lock.unlock();
     } else if (!BlasMayMake(blas)) {
         ++mLoopProducts;

@@ -10,9 +10,10 @@
 // option). When the system refuses that mapping, and then the same from
 // malloc, because an address-space or data limit leaves no room, OpenBLAS
 // does not fail: it asks again without end, and the run hangs. It has no
-// setting to bound the buffer, but it exports the call that takes the buffer
-// (blas_memory_alloc) and the one that hands it back (blas_memory_free), and
-// a buffer handed back stays mapped and serves every later product.
+// setting to bound the buffer. A BLAS that keeps such a buffer is known by
+// the calls it exports to take and hand back the buffer (blas_memory_alloc,
+// blas_memory_free); a buffer handed back stays mapped and serves every
+// later product.
 //
 // - Without an address-space or data limit every product goes to the BLAS,
 //   nothing weighed: no request of the BLAS is refused for room there.
@@ -22,9 +23,9 @@
 //   being made. A product it makes without asking goes to it. For one it
 //   asks for, the room for the request is tried as the BLAS asks first: a
 //   mapping of that size (after the heap has handed its free top back to
-//   the system). With room, the BLAS takes its buffer at once, through its
-//   own call, and makes the product; from then on it holds the buffer and
-//   makes every product, nothing watched. Without room, or when the child
+//   the system). With room, the BLAS makes the product, taking its buffer
+//   in that room as it starts; from then on it holds the buffer and makes
+//   every product, nothing watched. Without room, or when the child
 //   could not tell, MatMulByLoop makes the product and a WARN says so once
 //   per run; the next product is watched again, as images freed since may
 //   have left room.
@@ -76,9 +77,6 @@ public:
     std::uint64_t LoopProducts() const;
 
 private:
-    typedef void* (*TakeBuffer)(int);
-    typedef void (*GiveBackBuffer)(void*);
-
     BlasWorkingBuffer();
     BlasWorkingBuffer(const BlasWorkingBuffer&) = delete;
     BlasWorkingBuffer& operator=(const BlasWorkingBuffer&) = delete;
@@ -91,10 +89,11 @@ private:
     static log4cpp::Category& sLog;
 
     mutable std::mutex mMutex;
-    // The BLAS's calls that take and hand back its buffer; null without them.
-    const TakeBuffer mTake;
-    const GiveBackBuffer mGiveBack;
-    // The BLAS took its buffer through mTake: it holds it for good.
+    // The BLAS exports the calls that take and hand back its buffer: it
+    // keeps one.
+    const bool mKeepsBuffer;
+    // The BLAS was let make a product for which it takes its buffer: it
+    // holds it for good.
     bool mHeld = false;
     bool mWarned = false;
     std::uint64_t mLoopProducts = 0;
