@@ -284,6 +284,20 @@ TEST(ReadRaw, HeaderFieldsAreReadWhole)
          "Value cut where the header text ends, at byte 199 of line 1 of a memory buffer: \"" +
              std::string(40, 'i') + "...\" before it, \"" + std::string(40, 'i') +
              "...\" after it"},
+        // A message shows the header text the header was read from: the
+        // line's first 199 bytes, without the first value at byte 199, and a
+        // number beyond 64 bits as far as those bytes hold it.
+        {"text, an elemSize of 3, the values from byte 199",
+         "version: 1, binary: 0, type: real64, elemSize: 3, width: 2, height: 1, nr: 1" +
+             std::string(199 - 76, ' ') + "1.5 -2\n",
+         "Header type 1 is not compatible: res==5 (should be 5), elemSize==3 (should be 1), "
+         "buf==[version: 1, binary: 0, type: real64, elemSize: 3, width: 2, height: 1, nr: 1" +
+             std::string(199 - 76, ' ') + "]"},
+        {"text, a last number beyond 64 bits across byte 199",
+         "version: 1, binary: 0, type: real64, elemSize: 1, width: 2, height: 1, nr:" +
+             std::string(179 - 74, ' ') + std::string(23, '9') + "\n" + words,
+         "Out of the range of int64 at line 1 of a memory buffer: \"" + std::string(20, '9') +
+             "\" (header type 1)"},
         {"text, version 3, rows per block 2x",
          "version: 3, binary: 0, " + fields + ", gzip: 2x\n" + words, notWhole("2x", 3)},
         {"width beyond 64 bits",
