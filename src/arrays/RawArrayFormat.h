@@ -10,10 +10,10 @@ namespace Array {
 
 // The header area in front of the values of the binary forms.
 const long long kRawHeaderBytes = 200;
-// A text header line holds its header text in its first 199 bytes: files
-// have always been read with a line reading of the 200-byte area that
-// stops one byte short of it, as fgets leaves room for its zero. A longer
-// line holds the record's first values from byte 199 on.
+// A text header line holds its header text in its first 199 bytes, and a
+// longer line the record's first values from byte 199 on. Only a header that
+// needs byte 199, the area's last, for its last field is read from the whole
+// area; its values start after it.
 const long long kRawTextHeaderBytes = kRawHeaderBytes - 1;
 // A compressed block is cut into pieces of at most this many plain bytes.
 const long long kRawPieceBytes = 16777216;

@@ -36,8 +36,7 @@ public:
 
     // The header text as far as its last number may run on: in the text
     // form, a line that goes on past the area takes the byte after it too.
-    // A zero byte ends it in every form (the text a header's fields are read
-    // from has always ended there).
+    // A zero byte ends it in every form, as it ends every header text.
     std::string TextToItsEnd(bool textForm) const;
 
     // Whether the text form's header line runs on past its 199 bytes with a

@@ -11,21 +11,21 @@
 // with an optional sign that 64 bits hold. The header text ends at its first
 // zero byte. In the binary forms it is read from the 200 bytes of the header
 // area. In the text form it is the header line up to its line feed, and at
-// most the line's first 199 bytes, as files have always been read: a longer
-// line holds the record's first values from byte 199 on, so that a value that
-// starts there reads whole, and a line whose bytes 198 and 199 both belong to
-// a value (neither white space nor zero) is refused with an ERROR naming the
-// file, the line and the two pieces, never read as another value. Only a
-// header that needs byte 199, the area's last, for its last field takes it
-// there; its values then start after the area. What follows the last field in
-// the header text is not read when a blank or a comma sets it off (more keys,
-// as of a writer that knew more); a last number that runs on into other text
-// ("2.9", "1abc") is no whole number. A binary version 3 header must name zlib
-// as its compressor when its rows per block are 1 or more; with 0 the values
-// are plain and the name plays no part, and text values are read as text
-// whatever the name and the rows per block, a number of any size. Any other
-// header is refused with an ERROR; one that names a number beyond 64 bits, a
-// last number that runs on or another compressor names the file and the line.
+// most the line's first 199 bytes: a longer line holds the record's first
+// values from byte 199 on, so that a value that starts there reads whole, and
+// a line whose bytes 198 and 199 both belong to a value (neither white space
+// nor zero) is refused with an ERROR naming the file, the line and the two
+// pieces, never read as another value. Only a header that needs byte 199, the
+// area's last, for its last field takes it there; its values then start after
+// the area. What follows the last field in the header text is not read when a
+// blank or a comma sets it off (more keys, as of a writer that knew more); a
+// last number that runs on into other text ("2.9", "1abc") is no whole number.
+// A binary version 3 header must name zlib as its compressor when its rows per
+// block are 1 or more; with 0 the values are plain and the name plays no part,
+// and text values are read as text whatever the name and the rows per block, a
+// number of any size. Any other header is refused with an ERROR; one that
+// names a number beyond 64 bits, a last number that runs on or another
+// compressor names the file and the line.
 //
 // Sizes from the header are checked before they size anything: negative sizes,
 // arrays that cannot be held (sizes beyond 32 bits, or bytes beyond 64), more

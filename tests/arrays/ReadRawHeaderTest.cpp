@@ -104,13 +104,13 @@ TEST(ReadRaw, HeaderFields)
 // read when a blank or a comma sets it off (more keys, as of a writer that
 // knew more), up to the line feed that ends the text form's header line, or
 // up to the zero byte that ends the header text; a text header line longer
-// than the 200 bytes of the area holds the first values past them; a last number that runs on into other text is no whole number. The
-// blanks of the pattern take any white space, none included, and the numbers
-// are decimal whole numbers with an optional sign, as the headers have always
-// been read. Version 3 names the compressor: in the binary forms only zlib
-// blocks are read, and with 0 rows per block the values are plain, whatever
-// the name; text values are read as text, whatever the name and the rows per
-// block.
+// than 199 bytes holds the first values from byte 199 on; a last number that
+// runs on into other text is no whole number. The blanks of the pattern take
+// any white space, none included, and the numbers are decimal whole numbers
+// with an optional sign. Version 3 names the compressor: in the binary forms
+// only zlib blocks are read, and with 0 rows per block the values are plain,
+// whatever the name; text values are read as text, whatever the name and the
+// rows per block.
 TEST(ReadRaw, HeaderFieldsAreReadWhole)
 {
     const std::string fields = "type: real64, elemSize: 1, width: 2, height: 1, nr: 1";
