@@ -43,9 +43,9 @@ std::string HeaderArea::TextFormText() const
     return std::string(mBytes, std::find(mBytes, mBytes + end, '\0'));
 }
 
-std::string HeaderArea::TextToItsEnd(bool textForm) const
+std::string HeaderArea::TextToItsEnd() const
 {
-    const std::size_t end = textForm && mLineEnd == mHeld ? mGot : mLineEnd;
+    const std::size_t end = mLineEnd == mHeld ? mGot : mLineEnd;
     return std::string(mBytes, std::find(mBytes, mBytes + end, '\0'));
 }
 

@@ -34,10 +34,11 @@ public:
     // to the first zero byte.
     std::string TextFormText() const;
 
-    // The header text as far as its last number may run on: in the text
-    // form, a line that goes on past the area takes the byte after it too.
-    // A zero byte ends it in every form, as it ends every header text.
-    std::string TextToItsEnd(bool textForm) const;
+    // The text form's header text as far as its last number may run on,
+    // when the header needs the area's last byte: a line that goes on past
+    // the area takes the byte after it too. A zero byte ends it, as it ends
+    // every header text.
+    std::string TextToItsEnd() const;
 
     // Whether the text form's header line runs on past its 199 bytes with a
     // value across the cut: a byte that is neither white space nor zero on

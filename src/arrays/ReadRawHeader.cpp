@@ -123,7 +123,7 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
             *elemSize = 0;
             *nr = 0;
             match = MatchHeaderPattern(header, pattern, numbers, &name);
-            lastNumberText = area.TextToItsEnd(true);
+            lastNumberText = area.TextToItsEnd();
         }
         if (*version == 3 && match.mComplete)
             *rowsPerBlock = NumberIfItFits(header, match.mNumberStarts.back(),
