@@ -32,6 +32,40 @@ long long NumberIfItFits(const std::string& text, std::size_t begin, std::size_t
     return errno == ERANGE ? 0 : value;
 }
 
+// One reading of a header's fields from a text. Each reading starts from
+// zeros, so that no field keeps what an earlier reading of another text gave
+// it.
+struct HeaderFields
+{
+    long long mBinary = 0;
+    long long mElemSize = 0;
+    long long mWidth = 0;
+    long long mHeight = 0;
+    long long mNr = 0;
+    long long mRowsPerBlock = 0;
+    std::string mCompressor;
+    HeaderMatch mMatch;
+};
+
+// Reads the fields of a header of version 1, 2 or 3 (whose pattern is given)
+// from the text. The rows per block of version 3 are stored only where they
+// are used: any whole number is taken there when they are not.
+HeaderFields MatchFields(const std::string& text, const std::string& pattern, long long version,
+                         bool storeRowsPerBlock)
+{
+    HeaderFields fields;
+    std::vector<long long*> numbers;
+    if (version == 2)
+        numbers = {&fields.mBinary, &fields.mElemSize, &fields.mNr};
+    else
+        numbers = {&fields.mBinary, &fields.mElemSize, &fields.mWidth, &fields.mHeight,
+                   &fields.mNr};
+    if (version == 3)
+        numbers.push_back(storeRowsPerBlock ? &fields.mRowsPerBlock : nullptr);
+    fields.mMatch = MatchHeaderPattern(text, pattern, numbers, &fields.mCompressor);
+    return fields;
+}
+
 } // namespace
 
 template <class ArrayT>
@@ -54,55 +88,41 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     const std::string versionWritten =
         header.substr(versionStart, opening.mNumberEnds.front() - versionStart);
     *version = std::strtoll(versionWritten.c_str(), nullptr, 10);
-    *rowsPerBlock = 0;
-    *binary = 0;
-    *elemSize = 0;
-    *nr = 0;
 
     const std::string type = StorageTypeName<typename ArrayT::StorType>::Get();
     const long long expectedElemSize = ArrayT::N;
     int expectedFields = 0;
     std::string pattern;
-    std::vector<long long*> numbers;
     if (*version == 1) {
         expectedFields = 5;
         pattern = "version: 1, binary: %lld, type: " + type +
                   ", elemSize: %lld, width: %lld, height: %lld, nr: %lld";
-        numbers = {binary, elemSize, width, height, nr};
     } else if (*version == 2) {
         expectedFields = 3;
         pattern = "version: 2, binary: %lld, type: " + type + ", elemSize: %lld, nr: %lld";
-        numbers = {binary, elemSize, nr};
     } else if (*version == 3) {
         expectedFields = 7;
         pattern = "version: 3, binary: %lld, type: " + type +
                   ", elemSize: %lld, width: %lld, height: %lld, nr: %lld, %4s: %lld";
-        numbers = {binary, elemSize, width, height, nr, rowsPerBlock};
     } else {
         LOG_ERROR(sLog, "Unknown version " << StringShownInMessage(versionWritten) << " at line "
                                            << area.LineAt(static_cast<long long>(versionStart))
                                            << " of " << buf->GetNameForMessages());
         return false;
     }
-    std::string name;
-    HeaderMatch match = MatchHeaderPattern(header, pattern, numbers, &name);
+    HeaderFields read = MatchFields(header, pattern, *version, true);
     // Where the last number is seen to end: the header text, but for a last
     // field that takes the header area's last byte.
     std::string lastNumberText = header;
     // The binary field, the first, says which form's header text this is.
-    if (match.mFields >= 1 && *binary == 0) {
+    if (read.mMatch.mFields >= 1 && read.mBinary == 0) {
         // The rows per block cut only binary values into blocks: in the text
         // form the number plays no part, and is taken whatever its size.
-        if (*version == 3)
-            numbers.back() = nullptr;
-        *rowsPerBlock = 0;
-        *elemSize = 0;
-        *nr = 0;
         const std::string text = area.TextFormText();
-        const HeaderMatch inText = MatchHeaderPattern(text, pattern, numbers, &name);
-        if (inText.mComplete || inText.mOutOfRange) {
+        HeaderFields inText = MatchFields(text, pattern, *version, false);
+        if (inText.mMatch.mComplete || inText.mMatch.mOutOfRange) {
             // A longer header line holds values from byte 199 on.
-            if (inText.mComplete && area.TextFormCutsAValue()) {
+            if (inText.mMatch.mComplete && area.TextFormCutsAValue()) {
                 LOG_ERROR(sLog, "Value cut where the header text ends, at byte "
                                     << kRawTextHeaderBytes << " of line "
                                     << area.LineAt(kRawTextHeaderBytes) << " of "
@@ -114,23 +134,28 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
             area.StartTextValues();
             header = text;
             lastNumberText = text;
-            match = inText;
+            read = std::move(inText);
         } else {
             // A header whose last field takes byte 199, the area's last,
             // needs it: there it is no value. It is read from the whole area,
             // a last number that runs on past it is no whole number, and the
             // values start after the area.
-            *elemSize = 0;
-            *nr = 0;
-            match = MatchHeaderPattern(header, pattern, numbers, &name);
+            read = MatchFields(header, pattern, *version, false);
             lastNumberText = area.TextToItsEnd();
         }
-        if (*version == 3 && match.mComplete)
-            *rowsPerBlock = NumberIfItFits(header, match.mNumberStarts.back(),
-                                           match.mNumberEnds.back());
+        if (*version == 3 && read.mMatch.mComplete)
+            read.mRowsPerBlock = NumberIfItFits(header, read.mMatch.mNumberStarts.back(),
+                                                read.mMatch.mNumberEnds.back());
     }
+    *binary = read.mBinary;
+    *elemSize = read.mElemSize;
+    *width = read.mWidth;
+    *height = read.mHeight;
+    *nr = read.mNr;
+    *rowsPerBlock = read.mRowsPerBlock;
     if (*version == 3)
-        compressor = name;
+        compressor = read.mCompressor;
+    const HeaderMatch& match = read.mMatch;
     if (match.mOutOfRange) {
         LOG_ERROR(sLog, "Out of the range of int64 at line "
                             << area.LineAt(match.mEnd) << " of " << buf->GetNameForMessages()
@@ -150,10 +175,10 @@ bool ReadRawHeader(Util::IOBuffer* buf, long long* version, long long* binary,
     // Only zlib blocks are read. The text form holds no blocks, and with 0
     // rows per block the binary values are plain: there the name plays no
     // part, whatever it is.
-    if (*version == 3 && *binary != 0 && *rowsPerBlock != 0 && name != "zlib") {
+    if (*version == 3 && *binary != 0 && *rowsPerBlock != 0 && read.mCompressor != "zlib") {
         LOG_ERROR(sLog, "Unknown compressor at line " << area.LineAt(match.mWordStart) << " of "
                                                       << buf->GetNameForMessages() << ": \""
-                                                      << StringShownInMessage(name)
+                                                      << StringShownInMessage(read.mCompressor)
                                                       << "\" (only zlib is read)");
         return false;
     }
