@@ -369,43 +369,34 @@ long long StatusBytes(const std::string& field)
 // test failure when the child cannot measure.
 long long PeakGrowthOf(const std::function<void()>& call, long long addressLimit)
 {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return -1;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        long long growth = -1;
-        const long long mapped = StatusBytes("VmSize");
-        rlimit limit;
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped + addressLimit);
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-        reset.close();
-        // The peak now starts where the child stands, not where its parent
-        // once stood.
-        const long long peak = StatusBytes("VmHWM");
-        const long long before = StatusBytes("VmRSS");
-        const bool measurable = reset && mapped > 0 && before > 0 && peak >= 0 &&
-                                peak <= before + (1 << 20);
-        if (measurable && (addressLimit <= 0 || setrlimit(RLIMIT_AS, &limit) == 0)) {
-            call();
-            growth = StatusBytes("VmHWM") - before;
-        }
-        const ssize_t written = write(channel[1], &growth, sizeof(growth));
-        _exit(written == sizeof(growth) ? 0 : 1);
-    }
-    close(channel[1]);
+    const LumivexTest::ChildResult result = LumivexTest::RunInChild(
+        [&](int channel) {
+            long long growth = -1;
+            const long long mapped = StatusBytes("VmSize");
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped + addressLimit);
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+            reset.close();
+            // The peak now starts where the child stands, not where its
+            // parent once stood.
+            const long long peak = StatusBytes("VmHWM");
+            const long long before = StatusBytes("VmRSS");
+            const bool measurable = reset && mapped > 0 && before > 0 && peak >= 0 &&
+                                    peak <= before + (1 << 20);
+            if (measurable && (addressLimit <= 0 || setrlimit(RLIMIT_AS, &limit) == 0)) {
+                call();
+                growth = StatusBytes("VmHWM") - before;
+            }
+            const ssize_t written = write(channel, &growth, sizeof(growth));
+            return written == sizeof(growth) ? 0 : 1;
+        },
+        "a PNG read measured for its peak");
     long long growth = -1;
-    const ssize_t got = read(channel[0], &growth, sizeof(growth));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != sizeof(growth) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || growth < 0) {
-        ADD_FAILURE() << "the child could not measure its memory (status " << status << ")";
+    if (result.written.size() == sizeof(growth))
+        std::memcpy(&growth, result.written.data(), sizeof(growth));
+    if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0 || growth < 0) {
+        ADD_FAILURE() << "the child could not measure its memory (status " << result.status << ")";
         return -1;
     }
     return growth;

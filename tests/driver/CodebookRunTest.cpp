@@ -61,11 +61,17 @@ TEST(Driver, BlasIsHeldToOneThreadWhateverTheEnvironmentAsksFor)
     const std::string asanOptions =
         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
         "verify_asan_link_order=0";
+    // The threaded OpenBLAS maps a working buffer for each of its threads:
+    // 1.1 GiB of address space for 8, little of it resident, where no other
+    // run comes near 1 GiB.
+    LumivexTest::RunBounds bounds;
+    bounds.memoryBytes = std::uint64_t(4) << 30;
     result = RunLumivex(args, dir.Path(),
                         {"LD_LIBRARY_PATH=" + threadedDir,
                          std::string("LD_PRELOAD=") + LUMIVEX_BLAS_PROBE,
                          "LUMIVEX_BLAS_PROBE=" + dir.File("probe.txt"), "OPENBLAS_NUM_THREADS=8",
-                         "OMP_NUM_THREADS", "GOTO_NUM_THREADS", asanOptions});
+                         "OMP_NUM_THREADS", "GOTO_NUM_THREADS", asanOptions},
+                        bounds);
     ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
 
     // One line per product: the BLAS's threads for it, its build (1: the

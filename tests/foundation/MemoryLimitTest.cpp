@@ -366,26 +366,25 @@ TEST(MemoryLimit, ReadTakesTheSoftResourceLimitsAndTheProcessUse)
     // any build of the tests holds, so nothing the child does is refused.
     const rlim_t space = rlim_t(1) << 46;
     const rlim_t data = rlim_t(1) << 45;
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = std::min(space, limit.rlim_max);
-        const bool spaceSet = limit.rlim_cur == space && setrlimit(RLIMIT_AS, &limit) == 0;
-        getrlimit(RLIMIT_DATA, &limit);
-        limit.rlim_cur = std::min(data, limit.rlim_max);
-        const bool dataSet = limit.rlim_cur == data && setrlimit(RLIMIT_DATA, &limit) == 0;
-        if (!spaceSet || !dataSet)
-            _exit(2);
-        const MemoryLimit::Readings r = MemoryLimit::Read();
-        const bool ok = r.mAddressSpace == space && r.mData == data &&
-                        r.mAddressSpaceInUse > r.mResident && r.mResident > 0 &&
-                        r.mDataInUse > 0 && r.mDataInUse < r.mAddressSpaceInUse;
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const LumivexTest::ChildResult result = LumivexTest::RunInChild(
+        [&](int) {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = std::min(space, limit.rlim_max);
+            const bool spaceSet = limit.rlim_cur == space && setrlimit(RLIMIT_AS, &limit) == 0;
+            getrlimit(RLIMIT_DATA, &limit);
+            limit.rlim_cur = std::min(data, limit.rlim_max);
+            const bool dataSet = limit.rlim_cur == data && setrlimit(RLIMIT_DATA, &limit) == 0;
+            if (!spaceSet || !dataSet)
+                return 2;
+            const MemoryLimit::Readings r = MemoryLimit::Read();
+            const bool ok = r.mAddressSpace == space && r.mData == data &&
+                            r.mAddressSpaceInUse > r.mResident && r.mResident > 0 &&
+                            r.mDataInUse > 0 && r.mDataInUse < r.mAddressSpaceInUse;
+            return ok ? 0 : 1;
+        },
+        "the readings of the child's own limits");
+    const int status = result.status;
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2)
         GTEST_SKIP() << "the hard limits here are below the ones the test sets";

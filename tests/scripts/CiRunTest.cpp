@@ -34,11 +34,16 @@ TEST(CiRun, TheSuiteAlwaysRunsWithATrueCiValue)
         {"no", "1"},        {"1", "1"},        {"true", "true"}, {"TRUE", "TRUE"},
         {"yes", "yes"},     {"on", "on"},
     };
+    // The stand-in prints a line; a run that reached the real suite would
+    // install, build and test for many minutes, and is stopped early.
+    LumivexTest::RunBounds bounds;
+    bounds.seconds = 30;
+    bounds.memoryBytes = 256 << 20;
     for (const Case& c : cases) {
         const std::string shown = c.ci ? "CI='" + std::string(c.ci) + "'" : "CI unset";
         const ProcessResult result =
             LumivexTest::RunProcess("/bin/bash", {dir.File(".ci/run")}, dir.Path(),
-                                    {c.ci ? "CI=" + std::string(c.ci) : "CI"});
+                                    {c.ci ? "CI=" + std::string(c.ci) : "CI"}, bounds);
         EXPECT_EQ(result.exitStatus, 0) << shown << "\n" << result.err;
         EXPECT_EQ(result.out, "CI=" + std::string(c.seen) + "\n") << shown;
     }

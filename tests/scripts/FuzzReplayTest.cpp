@@ -37,11 +37,17 @@ TEST(FuzzReplay, OnlyATrueCiValueMakesAMissingCompilerFail)
         {"no", false},    {"off", false}, {"1", true},    {"true", true},   {"True", true},
         {"TRUE", true},   {"yes", true},  {"on", true},
     };
+    // The script ends in a few shell steps; one that found a compiler would
+    // go on to build the harnesses, for minutes and gigabytes, and is
+    // stopped early.
+    LumivexTest::RunBounds bounds;
+    bounds.seconds = 30;
+    bounds.memoryBytes = 256 << 20;
     for (const Case& c : cases) {
         const std::string shown = c.ci ? "CI='" + std::string(c.ci) + "'" : "CI unset";
         const ProcessResult result = LumivexTest::RunProcess(
             "/bin/bash", {LumivexTest::SourceFile("scripts/fuzz-replay.sh"), dir.File("fuzz")},
-            dir.Path(), {"PATH=" + bin, c.ci ? "CI=" + std::string(c.ci) : "CI"});
+            dir.Path(), {"PATH=" + bin, c.ci ? "CI=" + std::string(c.ci) : "CI"}, bounds);
         if (c.required) {
             EXPECT_EQ(result.exitStatus, 1) << shown << "\n" << result.out << result.err;
             EXPECT_TRUE(Contains(result.err, "CI is set, so the fuzz corpora must be replayed"))

@@ -2,6 +2,7 @@
 
 #include "arrays/ArraySystem.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 
 namespace LumivexTest {
@@ -32,59 +31,33 @@ long long MappedBytes()
 
 std::string UnderAddressHeadroom(const std::function<std::string()>& call, long long headroom)
 {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return "";
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        ADD_FAILURE() << "fork failed";
-        close(channel[0]);
-        close(channel[1]);
-        return "";
-    }
-    if (child == 0) {
-        close(channel[0]);
-        // The allocator takes its ceiling from the limits it first sees: it
-        // must see those of the test, not the child's own.
-        Oskavi::Core::Array::ArraySystem::CeilingBytes();
-        const long long mapped = MappedBytes();
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped + headroom);
-        if (mapped <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(2);
-        const std::string text = call();
-        std::size_t sent = 0;
-        while (sent < text.size()) {
-            const ssize_t n = write(channel[1], text.data() + sent, text.size() - sent);
-            if (n <= 0)
-                _exit(1);
-            sent += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = read(channel[0], chunk, sizeof(chunk));
-        if (n > 0)
-            text.append(chunk, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    close(channel[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const ChildResult result = RunInChild(
+        [&](int channel) {
+            // The allocator takes its ceiling from the limits it first sees:
+            // it must see those of the test, not the child's own.
+            Oskavi::Core::Array::ArraySystem::CeilingBytes();
+            const long long mapped = MappedBytes();
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(mapped + headroom);
+            if (mapped <= 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+                return 2;
+            const std::string text = call();
+            std::size_t sent = 0;
+            while (sent < text.size()) {
+                const ssize_t n = write(channel, text.data() + sent, text.size() - sent);
+                if (n <= 0)
+                    return 1;
+                sent += static_cast<std::size_t>(n);
+            }
+            return 0;
+        },
+        "a call under an address headroom of " + std::to_string(headroom) + " bytes");
+    if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
         ADD_FAILURE() << "the child could not run the call under its address limit (status "
-                      << status << ")";
+                      << result.status << ")";
         return "";
     }
-    return text;
+    return result.written;
 }
 
 std::string RefusalLog(const LogCapture& log)

@@ -3,6 +3,8 @@
 // Helpers shared by the tests: temporary folders, fixture paths, file contents
 // and running the built program as a separate process.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,15 +66,53 @@ struct ProcessResult
     std::string err;
 };
 
+// What a process that a test starts may take: a run that passes a bound fails
+// the test with a message that names the bound, and is killed with every
+// process it started. The bounds are watched from the test, not set as
+// resource limits, which the program reads and would run otherwise. The
+// defaults are far above what any passing run takes (seconds, and below
+// 1 GiB); a run that legitimately needs more passes a larger bound of its own.
+struct RunBounds
+{
+    // From the start of the run.
+    double seconds = 120;
+    // The largest peak of any one of the run's processes, in bytes of address
+    // space; under AddressSanitizer, whose shadow memory takes terabytes of
+    // address space, in bytes of resident memory.
+    std::uint64_t memoryBytes = std::uint64_t(2) << 30;
+};
+
 // Runs a program (no shell) with the given arguments in the given folder and
 // collects its output. The child inherits the environment; an extra entry
 // "NAME=value" sets NAME, a bare "NAME" leaves it unset.
+//
+// The program runs under the bounds, in a process group of its own, started
+// by a process that kills the group when the program ends, when a bound is
+// passed, and when the test process dies, even by SIGKILL: no process of the
+// run outlives the call, or the test.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir,
-                         const std::vector<std::string>& extraEnv = {});
+                         const std::vector<std::string>& extraEnv = {},
+                         const RunBounds& bounds = RunBounds());
 
 // Runs the built lumivex program.
 ProcessResult RunLumivex(const std::vector<std::string>& args, const std::string& workingDir,
-                         const std::vector<std::string>& extraEnv = {});
+                         const std::vector<std::string>& extraEnv = {},
+                         const RunBounds& bounds = RunBounds());
+
+struct ChildResult
+{
+    int status = -1; // the wait status, or -1 when a bound was passed
+    std::string written;
+};
+
+// Runs body in a forked child of the test process under the bounds, naming
+// the run by what in a failure. The child dies with the test process, and
+// runs in a process group of its own, killed when it ends or passes a bound.
+// Its exit status is what body returns; what it writes to the descriptor it
+// is given comes back in written. The child is a copy of the test process
+// holding only the calling thread; test failures in it are lost.
+ChildResult RunInChild(const std::function<int(int)>& body, const std::string& what,
+                       const RunBounds& bounds = RunBounds());
 
 } // namespace LumivexTest
