@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -248,6 +249,9 @@ TEST(InterestPointFeature, PipelineFlagRule)
     }
 }
 
+// The seed is the clock's second at some moment of the construction: any
+// second from the reading before it to the reading after it, however long the
+// construction took.
 TEST(InterestPointFeature, SeedFollowsTheClockUnlessKept)
 {
     const unsigned long long multiplier = 0x5DEECE66DULL;
@@ -258,8 +262,12 @@ TEST(InterestPointFeature, SeedFollowsTheClockUnlessKept)
         InterestPointFeature feature(properties);
         const unsigned long long after = static_cast<unsigned long long>(std::time(nullptr));
         const unsigned long long state = feature.GetRandom().GetState();
-        EXPECT_TRUE(state == ((before ^ multiplier) & mask) || state == ((after ^ multiplier) & mask))
-            << value;
+        bool seededInBetween = false;
+        for (unsigned long long second = std::min(before, after);
+             second <= std::max(before, after); ++second)
+            seededInBetween = seededInBetween || state == ((second ^ multiplier) & mask);
+        EXPECT_TRUE(seededInBetween) << value << ": state " << state << ", clock " << before
+                                     << " to " << after;
     }
     for (const char* value : {"1", "yes", "off"}) {
         PropertySet properties = DefaultProperties({{"noRandomizeSeed", value}});
