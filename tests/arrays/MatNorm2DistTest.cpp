@@ -1,6 +1,7 @@
 #include "arrays/MatNorm2Dist.h"
 
 #include "support/LogCapture.h"
+#include "support/TimerText.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST(MatNorm2Dist, ReportsItsStepsAtDebug)
             continue;
         }
         EXPECT_EQ(lines[i].substr(0, steps[i].text.size()), steps[i].text);
-        EXPECT_EQ(lines[i].substr(steps[i].text.size(), 4), "0h0m") << lines[i];
+        EXPECT_TRUE(LumivexTest::IsTimerText(lines[i].substr(steps[i].text.size()))) << lines[i];
     }
     const std::string total = " (cpu-matnorm2dist-total)";
     ASSERT_GT(lines[7].size(), total.size());

@@ -230,8 +230,7 @@ TEST(Driver, BatchListThatCannotBeReadStopsTheRun)
                        dir.Path());
         EXPECT_EQ(result.exitStatus, c.exitStatus) << c.list << "\n" << result.out;
         EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << c.list;
-        EXPECT_EQ(Contains(result.out, "INFO  [Sandbox.yorn.mainLumivex ] Completed in 0h0m"),
-                  c.exitStatus == 0)
+        EXPECT_EQ(HasCompletedLine(result.out), c.exitStatus == 0)
             << c.list << "\n" << result.out;
         EXPECT_FALSE(LumivexTest::PathExists(dir.File("out"))) << c.list;
     }

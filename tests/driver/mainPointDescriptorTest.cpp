@@ -310,8 +310,7 @@ TEST(Driver, ExitStatusOfTheRun)
         CopyFixture(dir, "rocket_small.jpg", "small.jpg");
         const LumivexTest::ProcessResult result = RunLumivex(c.args, dir.Path());
         EXPECT_EQ(result.exitStatus, c.exitStatus) << c.args[0];
-        EXPECT_EQ(Contains(result.out, "INFO  [Sandbox.yorn.mainLumivex ] Completed in 0h0m"),
-                  c.completed)
+        EXPECT_EQ(HasCompletedLine(result.out), c.completed)
             << c.args[0] << "\n" << result.out;
         EXPECT_EQ(ErrorLogMessages(dir), c.errorLog) << c.args[0];
         EXPECT_EQ(LumivexTest::ListFolder(dir.Path()),

@@ -8,6 +8,7 @@
 #include "arrays/ReadPng.h"
 #include "features/PointDescriptorTable.h"
 #include "support/TestSupport.h"
+#include "support/TimerText.h"
 
 #include <gtest/gtest.h>
 
@@ -143,15 +144,8 @@ inline bool IsCountText(const std::string& text, const std::string& prefix,
 // Whether text is prefix followed by a time as timers write it, "%dh%dm%.2fs".
 inline bool IsTimeText(const std::string& text, const std::string& prefix)
 {
-    if (text.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    const std::size_t h = text.find('h', prefix.size());
-    const std::size_t m = text.find('m', h == std::string::npos ? text.size() : h);
-    const std::size_t dot = text.find('.', m == std::string::npos ? text.size() : m);
-    return h != std::string::npos && m != std::string::npos && dot != std::string::npos &&
-           IsDigits(text, prefix.size(), h) && IsDigits(text, h + 1, m) &&
-           IsDigits(text, m + 1, dot) && text.size() == dot + 4 &&
-           IsDigits(text, dot + 1, dot + 3) && text.back() == 's';
+    return text.compare(0, prefix.size(), prefix) == 0 &&
+           LumivexTest::IsTimerText(text.substr(prefix.size()));
 }
 
 } // namespace DetectorTest

@@ -2,6 +2,7 @@
 
 #include "arrays/RecGauss.h"
 #include "support/LogCapture.h"
+#include "support/TimerText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -530,18 +530,9 @@ TEST(FISTDescriptor, EatingEntryLogsTheTimeAndFreesTheChannel)
     const std::string prefix =
         "Core.Feature.DoCalculateFISTDescriptorsAndEat: FIST channel in ";
     bool timed = false;
-    for (const std::string& line : log.Of("DEBUG")) {
-        if (line.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const std::string time = line.substr(prefix.size());
-        int hours = -1, minutes = -1;
-        double seconds = -1;
-        char unit = 0;
-        const auto dot = time.find('.');
-        timed = std::sscanf(time.c_str(), "%dh%dm%lf%c", &hours, &minutes, &seconds, &unit) == 4 &&
-                unit == 's' && hours == 0 && minutes == 0 && seconds >= 0 &&
-                dot != std::string::npos && time.size() == dot + 4;
-    }
+    for (const std::string& line : log.Of("DEBUG"))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            timed = LumivexTest::IsTimerText(line.substr(prefix.size()));
     EXPECT_TRUE(timed);
 }
 

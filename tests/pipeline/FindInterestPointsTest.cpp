@@ -9,6 +9,7 @@
 #include "support/MemoryRoom.h"
 #include "support/PointFileSupport.h"
 #include "support/TestSupport.h"
+#include "support/TimerText.h"
 
 #include <gtest/gtest.h>
 
@@ -183,24 +184,32 @@ TEST_F(FindInterestPointsTest, WithoutDescriptorThePointsAreWrittenAndSaved)
     EXPECT_EQ(LumivexTest::ReadWholeFile(mDir.File("saved.bin")),
               LumivexTest::ReadWholeFile(mDir.File("out.bin")));
     EXPECT_EQ(log.Count("WARN"), 0u);
-    // The pipeline's own messages, in order (the detector may add its own).
-    const std::vector<std::string> expected = {
-        "start FindInterestPoints",
-        "applying detector",
-        "Saving regions",
-        "[Timing] Region loading / applying detector finished in 0h0m",
-        "computing descriptor",
-        "Completed denseall-_ds_6-1.2 in 0h0m",
+    // The pipeline's own messages, in order (the detector may add its own);
+    // a timed one ends in the time its step took, however long that was.
+    struct Message
+    {
+        std::string text;
+        bool timed;
+    };
+    const std::vector<Message> expected = {
+        {"start FindInterestPoints", false},
+        {"applying detector", false},
+        {"Saving regions", false},
+        {"[Timing] Region loading / applying detector finished in ", true},
+        {"computing descriptor", false},
+        {"Completed denseall-_ds_6-1.2 in ", true},
     };
     size_t next = 0;
     for (const std::string& line : log.Of("DEBUG")) {
-        const std::string prefix = std::string(kCategory) + ": " + expected[next];
-        if (next < expected.size() && line.compare(0, prefix.size(), prefix) == 0)
+        const std::string prefix = std::string(kCategory) + ": " + expected[next].text;
+        if (next < expected.size() && line.compare(0, prefix.size(), prefix) == 0 &&
+            (!expected[next].timed || LumivexTest::IsTimerText(line.substr(prefix.size()))))
             ++next;
         if (next == expected.size())
             break;
     }
-    EXPECT_EQ(next, expected.size()) << "missing: " << expected[std::min(next, expected.size() - 1)];
+    EXPECT_EQ(next, expected.size())
+        << "missing: " << expected[std::min(next, expected.size() - 1)].text;
 
     // No output file: a warning, and the image still counts as done.
     log.Clear();

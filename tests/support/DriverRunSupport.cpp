@@ -1,7 +1,10 @@
 #include "support/DriverRunSupport.h"
 
+#include "support/TimerText.h"
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace LumivexTest {
@@ -9,6 +12,19 @@ namespace LumivexTest {
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+bool HasCompletedLine(const std::string& out)
+{
+    static const std::string sCompleted = "INFO  [Sandbox.yorn.mainLumivex ] Completed in ";
+    for (size_t at = out.find(sCompleted); at != std::string::npos;
+         at = out.find(sCompleted, at + 1)) {
+        const size_t time = at + sCompleted.size();
+        const size_t end = std::min(out.find('\n', time), out.size());
+        if (IsTimerText(out.substr(time, end - time)))
+            return true;
+    }
+    return false;
 }
 
 std::string ErrorLogMessages(const TempDir& dir)

@@ -13,6 +13,10 @@ namespace LumivexTest {
 
 bool Contains(const std::string& text, const std::string& part);
 
+// Whether the run's console output has the driver's closing INFO line,
+// "Completed in" and the time the run took, whatever that time is.
+bool HasCompletedLine(const std::string& out);
+
 // What a run leaves in errors.log, without the time stamps of its lines;
 // "<absent>" when the run made none.
 std::string ErrorLogMessages(const TempDir& dir);
