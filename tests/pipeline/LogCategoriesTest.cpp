@@ -63,8 +63,10 @@ TEST(LogCategories, EveryClassCategoryExistsBeforeTheTestsRun)
                                                 "Oskavi.Persistency.RepositoryNotImplemented"};
     EXPECT_EQ(Oskavi::GetClassLogCategoryNames(), classes);
     EXPECT_EQ(Oskavi::GetTemplateLogCategoryNames(), templates);
-    // Nothing in this test has logged yet: the categories were made during
-    // static initialisation.
+    // The categories were made during static initialisation. Nothing in
+    // this test has logged yet, and ctest runs each test in a process of its
+    // own; in a run of the whole test program, an earlier test may have made
+    // a category by logging to it.
     for (const std::string& name : classes)
         EXPECT_NE(log4cpp::Category::exists(name), nullptr) << name;
     for (const std::string& name : templates)
