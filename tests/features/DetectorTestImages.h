@@ -120,17 +120,6 @@ inline bool AllOrientationsZero(const PointDescriptorTable& table)
     return true;
 }
 
-// Whether text[from, to) is one or more decimal digits.
-inline bool IsDigits(const std::string& text, std::size_t from, std::size_t to)
-{
-    if (from >= to || to > text.size())
-        return false;
-    for (std::size_t i = from; i < to; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    return true;
-}
-
 // Whether text is prefix, a whole number, then suffix.
 inline bool IsCountText(const std::string& text, const std::string& prefix,
                         const std::string& suffix)
@@ -138,7 +127,7 @@ inline bool IsCountText(const std::string& text, const std::string& prefix,
     return text.size() > prefix.size() + suffix.size() &&
            text.compare(0, prefix.size(), prefix) == 0 &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-           IsDigits(text, prefix.size(), text.size() - suffix.size());
+           LumivexTest::IsDigits(text, prefix.size(), text.size() - suffix.size());
 }
 
 // Whether text is prefix followed by a time as timers write it, "%dh%dm%.2fs".
