@@ -490,8 +490,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
     ::close(done[1]);
     std::string statusBytes;
+    // What a copy of the test runs, read from the watch process, one such
+    // copy: under valgrind the test's own /proc/self/exe names the test, but
+    // its copies show valgrind's tool.
+    const std::string copyOfTheTest = ExecutableOf(std::to_string(watch));
     const bool passed =
-        ReadWithinBounds(done[0], statusBytes, watch, false, ExecutableOf("self"), bounds,
+        ReadWithinBounds(done[0], statusBytes, watch, false, copyOfTheTest, bounds,
                          Described(program, args), [watch] { ::kill(watch, SIGUSR1); });
     ::close(done[0]);
     int watchStatus = 0;
