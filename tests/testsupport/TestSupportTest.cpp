@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -176,33 +177,44 @@ TEST(RunInChild, AChildPastABoundFailsNamingItAndOneWithinItsBoundsAnswers)
 
 // A test process that dies, as one does that ctest kills past its time with
 // SIGKILL, takes the processes it started along, and theirs: the test
-// process is stood in for by a child, killed past a time bound of its own,
-// whose own child starts a run that would go on for 1000 s.
+// process is stood in for by a child, killed with SIGKILL once the run that
+// its own child started, which would go on for 1000 s, has started every
+// process of its own.
 TEST(RunProcess, NoProcessOfARunOutlivesTheTestProcess)
 {
     TempDir dir;
     const std::string script = "echo $$ >> pids; echo $PPID >> pids; sleep 1000 & echo $! >> pids; "
                                "sleep 1000 & echo $! >> pids; wait";
-    LumivexTest::ChildResult standIn;
-    EXPECT_NONFATAL_FAILURE(
-        standIn = LumivexTest::RunInChild(
-            [&](int) {
-                // The run's output goes to a folder the test removes.
-                ::setenv("TMPDIR", dir.Path().c_str(), 1);
-                LumivexTest::RunInChild(
-                    [&](int) {
-                        std::ofstream(dir.File("pids"), std::ios::app) << ::getpid() << "\n";
-                        LumivexTest::RunProcess("/bin/sh", {"-c", script}, dir.Path());
-                        return 0;
-                    },
-                    "a child of the stand-in");
-                return 0;
-            },
-            "a stand-in for the test process", {1, 2048 * kMiB}),
-        "The run of a stand-in for the test process passed its time bound of 1 s");
-    EXPECT_EQ(standIn.status, -1);
+    // The pids of the stand-in's child, the shell, the process that watches
+    // it and the two sleeps.
+    const std::size_t runPids = 5;
+    std::thread killer([&] {
+        for (int wait = 0; wait < 6000 && PidsIn(dir.File("pids")).size() < runPids; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<pid_t> standIn = PidsIn(dir.File("stand-in"));
+        if (standIn.size() == 1)
+            ::kill(standIn[0], SIGKILL);
+    });
+    const LumivexTest::ChildResult standIn = LumivexTest::RunInChild(
+        [&](int) {
+            std::ofstream(dir.File("stand-in")) << ::getpid() << "\n";
+            // The run's output goes to a folder the test removes.
+            ::setenv("TMPDIR", dir.Path().c_str(), 1);
+            LumivexTest::RunInChild(
+                [&](int) {
+                    std::ofstream(dir.File("pids"), std::ios::app) << ::getpid() << "\n";
+                    LumivexTest::RunProcess("/bin/sh", {"-c", script}, dir.Path());
+                    return 0;
+                },
+                "a child of the stand-in");
+            return 0;
+        },
+        "a stand-in for the test process");
+    killer.join();
+    EXPECT_TRUE(WIFSIGNALED(standIn.status) && WTERMSIG(standIn.status) == SIGKILL)
+        << standIn.status;
     const std::vector<pid_t> pids = PidsIn(dir.File("pids"));
-    ASSERT_EQ(pids.size(), 5u);
+    ASSERT_EQ(pids.size(), runPids);
     // They die after the stand-in, each at the hands of a process that dies
     // before it, once the system has told that one.
     std::vector<pid_t> running = StillRunning(pids);
