@@ -94,10 +94,11 @@ TEST(RunProcess, ARunPastABoundFailsNamingItAndNoProcessOfARunOutlivesIt)
     const Case cases[] = {
         {"past the time bound", start + "sleep 1000 & echo $! >> pids; wait", {1, 2048 * kMiB}, 4,
          "passed its time bound of 1 s; it was killed", -1},
-        // tail holds the last 100 MB of what it reads, and cat never ends.
+        // tail holds the last 100 MB of what it reads, and cat never ends;
+        // it starts once every pid of the run is written.
         {"past the memory bound",
-         start + "sh -c 'echo $$ >> pids; exec cat /dev/zero' | tail -c 100000000 & "
-                 "echo $! >> pids; wait",
+         start + "sh -c 'echo $$ >> pids; until [ $(wc -l < pids) -ge 5 ]; do sleep 0.01; done; "
+                 "exec cat /dev/zero' | tail -c 100000000 & echo $! >> pids; wait",
          {30, 16 * kMiB}, 5,
          LumivexTest::kUnderAddressSanitizer
              ? "passed its memory bound of 16 MiB of resident memory, reaching "
